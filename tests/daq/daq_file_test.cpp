@@ -437,7 +437,7 @@ TEST_F(DaqFileTest, AnUnreadableFileThatCannotBeMovedFailsTheSave) {
   daq_test::WriteBytes(path, later);
   std::filesystem::create_directories(path + ".unreadable");
   for (int i = 1; i <= 999; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, ".unreadable.%03d", i);
     std::filesystem::create_directories(path + name);
   }
