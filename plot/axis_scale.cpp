@@ -12,6 +12,7 @@ using kordal::plot::kEpsilon64;
 namespace {
 
 int32_t MagnitudeOfStep(double step) {
+  if (!(step > 0.0) || !std::isfinite(step)) return 0;  // an empty range has no step to name
   const double t = std::log10(step);
   return static_cast<int32_t>(t < 0.0 ? std::floor(t) : std::ceil(t));
 }

@@ -109,6 +109,7 @@ TEST(ZoomAxis, AnEmptyRangeStaysInOneStep) {
   EXPECT_EQ(minimum, 5);
   EXPECT_EQ(maximum, 5);
   EXPECT_EQ(steps, 1u);
+  EXPECT_EQ(magnitude, 0);  // no step: no decade to take from it
 }
 
 TEST(ZoomAxis, LogKeepsTheDecadesWithoutReporting) {
