@@ -1,6 +1,8 @@
 #include "dialogs/channel_grid_model.h"
 
 #include <cinttypes>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -139,6 +141,12 @@ bool ChannelGridModel::Visible(const std::string& name) const {
 double ChannelGridModel::Number(const std::string& name) const {
   const GridRow* row = Find(name);
   return row ? row->number : 0;
+}
+
+int32_t ChannelGridModel::Code(const std::string& name) const {
+  const double number = Number(name);
+  if (!(std::fabs(number) < 9.0e18)) return INT32_MIN;
+  return static_cast<int32_t>(static_cast<int64_t>(number));
 }
 
 std::string ChannelGridModel::Text(const std::string& name) const {

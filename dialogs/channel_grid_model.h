@@ -80,7 +80,9 @@ class ChannelGridModel {
   // Shown in the grid: the row and its category are not hidden. False for a row not held.
   bool Visible(const std::string& name) const;
   double Number(const std::string& name) const;
-  int32_t Code(const std::string& name) const { return static_cast<int32_t>(Number(name)); }
+  // A choice row's code as the channel's 32-bit field holds it: a stored code beyond int32_t
+  // (a damaged file's) wraps as the field's bits do, and one that is no number is INT32_MIN.
+  int32_t Code(const std::string& name) const;
   std::string Text(const std::string& name) const;
   bool Modified(const std::string& name) const;
   // Whether a choice row's code is one of its choices (a row without one shows no selection).

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "daq/records.h"
 #include "diagram/plot_list.h"
@@ -116,7 +117,13 @@ TEST(ConfigureAlarmQuestions, TheAlarmQuestionComesBeforeTheTriggerQuestion) {
   };
   for (const Case& c : {Case{0, {}}, Case{1, {kAlarmWithoutTrigger}}, Case{2, {kTriggerWithoutAlarm}},
                         Case{3, {kAlarmWithoutTrigger, kTriggerWithoutAlarm}}})
-    EXPECT_EQ(kordal::dialogs::AcceptQuestions(c.validation), c.questions) << c.validation;
+  {
+    // The texts, not their addresses: a build need not merge equal literals.
+    const std::vector<const char*> asked = kordal::dialogs::AcceptQuestions(c.validation);
+    EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.end()),
+              std::vector<std::string>(c.questions.begin(), c.questions.end()))
+        << c.validation;
+  }
 }
 
 TEST_F(ConfigureAlarmModel, TheRowsAreCopiedInRowOrderIntoAListOfTheirOwn) {

@@ -221,7 +221,8 @@ TEST(FormatPlotDebug, AnalysisTypeDataLocationAndCustomFunctionTexts) {
     SCOPED_TRACE(c.what);
     Diagram d;
     PlotData* plot = d.Add(Axis(c.abscissa, c.source_type, c.analysis_type), nullptr);
-    const FormatProperty* type = ChannelPage(plot).FindChild("Y Axis", "Analysis Type");
+    const FormatPage page = ChannelPage(plot);
+    const FormatProperty* type = page.FindChild("Y Axis", "Analysis Type");
     ASSERT_NE(type, nullptr);
     if (c.text) {
       EXPECT_EQ(type->kind, FormatKind::kString);
