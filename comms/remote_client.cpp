@@ -194,7 +194,7 @@ bool Remote_AK_SendCommand(StreamSocket* connection, std::string* command, std::
   connection->SetTransferGuard({});
   if (!sent) {
     logmessage(LOG_NOTICE, "Remote_AK_SendCommand: %s failed to send", command->c_str());
-    // Part of the frame may sit in the stream: the unit would read the next one as its rest.
+    // A frame cut short may sit in the stream: the unit would read the next one as its rest.
     if (stuck) connection->Close();
     return false;
   }

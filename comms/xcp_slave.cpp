@@ -194,7 +194,7 @@ void XCPSlave::BindSocket(bool first) {
   if (bind_failing_) LogEntry("XCP %s server created at %s:%u", udp ? "UDP" : "TCP", AddressText(address), unsigned(port));
   bind_failing_ = false;
   xcp.unboundPort = -1;
-  if (udp_ && !allowed_.empty && !udp_->AdmitOnly(allowed_.addresses))
+  if (udp_ && !AdmitBetweenSessions())
     LogEntry("XCP: the kernel does not take the filter of %s: the slave drops refused datagrams itself",
              kXCPAllowListSetting);
   filtered_session_ = false;

@@ -162,6 +162,7 @@ class XCPSlave {
   void NoteRefusal(uint32_t now);
   void CheckUnanswered();
   void FilterSenders();
+  bool AdmitBetweenSessions();
   void EndSession();
   XCPPacket ReceiveTcp(uint32_t wait_ms);
   void AcceptMaster(uint32_t wait_ms);

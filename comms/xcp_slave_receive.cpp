@@ -235,11 +235,18 @@ void XCPSlave::FilterSenders() {
   filtered_session_ = session;
   if (session) {
     udp_->AdmitOnly({session_address_});
-  } else if (!allowed_.empty) {
-    udp_->AdmitOnly(allowed_.addresses);
   } else {
-    udp_->AdmitAll();
+    AdmitBetweenSessions();
   }
+}
+
+// The allow list's senders, or every sender where the list is empty or the kernel does not
+// take its filter (the slave then drops refused senders itself): a session's one-address
+// filter never outlasts it. False when the list's filter did not take.
+bool XCPSlave::AdmitBetweenSessions() {
+  if (!allowed_.empty && udp_->AdmitOnly(allowed_.addresses)) return true;
+  udp_->AdmitAll();
+  return allowed_.empty;
 }
 
 XCPPacket XCPSlave::ReceiveCan(uint32_t wait_ms) {

@@ -606,8 +606,13 @@ TEST_F(XCPSlavePassTest, TheKernelsFilterFollowsTheUDPSession) {
   std::string error;
   auto second = UdpSocket::Bind("127.0.0.2", 0, &error);
   ASSERT_TRUE(second) << error;
-  for (const char* allow_list : {"", "127.0.0.1, 127.0.0.2"}) {
-    SCOPED_TRACE(std::string("allow list \"") + allow_list + "\"");
+  // A list longer than a filter may be: the slave drops refused senders itself, and the
+  // session's one-address filter must still go with the session.
+  std::string long_list = "127.0.0.1, 127.0.0.2";
+  for (std::size_t i = 0; i < UdpSocket::kMaxFilteredSenders; ++i)
+    long_list += ", 10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+  for (const std::string& allow_list : {std::string(), std::string("127.0.0.1, 127.0.0.2"), long_list}) {
+    SCOPED_TRACE("allow list \"" + allow_list.substr(0, 40) + "\"");
     Reopen({"127.0.0.1", allow_list, kordal::comms::kXCPIdleTimeoutMs});
     ASSERT_EQ(Ask(Connect()), kConnected);
     EXPECT_TRUE(Command(Connect(), second.get()).empty()) << "another address during the session";
