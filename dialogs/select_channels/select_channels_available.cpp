@@ -78,7 +78,6 @@ void SelectChannelsDlg::InsertAddedRow(const SelectedRow& shown) {
   selected_list->SetItem(row, 2, shown.description);
   selected_list->SetItem(row, 3, _("All"));
   selected_list->SetItemData(row, row);
-  FitSelectedColumns();
 }
 
 // A row joins the selected list only with its plot, so that row n keeps describing plot n.
@@ -92,6 +91,7 @@ void SelectChannelsDlg::AddSelectedChannels() {
     InsertAddedRow({SourceColumnFor(entry.icon, entry.data_source), entry.name, entry.description, entry.icon});
     UpdateChannelSelections();
   }
+  FitSelectedColumns();
   SetAllRows(available_list, false);
 }
 
@@ -103,6 +103,7 @@ const AvailableChannel* SelectChannelsDlg::LastSelectedEntry() const {
 
 void SelectChannelsDlg::DoAddAllCylChannels(const AvailableChannel& entry) {
   for (const SelectedRow& row : AddForAllCylinders(plot_data, entry)) InsertAddedRow(row);
+  FitSelectedColumns();
   UpdateChannelSelections();
 }
 

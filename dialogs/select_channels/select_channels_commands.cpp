@@ -45,6 +45,7 @@ void SelectChannelsDlg::AddTreeChannel() {
   const wxString source =
       IsVisionKind(data->kind) ? wxString("ATI VISION") : wxString::FromUTF8(data->data_source->display_name);
   InsertAddedRow({source, wxString::FromUTF8(found->name), wxString::FromUTF8(found->description), icon});
+  FitSelectedColumns();
   if (!AppendChannelPlot(plot_data, data->data_source, channel, icon)) return;
   UpdateChannelSelections();
   UpdateListButtons(kSelectedListId);

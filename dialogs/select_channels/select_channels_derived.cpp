@@ -34,6 +34,7 @@ void SelectChannelsDlg::AddStatisticsChannels(int32_t code) {
   statistic.description = texts->description;
   statistic.units = texts->units;
   InsertAddedRow({StatisticSourceColumn(statistic.data_source), statistic.name, statistic.description, statistic.icon});
+  FitSelectedColumns();
   if (!AppendPlotFor(plot_data, statistic, PlotRequest{code, std::nullopt})) return;
   UpdateChannelSelections();
 }
@@ -50,6 +51,7 @@ void SelectChannelsDlg::AddCalculatedChannel() {
   const AvailableChannel calculated = CalculatedChannelEntry(entry, *formula, prompt->icon);
   const wxString source = calculated.data_source ? wxString::FromUTF8(calculated.data_source->display_name) : "";
   InsertAddedRow({source, calculated.name, calculated.description, calculated.icon});
+  FitSelectedColumns();
   AppendPlotFor(plot_data, calculated, PlotRequest{-1, *formula});
 }
 

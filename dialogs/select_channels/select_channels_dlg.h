@@ -238,11 +238,13 @@ class SelectChannelsDlg : public wxDialog {
   void FillXAxisChoice();
   void FitAvailableColumns();
   void FitSelectedColumns();
+  // The row alone: the caller fits the columns once all its rows are in.
   void InsertSelectedRow(long row, const PlotData& plot);
   void ShowAxisChoicesOfPlots(const kordal::dialogs::AxesOfPlots& found);
   void MarkSelectedPlots();
   void ShowEditedPlots();
   void UpdateListButtons(int list_id);
+  // The row alone: the caller fits the columns once all its rows are in.
   void InsertAddedRow(const kordal::dialogs::SelectedRow& row);
   const AvailableChannel* LastSelectedEntry() const;
   std::optional<wxString> AskFormula(const kordal::dialogs::FormulaPrompt& prompt);

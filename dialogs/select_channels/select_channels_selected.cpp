@@ -32,6 +32,7 @@ void SelectChannelsDlg::RebuildSelectedItems() {
   if (!found.complete) return;
   long row = 0;
   for (const PlotData* plot = head; plot; plot = plot->next) InsertSelectedRow(row++, *plot);
+  FitSelectedColumns();
   // The data list hides its axis choices.
   if ((mode & kModeDataList) == 0 && head->x_axis) ShowAxisChoicesOfPlots(found);
   // New rows look as their plots fit the X abscissa, whether or not the choice was applied.
@@ -46,7 +47,6 @@ void SelectChannelsDlg::InsertSelectedRow(long row, const PlotData& plot) {
   selected_list->SetItem(row, 3, _("All"));
   selected_list->SetItemData(row, row);
   if (plot.selected) selected_list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
-  FitSelectedColumns();
 }
 
 // The X-axis choice with the plots' custom axis as its seventh entry, or on the built-in
