@@ -551,6 +551,15 @@ void ShowRingCycles(FileData* file, AnalysisCollection* collection, uint32_t rin
   }
 }
 
+// The temporary count makes the clearing cover the whole ring, not only the cycles shown.
+void ClearRing(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles) {
+  if (file == nullptr) return;
+  file->number_of_cycles = ring;
+  Reset_Channel_Buffers(file);
+  Reset_Statistics(file, collection);
+  ShowRingCycles(file, collection, ring, cycles);
+}
+
 const char* StandardChannelName(uint32_t k) { return k < kStandardChannelCount ? kStandardChannels[k].name : ""; }
 
 void SelectPressureGroup(DAQStructure* daq, const FileData* file, const AnalysisCollection* collection) {

@@ -52,6 +52,10 @@ void SelectPressureGroup(DAQStructure* daq, const FileData* file, const Analysis
 // changes the file only.
 void ShowRingCycles(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles);
 
+// Empties every slot of a ring of `ring` cycles, its reserve too (buffers and statistics),
+// and then shows `cycles` of it as ShowRingCycles does. Nothing for a null file.
+void ClearRing(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles);
+
 // The name of standard channel k (0 "SPEED" to 5 "dTa"); "" for k beyond them.
 const char* StandardChannelName(uint32_t k);
 

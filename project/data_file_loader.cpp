@@ -302,12 +302,8 @@ void CopyIntoAcquisition(FileDataPtr file, int32_t format, const DataFileLoadReq
   const uint32_t ring = Held_Cycles(live);
   const DAQStructure* daq = context.analysis.daq;
   const uint32_t buffer = daq != nullptr ? std::min(daq->cycles, ring) : live->number_of_cycles;
-  live->number_of_cycles = ring;
-  live->buffer_cycles = 0;
-  Reset_Channel_Buffers(live);
-  Reset_Statistics(live, own->analysis);
   // The acquisition shows the cycles the file brings, no empty slots after them.
-  kordal::daq::ShowRingCycles(live, own->analysis, ring, std::min(file->number_of_cycles, buffer));
+  kordal::daq::ClearRing(live, own->analysis, ring, std::min(file->number_of_cycles, buffer));
 
   for (uint32_t n = 0; n < live->number_of_channels; ++n) {
     ChannelData& target = live->channels[n];

@@ -24,15 +24,8 @@ OnlineToggle RemoteOnlineToggle(uint32_t remote_state, int32_t run_state) {
   }
 }
 
-// The temporary count makes the clearing cover the whole cycle ring, not only the cycles shown.
 void ClearLiveData(const DAQStructure& daq, DataSource* source) {
-  if (FileData* file = source->file) {
-    const uint32_t ring = daq.cycles + daq.buffer_cycles;
-    file->number_of_cycles = ring;
-    Reset_Channel_Buffers(file);
-    Reset_Statistics(file, source->analysis);
-    kordal::daq::ShowRingCycles(file, source->analysis, ring, daq.cycles);
-  }
+  kordal::daq::ClearRing(source->file, source->analysis, daq.cycles + daq.buffer_cycles, daq.cycles);
   source->display_name = "Data Acquisition";
 }
 

@@ -290,14 +290,8 @@ void RunStart::ResetLiveData() {
   Progress("38%");
   Validate_Channel_References(file, collection);
   Progress("39%");
-  if (file) {
-    const uint32_t ring = daq_->cycles + daq_->buffer_cycles;
-    file->number_of_cycles = ring;
-    Reset_Channel_Buffers(file);
-    Reset_Statistics(file, collection);
-    // The last run may have left fewer cycles shown than the ring's.
-    kordal::daq::ShowRingCycles(file, collection, ring, daq_->cycles);
-  }
+  // The last run may have left fewer cycles shown than the ring's.
+  kordal::daq::ClearRing(file, collection, daq_->cycles + daq_->buffer_cycles, daq_->cycles);
   Progress("40%");
   if (hooks_.setCurrentCycle) hooks_.setCurrentCycle(0);
 
