@@ -36,8 +36,6 @@ const char kOneRowNeeded[] = "One row needs to be selected";
 const char kOneColumnNeeded[] = "One column needs to be selected";
 const char kUnableToLoad[] = "Unable to load CSV file";
 
-constexpr int32_t kNoStoredDelimiter = 4;
-
 bool IsChoiceType(int32_t type) {
   return std::find(std::begin(kCsvDelimiterChoices), std::end(kCsvDelimiterChoices), type) !=
          std::end(kCsvDelimiterChoices);
@@ -382,7 +380,7 @@ CsvImportModel::CsvImportModel(int32_t layout, const CsvImportStored& stored, ch
   // Where the comma is the decimal separator, spreadsheets separate their fields by semicolons.
   if (locale_decimal == ',') {
     decimal_comma_ = true;
-    if (stored.delimiter_type == kNoStoredDelimiter) delimiter_type_ = kCsvSemicolon;
+    if (stored.delimiter_type == kCsvNoStoredDelimiter) delimiter_type_ = kCsvSemicolon;
   }
   if (delimiter_type_ == kCsvComma) decimal_comma_ = false;
   if (layout_ == kCsvSingleCylinder) {
@@ -685,7 +683,8 @@ std::string AnglesProblem(const std::vector<ColumnAngle>& angles, int column, in
     return ColumnName(column) + " holds " + std::to_string(angles.size()) + " crank angle(s) from line " +
            std::to_string(first_line) + " on; two or more rising angles were expected";
   for (size_t j = 1; j < angles.size(); ++j) {
-    if (angles[j].angle - angles[j - 1].angle >= 1.1920929e-7) continue;
+    // As abscissa_from_angles compares them: in floats, by the float epsilon.
+    if (static_cast<float>(angles[j].angle) - static_cast<float>(angles[j - 1].angle) >= kFloatEpsilon) continue;
     return "line " + std::to_string(angles[j].line) + " " + ColumnName(column) + ": crank angle " +
            Number(angles[j].angle) + " after " + Number(angles[j - 1].angle) +
            "; the angles of a cycle were expected to rise from line to line";

@@ -35,8 +35,16 @@ enum CsvLayout : int32_t {
   kCsvCyclePerColumn = 5,
 };
 
-// The stored delimiter types; 4 is what no stored value reads as.
-enum CsvDelimiter : int32_t { kCsvComma = 0, kCsvTab = 1, kCsvSpace = 2, kCsvOther = 3, kCsvSemicolon = 5 };
+// The stored delimiter types; kCsvNoStoredDelimiter is what no stored value reads as, so that
+// the file or the locale chooses.
+enum CsvDelimiter : int32_t {
+  kCsvComma = 0,
+  kCsvTab = 1,
+  kCsvSpace = 2,
+  kCsvOther = 3,
+  kCsvNoStoredDelimiter = 4,
+  kCsvSemicolon = 5
+};
 // The delimiter choice's entries, in the order it lists them, and their names.
 inline constexpr int32_t kCsvDelimiterChoices[] = {kCsvComma, kCsvSemicolon, kCsvTab, kCsvSpace, kCsvOther};
 inline constexpr const char* kCsvDelimiterNames[] = {"Comma", "Semicolon", "Tab", "Space", "Other"};
@@ -100,7 +108,7 @@ std::optional<std::string> PreviewFileOf(const std::string& entry);
 
 // The five values the wizard keeps between runs.
 struct CsvImportStored {
-  int32_t delimiter_type = 4;
+  int32_t delimiter_type = kCsvNoStoredDelimiter;
   std::string other_delimiter = ",";
   bool fixed_resolution = false;
   uint32_t resolution = 360;
