@@ -93,13 +93,6 @@ double TaskCpuSeconds(int task) {
   return nanoseconds * 1e-9;
 }
 
-// An XCP-on-Ethernet packet: length, counter 0, the command.
-Bytes Framed(const Bytes& command) {
-  Bytes framed = {uint8_t(command.size()), uint8_t(command.size() >> 8), 0, 0};
-  framed.insert(framed.end(), command.begin(), command.end());
-  return framed;
-}
-
 // Runs `body` on a thread of its own until the object goes.
 class Peer {
  public:

@@ -46,4 +46,11 @@ inline Bytes GetPacked(uint16_t list) { return {XCP_LEVEL_1_COMMAND, 0x02, Lo(li
 
 inline const Bytes kOk{0xFF};
 
+// A command in the XCP-on-Ethernet frame: LEN and CTR, little-endian, before it.
+inline Bytes Framed(const Bytes& command, uint16_t counter = 0) {
+  Bytes framed{Lo(uint32_t(command.size())), Hi(uint32_t(command.size())), Lo(counter), Hi(counter)};
+  framed.insert(framed.end(), command.begin(), command.end());
+  return framed;
+}
+
 }  // namespace xcp_bytes
