@@ -8,7 +8,6 @@ least two different values within 10 s. At the close the saved DAQ configuration
 new channel with its edited description and not the deleted one.
 """
 import os
-import time
 
 import journey
 import steps

@@ -302,9 +302,6 @@ def check_ifile(path, angles, cycles):
         print(f"cycle {number}: PMAX {file_peak[1]:.3f} bar at {file_peak[0]:.1f} deg in both", flush=True)
 
 
-# The tree of Select Channels from its root: the acquisition and the vision system folded, the
-# imported file's crank-angle channel.
-FILE_CYLPR1 = ["Down", "Left", "Down", "Left", "Down", "Down", "Down"]
 RESULTS = ["APMAX1", "PMAX1"]
 
 
@@ -318,7 +315,7 @@ def data_list_of_results(desktop):
     x, y, w, h = steps.client(desktop, dialog)
     desktop.click(x + 21, y + 20)  # the Datalist radio button
     desktop.click(x + 78, y + 54)  # the tree's root item, "Data"
-    desktop.key(*FILE_CYLPR1, "Tab")
+    desktop.key(*steps.FILE_CYLPR1, "Tab")
     for name in RESULTS:
         desktop.type(name)
         desktop.key("Return")
@@ -360,17 +357,6 @@ def check_shown(desktop, frame, angles, cycles, cycle, other_than=None):
     return texts
 
 
-def show_cycle(desktop, cycle):
-    """Types the cycle into the status bar's cycle field; Tab leaves it."""
-    main = steps.main_window(desktop)
-    x, y, w, h = desktop.geometry(main)
-    desktop.activate(main)
-    desktop.click(x + w - 50, y + h - 20)
-    desktop.key("ctrl+a")
-    desktop.type(str(cycle))
-    desktop.key("Return", "Tab")
-
-
 def walk(desktop, executable, decimal_comma):
     """The journey: the CSV written, imported, and read back from the program and the I-File."""
     program = journey.Program(desktop, executable)
@@ -382,7 +368,7 @@ def walk(desktop, executable, decimal_comma):
     steps.wait_written(os.path.splitext(path)[0] + ".dat", "the I-File beside the CSV")
     frame = data_list_of_results(desktop)
     first = check_shown(desktop, frame, angles, cycles, 1)
-    show_cycle(desktop, len(cycles))
+    steps.go_to_cycle(desktop, len(cycles))
     check_shown(desktop, frame, angles, cycles, len(cycles), other_than=first)
     check_ifile(os.path.splitext(path)[0] + ".dat", angles, cycles)
     desktop.close(steps.main_window(desktop))

@@ -14,30 +14,9 @@ with exit status 0. cycles_of_the_page_german walks it under de_DE.UTF-8.
 import os
 import time
 
-import export_cycles
 import journey
 import steps
 from journey import JourneyFailure, until
-
-# The file's channels follow the acquisition's and the vision system's in the channel tree.
-FILE_CYLPR1 = ["Down", "Left", "Down", "Left", "Down", "Down", "Down"]
-
-
-def go_to(desktop, typed):
-    """Types the cycle into the status bar's cycle field; returns the cycle it then shows."""
-    x, y, w, h = desktop.geometry(steps.main_window(desktop))
-    desktop.activate(steps.main_window(desktop))
-    desktop.click(x + w - 50, y + h - 20)
-    desktop.key("ctrl+a")
-    desktop.type(str(typed))
-    desktop.key("Return", "Tab")  # the focus leaves the field, and its caret with it
-    readings = []
-
-    def settled():
-        readings.append(steps.shown_cycle(desktop))
-        return readings[-1] if len(readings) >= 2 and readings[-1] == readings[-2] != 999999 else None
-    return until(f"the cycle field to settle after {typed} was typed", lambda: settled() or None)
-
 
 def save_and_add(desktop, path):
     steps.menu(desktop, "f", steps.FILE_MENU, "Save Acquisition As...")
@@ -50,10 +29,19 @@ def save_and_add(desktop, path):
 
 
 def list_shows(desktop, frame, wanted, what):
-    """The data list's APMAX1 once it shows what `wanted` accepts, read over the diagram."""
+    """The data list's APMAX1 once it shows what `wanted` accepts, read over the diagram; a
+    failure names the last reading."""
     # The data list's caption lies above the diagram, which opened over it.
     desktop.click(frame[0] + 60, frame[1] + 8)
-    return until(what, lambda: (lambda v: v if wanted(v) else None)(steps.data_list_value(desktop, frame, "APMAX1")))
+    readings = []
+
+    def shows():
+        readings.append(steps.data_list_value(desktop, frame, "APMAX1"))
+        return readings[-1] if wanted(readings[-1]) else None
+    try:
+        return until(what, shows)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; the data list last showed {readings[-1]!r}") from None
 
 
 def walk(desktop, executable):
@@ -62,26 +50,26 @@ def walk(desktop, executable):
     steps.go_online(desktop)
     time.sleep(12)  # longer than the second run below
     steps.go_offline(desktop)
-    first = go_to(desktop, 999999)
+    first = steps.settled_cycle(desktop, 999999)
     save_and_add(desktop, os.path.join(desktop.home, "Documents", "first.ifl"))
 
-    frame = export_cycles.acquire(desktop)  # online with a data list, some seconds, offline
-    second = go_to(desktop, 999999)
+    frame = steps.acquire(desktop)  # online with a data list, some seconds, offline
+    second = steps.settled_cycle(desktop, 999999)
     print(f"the first run's file holds {first} cycles, the second run {second}")
     if not 0 < second < first:
         raise JourneyFailure(f"the second, shorter run shows {second} cycles beside the first's {first}")
 
-    steps.new_diagram(desktop, FILE_CYLPR1)
+    steps.new_diagram(desktop, steps.FILE_CYLPR1)
     box = steps.wait_traces(desktop, 1)[0]
-    shown = go_to(desktop, 999999)
-    empty = list_shows(desktop, frame, lambda v: v is not None, "the data list's APMAX1 at the file's last cycle")
-    desktop.shot("beyond-the-acquisition")
-    print(f"with the file's diagram the field goes to {shown}; the data list shows {empty!r}")
+    shown = steps.settled_cycle(desktop, 999999)
+    print(f"with the file's diagram the field goes to {shown}")
     if shown != first:
         raise JourneyFailure(f"with a diagram of the {first}-cycle file the field goes to {shown}")
-    if empty != "-":
-        raise JourneyFailure(f"at cycle {shown} the data list shows {empty!r} for an acquisition of {second} cycles")
-    go_to(desktop, second)
+    list_shows(desktop, frame, lambda v: v == "-",
+               f'the data list to show "-" for APMAX1 at cycle {shown}, beyond the acquisition\'s {second} cycles')
+    desktop.shot("beyond-the-acquisition")
+    print(f'at cycle {shown} the data list shows "-"')
+    steps.settled_cycle(desktop, second)
     value = list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
     print(f"at cycle {second} the data list shows {value!r}")
 
@@ -89,7 +77,7 @@ def walk(desktop, executable):
     desktop.click(box[0] + box[2] - 150, box[1] - 40)
     steps.menu(desktop, "d", steps.DIAGRAM_MENU, "Close")
     until("the diagram to close", lambda: not steps.diagrams(desktop))
-    alone = go_to(desktop, 999999)
+    alone = steps.settled_cycle(desktop, 999999)
     desktop.shot("the-acquisition-alone")
     print(f"with the data list of the acquisition alone the field goes to {alone}")
     if alone != second:

@@ -16,7 +16,6 @@ de_DE.UTF-8.
 import csv
 import os
 import shutil
-import time
 
 import numpy
 import scipy.io
@@ -36,34 +35,10 @@ EXPORTS = [("Import and Export", ["CSV", "MATLAB"], "CSV"), ("Import and Export"
 
 # -- on the screen ----------------------------------------------------------------------------
 
-def acquire(desktop):
-    """Online with a data list of APMAX1, some seconds of cycles, Offline. Returns the list's frame."""
-    steps.go_online(desktop)
-    before = desktop.screen()
-    steps.new_data_list(desktop, steps.APMAX1_ROW)
-    frame = steps.new_window(desktop, before)
-    first = steps.wait_data_list_number(desktop, frame, "APMAX1")
-    steps.wait_data_list_number(desktop, frame, "APMAX1", other_than=first)
-    time.sleep(4)
-    steps.go_offline(desktop)
-    return frame
-
-
 def last_cycle(desktop, frame):
     """The last cycle the acquisition holds, as the cycle field tells it when a cycle beyond
     it is typed, and the data list's APMAX1 of that cycle (its text)."""
-    x, y, w, h = desktop.geometry(steps.main_window(desktop))
-    desktop.activate(steps.main_window(desktop))
-    desktop.click(x + w - 50, y + h - 20)  # the cycle field, left of the status icon
-    desktop.key("ctrl+a")
-    desktop.type("999999")
-    desktop.key("Return", "Tab")  # the focus leaves the field, and its caret with it
-    readings = []
-
-    def settled():
-        readings.append(steps.shown_cycle(desktop))
-        return readings[-1] if len(readings) >= 2 and readings[-1] == readings[-2] != 999999 else None
-    cycle = until("the cycle field to show a cycle other than 999999", lambda: settled() or None)
+    cycle = steps.settled_cycle(desktop, 999999)
     text = until("a number in the data list for APMAX1",
                  lambda: (lambda v: v if steps.number(v) is not None else None)(
                      steps.data_list_value(desktop, frame, "APMAX1")))
@@ -268,7 +243,7 @@ def check_file(path, records, cycles, apmax_shown):
 def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
-    frame = acquire(desktop)
+    frame = steps.acquire(desktop)
     cycles, apmax_shown = last_cycle(desktop, frame)
     for number, (route, types, wanted) in enumerate(EXPORTS, 1):
         path = os.path.join(desktop.home, "Documents", f"export{number}.{'csv' if wanted == 'CSV' else 'mat'}")

@@ -14,7 +14,7 @@ import time
 
 import numpy
 
-from journey import JourneyFailure, WAIT, bounding_box, changed, coloured, crop, until
+from journey import JourneyFailure, WAIT, bounding_box, coloured, crop, until
 
 MAIN = r"KordalRT [0-9]"
 # GTK's highlight of a chosen menu row.
@@ -260,6 +260,29 @@ def shown_cycle(desktop):
     return int(found.group()) if found else None
 
 
+def go_to_cycle(desktop, cycle):
+    """Types the cycle into the status bar's cycle field; Tab leaves it."""
+    main = main_window(desktop)
+    x, y, w, h = desktop.geometry(main)
+    desktop.activate(main)
+    desktop.click(x + w - 50, y + h - 20)  # the cycle field, left of the status icon
+    desktop.key("ctrl+a")
+    desktop.type(str(cycle))
+    desktop.key("Return", "Tab")  # the focus leaves the field, and its caret with it
+
+
+def settled_cycle(desktop, typed):
+    """Types the cycle into the cycle field; returns the cycle it then shows, read the same
+    twice and other than 999999 (a cycle beyond the held ones, which the field replaces)."""
+    go_to_cycle(desktop, typed)
+    readings = []
+
+    def settled():
+        readings.append(shown_cycle(desktop))
+        return readings[-1] if len(readings) >= 2 and readings[-1] == readings[-2] != 999999 else None
+    return until(f"the cycle field to settle after {typed} was typed", lambda: settled() or None)
+
+
 def toolbar_state(desktop):
     """'online' when the tool bar shows the red stop and record tools, 'offline' for the green run tool."""
     x, y, w, h = desktop.geometry(main_window(desktop))
@@ -455,6 +478,9 @@ def new_data_list(desktop, result_row, tree_keys=CYLPR1_OF_ACQUISITION, rows=VIE
 
 # APMAX1's row among CYLPR1's results: ACDKNK1, AD2PM..., AEAP1, AKNKMX1, AKO1, AMXBRN1, APMAX1.
 APMAX1_ROW = 6
+# An imported file's CYLPR1 in the tree of Select Channels from its root: after the acquisition
+# and the vision system, both folded.
+FILE_CYLPR1 = ["Down", "Left", "Down", "Left", "Down", "Down", "Down"]
 
 
 # -- what the diagrams show -----------------------------------------------------------------
@@ -644,6 +670,14 @@ def online_data_list(desktop, timeout=WAIT):
     frame = new_window(desktop, before)
     first = wait_data_list_number(desktop, frame, "APMAX1")
     return frame, first, wait_data_list_number(desktop, frame, "APMAX1", other_than=first, timeout=timeout)
+
+
+def acquire(desktop):
+    """Online with a data list of APMAX1, some seconds of cycles, Offline. Returns the list's frame."""
+    frame, _, _ = online_data_list(desktop)
+    time.sleep(4)
+    go_offline(desktop)
+    return frame
 
 
 # -- axes -------------------------------------------------------------------------------------
