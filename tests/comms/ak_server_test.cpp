@@ -24,6 +24,7 @@
 #include "support/log_capture.h"
 #include "tests/support/ak_peer.h"
 #include "tests/support/memory_stream.h"
+#include "tests/support/remote_unit.h"
 
 namespace {
 
@@ -31,6 +32,7 @@ namespace fs = std::filesystem;
 using kordal::comms::ak_process;
 using kordal::comms::AKServerContext;
 using kordal::daq::RunRequest;
+using kordal::test::FrameBytes;
 
 class AKServer : public ::testing::Test {
  protected:
@@ -394,11 +396,6 @@ TEST_F(AKServer, RemoteUnitCommandsAnswerWithTheirBlocks) {
   EXPECT_EQ(sent, (std::vector<std::string>{"reply XCFG 0", "reply AIDN 0 KORDALRT"}));
   EXPECT_EQ(daq_.cycles, 321u);
   EXPECT_TRUE(fs::exists(context_.settings.config_path));
-}
-
-std::vector<uint8_t> FrameBytes(const std::string& inside) {
-  const std::string frame = "\x02_" + inside + "\x03";
-  return std::vector<uint8_t>(frame.begin(), frame.end());
 }
 
 // A client that trickles the configuration block after XCFG, or does not read the hardware

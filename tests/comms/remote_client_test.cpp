@@ -30,6 +30,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kordal::comms;
+using kordal::test::FrameBytes;
+using kordal::test::Joined;
 using kordal::test::ScriptedUnit;
 using kordal::test::ServedUnit;
 using kordal::test::U32Bytes;
@@ -327,17 +329,6 @@ TEST_F(RemoteClient, ACancelledConnectionWaitEndsAtOnce) {
   EXPECT_EQ(now, 500u);
 }
 
-std::vector<uint8_t> Frame(const std::string& inside) {
-  const std::string frame = "\x02_" + inside + "\x03";
-  return std::vector<uint8_t>(frame.begin(), frame.end());
-}
-
-std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
-  std::vector<uint8_t> bytes;
-  for (const std::vector<uint8_t>& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
-  return bytes;
-}
-
 // A unit that holds an operation: what it sends at once, then what it trickles a byte every
 // `gap_ms`, and how much of the controller's writing it reads; the operation, and when its
 // bound gives it up on the stream's clock.
@@ -350,7 +341,7 @@ struct HoldingUnit {
   uint64_t bound_ms;
 };
 
-const std::size_t kCommandFrameBytes = Frame("AVER").size();
+const std::size_t kCommandFrameBytes = FrameBytes("AVER").size();
 constexpr std::size_t kReadsAll = std::numeric_limits<std::size_t>::max();
 
 std::vector<HoldingUnit> HoldingUnits() {
@@ -358,21 +349,21 @@ std::vector<HoldingUnit> HoldingUnits() {
     std::string command = "AVER", reply;
     EXPECT_FALSE(Remote_AK_SendCommand(stream, &command, &reply, link));
   };
-  const std::vector<uint8_t> replies_before_block = Joined({Frame("AVER 0 26.9.0.133"), Frame("SREM 0")});
+  const std::vector<uint8_t> replies_before_block = Joined({FrameBytes("AVER 0 26.9.0.133"), FrameBytes("SREM 0")});
   return {
-      {"a reply a byte every 9 s", {}, Frame("AVER 0 26.9.0.133"), 9000, kReadsAll, aver, 9000 + kAKFrameDeadlineMs},
+      {"a reply a byte every 9 s", {}, FrameBytes("AVER 0 26.9.0.133"), 9000, kReadsAll, aver, 9000 + kAKFrameDeadlineMs},
       {"a unit that reads no command", {}, {}, 0, 0, aver, kAKFrameDeadlineMs},
       {"the hardware block trickled",
-       Joined({Frame("AVER 0"), Frame("XHDW 0"), U32Bytes({kBlockMarker, 1})}),
+       Joined({FrameBytes("AVER 0"), FrameBytes("XHDW 0"), U32Bytes({kBlockMarker, 1})}),
        std::vector<uint8_t>(kCANHardwareImageSize, 0), 900, kReadsAll,
        [](DAQStructure* daq, StreamSocket* stream, const RemoteLink& link) { Remote_GetInfo(daq, stream, link); },
        kAKBlockGraceMs},
       {"the configuration block trickled",
-       Joined({Frame("AVER 0"), Frame("XGET 0"), U32Bytes({kDownloadMarker, 65536})}),
+       Joined({FrameBytes("AVER 0"), FrameBytes("XGET 0"), U32Bytes({kDownloadMarker, 65536})}),
        std::vector<uint8_t>(65536, 0), 900, kReadsAll,
        [](DAQStructure* daq, StreamSocket* stream, const RemoteLink& link) { Remote_GetDAQConfig(daq, stream, link); },
        kAKBlockGraceMs},
-      {"the uploaded configuration not read", Joined({replies_before_block, Frame("XCFG 0")}), {}, 0,
+      {"the uploaded configuration not read", Joined({replies_before_block, FrameBytes("XCFG 0")}), {}, 0,
        3 * kCommandFrameBytes,
        [](DAQStructure* daq, StreamSocket* stream, const RemoteLink& link) { Remote_UploadConfig(daq, stream, link); },
        kAKBlockGraceMs},

@@ -23,6 +23,8 @@
 namespace {
 
 using namespace kordal::comms;
+using kordal::test::FrameBytes;
+using kordal::test::Joined;
 using kordal::test::ScriptedUnit;
 using kordal::test::U32Bytes;
 using kordal::test::WriteAKReply;
@@ -213,24 +215,16 @@ TEST_F(RemoteThreadPasses, AnUnreachableUnitsStartIsTriedOnceAndTheButtonsGoBack
 // stop, within a second, is tested on the stream's clock (RemoteClientHeld); the bound here
 // only tells a thread that heeds the stop from one that waits for the unit.
 TEST(RemoteThreadStop, AStopEndsTheThreadWhileTheUnitTrickles) {
-  const auto frame = [](const std::string& inside) {
-    const std::string bytes = "\x02_" + inside + "\x03";
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
-  };
-  const auto joined = [](std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-  };
   const struct {
     const char* what;
     const char* command;
     std::vector<uint8_t> at_once, trickled;
     std::chrono::milliseconds gap;
   } cases[] = {
-      {"AVER a byte every 9 s", "AVER", {}, frame("AVER 0 26.9.0.133"), std::chrono::seconds(9)},
-      {"the hardware block", "XHDW", joined(frame("XHDW 0"), U32Bytes({kBlockMarker, 1})),
+      {"AVER a byte every 9 s", "AVER", {}, FrameBytes("AVER 0 26.9.0.133"), std::chrono::seconds(9)},
+      {"the hardware block", "XHDW", Joined({FrameBytes("XHDW 0"), U32Bytes({kBlockMarker, 1})}),
        std::vector<uint8_t>(kCANHardwareImageSize, 0), std::chrono::milliseconds(900)},
-      {"the configuration block", "XGET", joined(frame("XGET 0"), U32Bytes({kDownloadMarker, 4096})),
+      {"the configuration block", "XGET", Joined({FrameBytes("XGET 0"), U32Bytes({kDownloadMarker, 4096})}),
        std::vector<uint8_t>(4096, 0), std::chrono::milliseconds(900)},
   };
   for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -39,6 +40,18 @@ inline std::vector<uint8_t> U32Bytes(std::initializer_list<uint32_t> words) {
     kordal::PutU32LE(four, word);
     bytes.insert(bytes.end(), four, four + 4);
   }
+  return bytes;
+}
+
+// One AK frame as the unit sends it: STX, a blank, the text, ETX.
+inline std::vector<uint8_t> FrameBytes(const std::string& inside) {
+  const std::string frame = "\x02_" + inside + "\x03";
+  return std::vector<uint8_t>(frame.begin(), frame.end());
+}
+
+inline std::vector<uint8_t> Joined(std::initializer_list<std::vector<uint8_t>> parts) {
+  std::vector<uint8_t> bytes;
+  for (const std::vector<uint8_t>& part : parts) bytes.insert(bytes.end(), part.begin(), part.end());
   return bytes;
 }
 
