@@ -57,10 +57,16 @@ constexpr ThermocoupleType kThermocoupleTypes[] = {{"J Type", 10072}, {"K Type",
                                                    {"R Type", 10082}, {"S Type", 10085}, {"T Type", 10086},
                                                    {"B Type", 10047}, {"E Type", 10055}};
 
-std::string Substituted(const std::string& format, const std::string& text) {
-  const std::size_t at = format.find("%s");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + text + format.substr(at + 2);
+// The text with each "%s" replaced by the next of `parts` (a catalogue's text is never a format).
+std::string Filled(std::string text, std::initializer_list<std::string> parts) {
+  std::size_t at = 0;
+  for (const std::string& part : parts) {
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    text.replace(at, 2, part);
+    at += part.size();
+  }
+  return text;
 }
 
 // printf of one number; empty for a value that is no finite number.
@@ -350,10 +356,9 @@ std::vector<ChannelTypeItem> ChannelTypeItems(bool digital, const Translate& tra
     if (!Offered(type, digital)) continue;
     const std::string description = Get_Channel_Type_Definition(type)->description;
     if (type == CHANNEL_CYLPR && !digital) {
-      items.push_back(
-          {type, GAIN_CHARGE_AMP, Substituted(Translated(translate, "%s - Charge Amplifier"), description)});
-      items.push_back({type, GAIN_VOLTAGE_OFFSET, Substituted(Translated(translate, "%s - Optrand"), description)});
-      items.push_back({type, GAIN_SLOPE_OFFSET, Substituted(Translated(translate, "%s - Other"), description)});
+      items.push_back({type, GAIN_CHARGE_AMP, Filled(Translated(translate, "%s - Charge Amplifier"), {description})});
+      items.push_back({type, GAIN_VOLTAGE_OFFSET, Filled(Translated(translate, "%s - Optrand"), {description})});
+      items.push_back({type, GAIN_SLOPE_OFFSET, Filled(Translated(translate, "%s - Other"), {description})});
     } else {
       items.push_back({type, GAIN_SLOPE_OFFSET, description});
     }
@@ -548,18 +553,6 @@ WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStruct
 }
 
 namespace {
-
-// The text with each "%s" replaced by the next of `parts` (a catalogue's text is never a format).
-std::string Filled(std::string text, std::initializer_list<std::string> parts) {
-  std::size_t at = 0;
-  for (const std::string& part : parts) {
-    at = text.find("%s", at);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, part);
-    at += part.size();
-  }
-  return text;
-}
 
 // The text in the locale's decimal form when it holds one separator of the other kind.
 std::optional<std::string> InLocaleForm(const std::string& text) {
