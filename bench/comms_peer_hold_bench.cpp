@@ -345,7 +345,6 @@ void BM_AKStopWhileAClientTrickles(benchmark::State& state) {
 }
 BENCHMARK(BM_AKStopWhileAClientTrickles)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-
 void BM_BudgetShareLimit(benchmark::State& state) {
   for (auto _ : state) state.SetIterationTime(kXCPWorkShare);
 }
@@ -481,21 +480,21 @@ int main(int argc, char** argv) {
   return kordal_bench::RunWithRatios(
       argc, argv,
       {{"core share limit / XCP thread with its port held", "BM_CoreShareLimit/iterations:1/manual_time",
-     "BM_XCPPortHeld/iterations:1/manual_time", 1.0},
-    {"100 ms / longest mutex wait, master not reading", "BM_MutexWaitLimit/iterations:1/manual_time",
-     "BM_XCPMutexWaitWhileAMasterDoesNotRead/iterations:1/manual_time", 1.0},
-    {"1 s / XCP thread's end, master trickling", "BM_StopLimit/iterations:1/manual_time",
-     "BM_XCPStopWhileAMasterTrickles/iterations:1/manual_time", 1.0},
-    {"1 s / AK thread's end, client trickling a block", "BM_StopLimit/iterations:1/manual_time",
-     "BM_AKStopWhileAClientTrickles/iterations:1/manual_time", 1.0},
-    {"budget share / XCP thread, TCP command flood read slowly", "BM_BudgetShareLimit/iterations:1/manual_time",
-     "BM_XCPCommandFloodSlowTCPReader/iterations:1/manual_time", 1.0},
-    {"budget share / XCP thread, TCP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
-     "BM_XCPCommandFloodTCP/iterations:1/manual_time", 1.0},
-    {"budget share / XCP thread, UDP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
-     "BM_XCPCommandFloodUDP/iterations:1/manual_time", 1.0},
-    {"0.1 / XCP thread, refused flood of 100,000 datagrams/s", "BM_RefusedFloodLimit/iterations:1/manual_time",
-     "BM_XCPRefusedFlood/iterations:1/manual_time", 1.0}},
-      {{"outbox peak / 8 MB, TCP command flood read slowly",
-        "BM_XCPCommandFloodSlowTCPReader/iterations:1/manual_time", "outbox_over_8MB", 1.0}});
+        "BM_XCPPortHeld/iterations:1/manual_time", 1.0},
+       {"100 ms / longest mutex wait, master not reading", "BM_MutexWaitLimit/iterations:1/manual_time",
+        "BM_XCPMutexWaitWhileAMasterDoesNotRead/iterations:1/manual_time", 1.0},
+       {"1 s / XCP thread's end, master trickling", "BM_StopLimit/iterations:1/manual_time",
+        "BM_XCPStopWhileAMasterTrickles/iterations:1/manual_time", 1.0},
+       {"1 s / AK thread's end, client trickling a block", "BM_StopLimit/iterations:1/manual_time",
+        "BM_AKStopWhileAClientTrickles/iterations:1/manual_time", 1.0},
+       {"budget share / XCP thread, TCP command flood read slowly", "BM_BudgetShareLimit/iterations:1/manual_time",
+        "BM_XCPCommandFloodSlowTCPReader/iterations:1/manual_time", 1.0},
+       {"budget share / XCP thread, TCP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
+        "BM_XCPCommandFloodTCP/iterations:1/manual_time", 1.0},
+       {"budget share / XCP thread, UDP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
+        "BM_XCPCommandFloodUDP/iterations:1/manual_time", 1.0},
+       {"0.1 / XCP thread, refused flood of 100,000 datagrams/s", "BM_RefusedFloodLimit/iterations:1/manual_time",
+        "BM_XCPRefusedFlood/iterations:1/manual_time", 1.0}},
+      {{"outbox peak / 8 MB, TCP command flood read slowly", "BM_XCPCommandFloodSlowTCPReader/iterations:1/manual_time",
+        "outbox_over_8MB", 1.0}});
 }

@@ -36,7 +36,7 @@ inline constexpr double kXCPTcpDtoCostNs = 1000;   // one DTO built and queued f
 inline constexpr double kXCPValueCostNs = 40;   // one sample of one entry put into a DTO
 inline constexpr double kXCPIndexCostNs = 80;   // one entry's trace sample found for a crank angle
 inline constexpr double kXCPListCostNs = 10;    // one list looked at in one firing
-inline constexpr double kXCPReadCostNs = 5000;      // one datagram or stream read, kept or dropped
+inline constexpr double kXCPReadCostNs = 5000;  // one datagram or stream read, kept or dropped
 inline constexpr double kXCPCommandCostNs = 20000;  // one command answered, with the pass it takes
 // Commands keep at least this share of a core, so that a master whose lists fill the budget can
 // still stop them.

@@ -395,7 +395,6 @@ bool BuildAnalysis(FileData* file, AnalysisCollection* collection, const DAQStru
   return true;
 }
 
-
 void ReleaseFileChannels(FileData* file) {
   if (file->channels != nullptr) {
     for (uint32_t i = 0; i < file->number_of_channels; ++i) Release_Channel(file, i);

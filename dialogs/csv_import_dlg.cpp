@@ -221,9 +221,9 @@ void CSVImport::ShowStep() {
   const CsvStepView view = model_->View();
   fileBox_->Show(view.file_list);
   grid_->Show(!view.file_list);
-  for (wxWindow* option : std::initializer_list<wxWindow*>{delimiterLabel_, delimiterChoice_, otherLabel_, otherText_,
-                                                           decimalLabel_, decimalChoice_, fixedCheck_,
-                                                           resolutionText_, pprLabel_})
+  for (wxWindow* option :
+       std::initializer_list<wxWindow*>{delimiterLabel_, delimiterChoice_, otherLabel_, otherText_, decimalLabel_,
+                                        decimalChoice_, fixedCheck_, resolutionText_, pprLabel_})
     option->Show(view.options);
   instruction_->SetValue(wxGetTranslation(wxString::FromUTF8(view.instruction)));
   backButton_->Enable(view.back_enabled);

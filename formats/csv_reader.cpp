@@ -196,8 +196,8 @@ bool split_fields(std::string_view record, const CsvFormat& format, std::vector<
   if (format.separator == '\0' && !format.merge_runs) return split_fields(record, fields, scratch);
   if (format.separator == '\0') return split_quoted_fields(record, comma_or_tab, true, fields, scratch);
   const char separator = format.separator;
-  return split_quoted_fields(record, [separator](char c) { return c == separator; }, format.merge_runs, fields,
-                             scratch);
+  return split_quoted_fields(
+      record, [separator](char c) { return c == separator; }, format.merge_runs, fields, scratch);
 }
 
 // The separator as a message names it.
@@ -708,7 +708,8 @@ class CsvLoad {
 
   bool other_value(size_t i, const ChannelData& c, float& out) {
     double v = 0;
-    const NumberStatus status = i < fields_.size() ? parse_number(fields_[i], v, format_.decimal) : NumberStatus::kEmpty;
+    const NumberStatus status =
+        i < fields_.size() ? parse_number(fields_[i], v, format_.decimal) : NumberStatus::kEmpty;
     if (status == NumberStatus::kTooLong || status == NumberStatus::kNotANumber) {
       const std::string field(fields_[i].substr(0, 40));
       refuse(LOG_ERROR, "CSV file '%s' line %llu column %zu: '%s' %s, %s was expected\n", file_->filename,
@@ -831,8 +832,8 @@ class CsvLoad {
   size_t size_;
   std::vector<Target>& targets_;
   CsvFormat format_;
-  bool point_;               // numbers have a decimal point: the plain decimals are read in line
-  size_t most_fields_ = 0;   // the most fields a data line held
+  bool point_;              // numbers have a decimal point: the plain decimals are read in line
+  size_t most_fields_ = 0;  // the most fields a data line held
   std::vector<std::string_view> fields_;
   std::string scratch_;
   uint64_t line_ = 0, missing_ = 0;
@@ -1051,8 +1052,8 @@ void save_selected_channels(FileData* file, std::vector<Target>& targets, const 
 std::string Csv_Refusal() { return last_refusal; }
 
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
-                       uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
-                       int discard_tdc, const CsvFormat& format) {
+                       uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout, int discard_tdc,
+                       const CsvFormat& format) {
   last_refusal.clear();
   logmessage(LOG_NOTICE, "Loading CSV file\n");
   if (!check_prepared(file)) return 0;

@@ -5,9 +5,9 @@
 //
 // Fields are separated by commas or tabs unless a CsvFormat names the separator; a field in
 // double quotes may hold separators, doubled quotes and line breaks (RFC 4180). Lines end with
-// LF or CR LF. Numbers are read in the "C" locale, with the CsvFormat's decimal separator. A line longer than 65535 characters, a number field longer than 20
-// characters and a field that is not a number are reported with their line and column and
-// fail the load; the channels keep what they held. Skip flags apply to every layout.
+// LF or CR LF. Numbers are read in the "C" locale, with the CsvFormat's decimal separator. A line longer than 65535
+// characters, a number field longer than 20 characters and a field that is not a number are reported with their line
+// and column and fail the load; the channels keep what they held. Skip flags apply to every layout.
 //
 // Layouts of the data lines: 1 one column per selected channel, one line per sample;
 // 2 the first channel, one column per cycle, one line per sample position; any other the
@@ -42,8 +42,8 @@ int load_csv_file_header(FileData* file, const char* path, const Abscissa* absci
 // names_line and units_line are 1-based header lines (0: none). A file none of whose data
 // lines holds a column to read is refused, naming the first such column and the fields found.
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
-                       uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout,
-                       int discard_tdc, const CsvFormat& format = CsvFormat{});
+                       uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout, int discard_tdc,
+                       const CsvFormat& format = CsvFormat{});
 
 // Why the last load_csv_file_header or Load_CSV_File call of this thread refused its file or
 // stored nothing: the file and the reason, e.g. "CSV file 'a.csv' line 3 column 2: 'x' is not

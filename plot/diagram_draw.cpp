@@ -294,9 +294,10 @@ void DiagramPainter::WaterfallLoop(Frame& f) {
     plots.push_back(w);
   }
   // Only fills can hide another channel's trace: a wireframe draws each cycle in one pass.
-  const std::vector<WaterfallPass> passes = layout_.plot_type == kPlotWaterfallFilled
-                                                ? std::vector<WaterfallPass>{WaterfallPass::kFill, WaterfallPass::kTrace}
-                                                : std::vector<WaterfallPass>{WaterfallPass::kBoth};
+  const std::vector<WaterfallPass> passes =
+      layout_.plot_type == kPlotWaterfallFilled
+          ? std::vector<WaterfallPass>{WaterfallPass::kFill, WaterfallPass::kTrace}
+          : std::vector<WaterfallPass>{WaterfallPass::kBoth};
   for (int depth = 0; depth < cycles; ++depth) {
     const int offset = (cycles - 1 - depth) * step;
     for (const WaterfallPass pass : passes)

@@ -56,8 +56,8 @@ void SetScale(AxisLayout& l, float min, float max, uint32_t steps, int magnitude
     l.multiplier = static_cast<float>(std::pow(10.0, -magnitude));
   }
   const float first = count_up ? l.min : l.max;
-  l.tick_decimals = TickDecimals(magnitude, static_cast<double>(l.step) * l.multiplier,
-                                 static_cast<double>(first) * l.multiplier);
+  l.tick_decimals =
+      TickDecimals(magnitude, static_cast<double>(l.step) * l.multiplier, static_cast<double>(first) * l.multiplier);
   l.format = "%0." + std::to_string(l.tick_decimals) + "f";
 }
 

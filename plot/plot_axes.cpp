@@ -32,7 +32,8 @@ std::string Format(const std::string& format, double value) {
 // user's locale writes.
 std::string FixedLabel(double value, int decimals, const std::string& separator) {
   char text[64];
-  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
+  const std::to_chars_result written =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, decimals);
   if (written.ec != std::errc()) return "-";
   std::string label = WithoutNegativeZero(std::string(text, written.ptr));
   if (const size_t point = label.find('.'); point != std::string::npos) label.replace(point, 1, separator);

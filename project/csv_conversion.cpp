@@ -304,8 +304,7 @@ bool WizardImport::LoadHeader() {
   Initialise_Abscissa(&abscissa);
   uint32_t crank_resolution = 0;
   std::string why;
-  bool ok = choice_.abscissa &&
-            choice_.abscissa(&abscissa, file_->engine.number_of_strokes, &crank_resolution, &why) &&
+  bool ok = choice_.abscissa && choice_.abscissa(&abscissa, file_->engine.number_of_strokes, &crank_resolution, &why) &&
             abscissa.resolution != nullptr;
   if (ok) Set_Crank_Resolution(file_.get(), crank_resolution);
   std::string header = choice_.items.front();

@@ -185,7 +185,10 @@ CsvFormat CsvFormatFor(int32_t delimiter_type, const std::string& other_delimite
     // The preview's runs of tabs, spaces or the Other character count as one separator; with
     // no separator at all a line is one field, as no line holds a line break.
     format.merge_runs = true;
-    format.separator = split.flags == SPLIT_TAB ? '\t' : split.flags == SPLIT_BLANK ? ' ' : split.flags == SPLIT_EXTRA ? split.extra : '\n';
+    format.separator = split.flags == SPLIT_TAB     ? '\t'
+                       : split.flags == SPLIT_BLANK ? ' '
+                       : split.flags == SPLIT_EXTRA ? split.extra
+                                                    : '\n';
   }
   format.decimal = decimal_comma && format.separator != ',' ? ',' : '.';
   return format;
@@ -309,7 +312,9 @@ std::optional<double> CsvCellValue(std::string_view cell, bool decimal_comma) {
   return value;
 }
 
-double CsvCellNumber(std::string_view cell, bool decimal_comma) { return CsvCellValue(cell, decimal_comma).value_or(0.0); }
+double CsvCellNumber(std::string_view cell, bool decimal_comma) {
+  return CsvCellValue(cell, decimal_comma).value_or(0.0);
+}
 
 const std::string& CsvPreview::Cell(int row, int column) const {
   static const std::string kEmpty;
@@ -544,7 +549,9 @@ std::string CsvImportModel::ChangeOtherDelimiter(int choice, const std::string& 
   return LoadPreview();
 }
 
-void CsvImportModel::ChangeDecimal(bool decimal_comma) { decimal_comma_ = decimal_comma && delimiter_type_ != kCsvComma; }
+void CsvImportModel::ChangeDecimal(bool decimal_comma) {
+  decimal_comma_ = decimal_comma && delimiter_type_ != kCsvComma;
+}
 
 CsvFormat CsvImportModel::Format() const { return CsvFormatFor(delimiter_type_, other_delimiter_, decimal_comma_); }
 
@@ -689,7 +696,8 @@ std::string AnglesProblem(const std::vector<ColumnAngle>& angles, int column, in
            Number(angles[j].angle) + " after " + Number(angles[j - 1].angle) +
            "; the angles of a cycle were expected to rise from line to line";
   }
-  return ColumnName(column) + ": the crank angles change their step more than four times; at most five runs of "
+  return ColumnName(column) +
+         ": the crank angles change their step more than four times; at most five runs of "
          "equal steps were expected";
 }
 

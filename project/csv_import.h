@@ -130,7 +130,7 @@ struct CsvStepView {
 // What the user did on the step that Next leaves.
 struct CsvStepInput {
   std::vector<int> selected;  // rows or columns of the grid
-  int delimiter_choice = 0;  // a delimiter type (kCsvDelimiterChoices)
+  int delimiter_choice = 0;   // a delimiter type (kCsvDelimiterChoices)
   std::string other_text;
   bool fixed_ticked = false;
   std::string resolution_text;

@@ -423,8 +423,9 @@ std::unique_ptr<wxXmlDocument> LoadDescription(const std::string& path) {
       });
   if (read == TarResult::kNoArchive || (read == TarResult::kRead && !found)) {
     logmessage(LOG_NOTICE, "Couldn't get ArchiveContent1.xml from TAR file\n");
-    RefuseArchive(path, read == TarResult::kNoArchive ? "it cannot be opened"
-                                                      : "it is no TAR archive holding the description ArchiveContent1.xml");
+    RefuseArchive(path, read == TarResult::kNoArchive
+                            ? "it cannot be opened"
+                            : "it is no TAR archive holding the description ArchiveContent1.xml");
     return nullptr;
   }
   if (!found) {
@@ -505,8 +506,10 @@ bool load_open_v1_header(FileData* file, const char* path) {
 }
 
 bool LoadTamsenMF4(FileData*, const char* path, void*) {
-  logmessage(LOG_WARNING, "Tamsen MF4 file '%s' could not be read: KordalRT does not read the .mf4 files of the Tamsen "
-             "family, only their Vobix .open archives\n", path ? path : "");
+  logmessage(LOG_WARNING,
+             "Tamsen MF4 file '%s' could not be read: KordalRT does not read the .mf4 files of the Tamsen "
+             "family, only their Vobix .open archives\n",
+             path ? path : "");
   return false;
 }
 

@@ -466,7 +466,8 @@ std::string wxConfigureDAQDlg::UnagreedLoss() const {
 bool wxConfigureDAQDlg::MayChangeSetUp() {
   const std::string loss = UnagreedLoss();
   if (loss.empty()) return true;
-  loss_agreed_ = Confirm(this, loss + "\n\n" + kordal::dialogs::Translated(environment_.translate, "Change the set-up?"));
+  loss_agreed_ =
+      Confirm(this, loss + "\n\n" + kordal::dialogs::Translated(environment_.translate, "Change the set-up?"));
   return loss_agreed_;
 }
 
@@ -480,8 +481,8 @@ void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { DeleteChannels(); }
 void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) {
   if (daq_ == nullptr || !MayChangeSetUp()) return;
   ProgramAbscissaUi ui(this);
-  if (kordal::dialogs::EditAbscissas(daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)),
-                                     ui, environment_.translate))
+  if (kordal::dialogs::EditAbscissas(daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)), ui,
+                                     environment_.translate))
     changed_ = true;
 }
 void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) {

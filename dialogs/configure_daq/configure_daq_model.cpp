@@ -218,9 +218,8 @@ void RebuildConfiguration(DAQStructure* daq) {
 
 std::string BufferLossNotice(uint32_t cycles, const Translate& translate) {
   if (cycles == 0) return {};
-  return WithNumber(translate,
-                    "A change of the set-up needs a new acquisition buffer, which clears the %u acquired cycles.",
-                    cycles);
+  return WithNumber(
+      translate, "A change of the set-up needs a new acquisition buffer, which clears the %u acquired cycles.", cycles);
 }
 
 }  // namespace kordal::dialogs

@@ -112,8 +112,8 @@ TEST_P(AcquisitionExport, HoldsTheCyclesAcquiredOldestFirst) {
   std::string expected;
   for (uint32_t k = acquired - held; k < acquired; ++k) expected += " " + std::to_string(k + 1);
   EXPECT_EQ(live_.source.file->number_of_cycles, held);
-  const std::vector<std::pair<std::string, std::string>> files{
-      {"csv", Export(kordal::app::kFormatCsv, "run.csv")}, {"mat", Export(kordal::app::kFormatMatlab, "run.mat")}};
+  const std::vector<std::pair<std::string, std::string>> files{{"csv", Export(kordal::app::kFormatCsv, "run.csv")},
+                                                               {"mat", Export(kordal::app::kFormatMatlab, "run.mat")}};
   for (const auto& [mode, path] : files) {
     const std::vector<std::string> records = ReadBack(mode, path);
     // Every raw channel and result of the template's: crank-angle CYLPR1-4, the standard

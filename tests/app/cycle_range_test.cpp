@@ -23,7 +23,7 @@ struct Case {
   std::vector<int64_t> files;  // cycles of each other source; -1 for a closed one
   uint32_t expected;
   uint32_t status = DAQ_RUNNING;
-  int64_t kept = -1;          // cycles of the acquisition's data file; -1: it has none
+  int64_t kept = -1;           // cycles of the acquisition's data file; -1: it has none
   std::vector<int> page = {};  // the page's sources: 0 the acquisition's, n the n-th file
 };
 
@@ -38,15 +38,22 @@ TEST(SliderCycleCount, TheMostASourceOfThePageHolds) {
       {"closed files do not count", true, true, 20, 5, false, {-1, 40}, 40},
       {"without an acquisition only the files", false, false, 0, 0, false, {7}, 7},
       {"nothing open", false, false, 0, 0, false, {}, 1},
-      {"running: the display cycle, not the ring the file spans", true, true, 500, 37, false, {}, 37, DAQ_RUNNING,
-       500},
+      {"running: the display cycle, not the ring the file spans", true, true, 500, 37, false, {}, 37, DAQ_RUNNING, 500},
       {"after a short run: the cycles its file kept", true, true, 1000, 376, false, {}, 378, DAQ_OFFLINE, 378},
       {"after a wrapped run: the ring's cycles", true, true, 1000, 12, true, {}, 1000, DAQ_OFFLINE, 1000},
       {"offline before any run (or cleared): no cycle", true, true, 1000, 0, false, {}, 1, DAQ_OFFLINE, 1000},
-      {"a page of the file alone: the file's cycles", true, true, 1000, 12, true, {513}, 513, DAQ_OFFLINE, 1000,
-       {1}},
-      {"a page of the acquisition alone: its cycles", true, true, 1000, 378, false, {513, 900}, 378, DAQ_OFFLINE,
-       378, {0}},
+      {"a page of the file alone: the file's cycles", true, true, 1000, 12, true, {513}, 513, DAQ_OFFLINE, 1000, {1}},
+      {"a page of the acquisition alone: its cycles",
+       true,
+       true,
+       1000,
+       378,
+       false,
+       {513, 900},
+       378,
+       DAQ_OFFLINE,
+       378,
+       {0}},
       {"a page of both: the longer", true, true, 1000, 378, false, {513, 900}, 513, DAQ_OFFLINE, 378, {0, 1}},
   };
   for (const Case& c : cases) {

@@ -542,7 +542,8 @@ TEST_F(XCPSlavePassTest, NoOtherSocketBindsTheSlavesUDPPort) {
     SCOPED_TRACE(*bound ? bound : "every address");
     Reopen({bound, "", kordal::comms::kXCPIdleTimeoutMs});
     ASSERT_NE(slave_->Port(), 0u);
-    for (const char* address : {"0.0.0.0", "127.0.0.1"}) EXPECT_FALSE(IntruderBinds(address, slave_->Port())) << address;
+    for (const char* address : {"0.0.0.0", "127.0.0.1"})
+      EXPECT_FALSE(IntruderBinds(address, slave_->Port())) << address;
   }
   Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
   EXPECT_EQ(Ask(Connect()), kConnected);

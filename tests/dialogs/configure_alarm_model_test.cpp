@@ -116,8 +116,7 @@ TEST(ConfigureAlarmQuestions, TheAlarmQuestionComesBeforeTheTriggerQuestion) {
     std::vector<const char*> questions;
   };
   for (const Case& c : {Case{0, {}}, Case{1, {kAlarmWithoutTrigger}}, Case{2, {kTriggerWithoutAlarm}},
-                        Case{3, {kAlarmWithoutTrigger, kTriggerWithoutAlarm}}})
-  {
+                        Case{3, {kAlarmWithoutTrigger, kTriggerWithoutAlarm}}}) {
     // The texts, not their addresses: a build need not merge equal literals.
     const std::vector<const char*> asked = kordal::dialogs::AcceptQuestions(c.validation);
     EXPECT_EQ(std::vector<std::string>(asked.begin(), asked.end()),

@@ -67,9 +67,19 @@ void ExpectDecimals(std::initializer_list<DecimalCase> cases, const char* locale
 }
 
 TEST(TriggerNumbers, AWholeTextReadsAsADecimalNumber) {
-  ExpectDecimals({{"120.0", true, 120.0f}, {"-0.5", true, -0.5f}, {"+2", true, 2.0f}, {"2e-3", true, 0.002f},
-                  {"", false, 0}, {"1.5x", false, 0}, {"abc", false, 0}, {"1,5", false, 0}, {" 1", false, 0},
-                  {"0x10", false, 0}, {"inf", false, 0}, {"nan", false, 0}, {"1e99", false, 0}},
+  ExpectDecimals({{"120.0", true, 120.0f},
+                  {"-0.5", true, -0.5f},
+                  {"+2", true, 2.0f},
+                  {"2e-3", true, 0.002f},
+                  {"", false, 0},
+                  {"1.5x", false, 0},
+                  {"abc", false, 0},
+                  {"1,5", false, 0},
+                  {" 1", false, 0},
+                  {"0x10", false, 0},
+                  {"inf", false, 0},
+                  {"nan", false, 0},
+                  {"1e99", false, 0}},
                  "C");
 }
 

@@ -74,17 +74,17 @@ TEST(ZoomAxis, HoldsTheRangeOutToWholeSteps) {
     int32_t out_magnitude;
   };
   const Case cases[] = {
-      {25, 35, 4, 25, 35, 4, 1},             // a box on grid lines 10 apart, at a step of 2.5
-      {-180, 180, 7, -200, 200, 8, 2},       // step 50: out to the next multiples
-      {10, 40, 4, 10, 40, 3, 1},             // step 10, the ends already on it
-      {0.5f, 1.5f, 4, 0.5f, 1.5f, 4, -1},    // step 0.25
-      {0.3f, 0.7f, 4, 0.3f, 0.7f, 4, -1},    // step 0.1: 0.3 / 0.1 a hair below 3 is on it
-      {-3.4f, 2.2f, 5, -4, 3, 7, 0},         // step 1
-      {12.5f, 47.3f, 7, 10, 50, 8, 1},       // step 5
-      {-37.5f, -12.5f, 5, -40, -10, 6, 1},   // negative: -37.5 goes down, -12.5 up
-      {-10.2f, 9.7f, 8, -12, 10, 11, 1},     // step 2 across zero
-      {0, 97, 10, 0, 100, 10, 1},            // nine tens fit: out to 100
-      {0, 97, 0, 0, 100, 2, 2},              // no steps asked for counts as one
+      {25, 35, 4, 25, 35, 4, 1},            // a box on grid lines 10 apart, at a step of 2.5
+      {-180, 180, 7, -200, 200, 8, 2},      // step 50: out to the next multiples
+      {10, 40, 4, 10, 40, 3, 1},            // step 10, the ends already on it
+      {0.5f, 1.5f, 4, 0.5f, 1.5f, 4, -1},   // step 0.25
+      {0.3f, 0.7f, 4, 0.3f, 0.7f, 4, -1},   // step 0.1: 0.3 / 0.1 a hair below 3 is on it
+      {-3.4f, 2.2f, 5, -4, 3, 7, 0},        // step 1
+      {12.5f, 47.3f, 7, 10, 50, 8, 1},      // step 5
+      {-37.5f, -12.5f, 5, -40, -10, 6, 1},  // negative: -37.5 goes down, -12.5 up
+      {-10.2f, 9.7f, 8, -12, 10, 11, 1},    // step 2 across zero
+      {0, 97, 10, 0, 100, 10, 1},           // nine tens fit: out to 100
+      {0, 97, 0, 0, 100, 2, 2},             // no steps asked for counts as one
   };
   for (const Case& c : cases) {
     float minimum, maximum;

@@ -94,8 +94,9 @@ TEST(LayoutPassTest, MagnitudeDecidesFormatLabelAndMultiplier) {
     const char* format;
     const char* suffix;
     float multiplier;
-  } cases[] = {{5, 1e6f, "%0.1f", " x10^5", 1e-5f}, {4, 1e5f, "%0.0f", "", 1.0f}, {0, 10, "%0.0f", "", 1.0f},
-               {-2, 0.1f, "%0.2f", "", 1.0f},       {-6, 1e-5f, "%0.6f", "", 1.0f}, {-7, 1e-6f, "%0.1f", " x10^-7", 1e7f}};
+  } cases[] = {{5, 1e6f, "%0.1f", " x10^5", 1e-5f}, {4, 1e5f, "%0.0f", "", 1.0f},
+               {0, 10, "%0.0f", "", 1.0f},          {-2, 0.1f, "%0.2f", "", 1.0f},
+               {-6, 1e-5f, "%0.6f", "", 1.0f},      {-7, 1e-6f, "%0.1f", " x10^-7", 1e7f}};
   for (const Case& c : cases) {
     Diagram d;
     PlotAxis* y = Diagram::Axis(ABSCISSA_CRANKANGLE, 0, c.max, 10, c.magnitude);
@@ -115,10 +116,10 @@ TEST(LayoutPassTest, TickLabelsHaveTheDecimalsThatNameTheirGridLines) {
     double step, first;
     int decimals;
   } cases[] = {
-      {1, 2.5, 35, 1},      {1, 2.5, -10, 1},    {-1, 0.25, 0.5, 2},  {-1, 0.25f, -1.75f, 2},
-      {-1, 0.1f, 0.3f, 1},  {-1, 0.1, -0.7, 1},  {0, 1, -3, 0},       {1, 5, -40, 0},
-      {2, 50, -200, 0},     {-2, 0.05, 0.5, 2},  {5, 1, 5, 1},        {1, 10, 12.5, 1},  // a first tick between steps
-      {1, 2.5, 1e9, 1},     {0, 1.0 / 3, 0, 3},  {0, 0, 7, 0},        // no step: the magnitude's
+      {1, 2.5, 35, 1},     {1, 2.5, -10, 1},   {-1, 0.25, 0.5, 2}, {-1, 0.25f, -1.75f, 2},
+      {-1, 0.1f, 0.3f, 1}, {-1, 0.1, -0.7, 1}, {0, 1, -3, 0},      {1, 5, -40, 0},
+      {2, 50, -200, 0},    {-2, 0.05, 0.5, 2}, {5, 1, 5, 1},       {1, 10, 12.5, 1},  // a first tick between steps
+      {1, 2.5, 1e9, 1},    {0, 1.0 / 3, 0, 3}, {0, 0, 7, 0},                          // no step: the magnitude's
   };
   for (const Case& c : cases)
     EXPECT_EQ(TickDecimals(c.magnitude, c.step, c.first), c.decimals) << c.step << " from " << c.first;

@@ -92,8 +92,9 @@ TEST(PlotAxesTest, QuarterStepsAreLabelledExactlyInTheUsersSeparator) {
     EXPECT_EQ(Ticks(a.layout.y_axis[0], false, false), c.y_labels) << c.y_min << " " << c.separator;
     const std::vector<std::string> x = Ticks(a.layout.x_axis[0], false, true);
     const std::string p = c.separator;
-    EXPECT_EQ(x, (std::vector<std::string>{"-10" + p + "0", "-7" + p + "5", "-5" + p + "0", "-2" + p + "5", "0" + p + "0",
-                                           "2" + p + "5", "5" + p + "0", "7" + p + "5", "10" + p + "0"}));
+    EXPECT_EQ(x,
+              (std::vector<std::string>{"-10" + p + "0", "-7" + p + "5", "-5" + p + "0", "-2" + p + "5", "0" + p + "0",
+                                        "2" + p + "5", "5" + p + "0", "7" + p + "5", "10" + p + "0"}));
     for (const std::string& text : c.y_labels)
       EXPECT_NE(std::find(a.canvas.Texts().begin(), a.canvas.Texts().end(), text), a.canvas.Texts().end()) << text;
   }

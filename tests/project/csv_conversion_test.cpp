@@ -529,7 +529,8 @@ TEST_F(CsvConversionTest, TheWizardsDelimiterAndDecimalSeparator) {
     FakeHost host;
     const std::string file = Write("delimited.csv", DelimitedText(c.mode, kCycles, c.separator, c.decimal));
     fs::remove(folder_ / "delimited.dat");
-    const std::vector<int32_t> columns = c.mode == kCsvCyclePerColumn ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{1, 2};
+    const std::vector<int32_t> columns =
+        c.mode == kCsvCyclePerColumn ? std::vector<int32_t>{1, 2, 3} : std::vector<int32_t>{1, 2};
     CsvWizardChoice choice = Choice(c.mode, {file}, columns, 0);
     choice.format = CsvFormatFor(c.type, ",", c.decimal_comma);
     ImportCsvWizardFiles(choice, host);

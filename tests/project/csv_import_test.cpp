@@ -673,8 +673,9 @@ TEST_F(CsvImportAbscissa, AnglesThatDoNotRiseAreNamed) {
   std::string reason;
   EXPECT_TRUE(model.Import(&abscissa_, 4, &crank, &reason));
   EXPECT_EQ(abscissa_.number_of_blocks, 0u);
-  EXPECT_EQ(reason, "line 4 column 1 (A): crank angle 1.5 after 2; the angles of a cycle were expected to rise from "
-                    "line to line");
+  EXPECT_EQ(reason,
+            "line 4 column 1 (A): crank angle 1.5 after 2; the angles of a cycle were expected to rise from "
+            "line to line");
 }
 
 }  // namespace

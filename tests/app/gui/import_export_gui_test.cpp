@@ -112,8 +112,7 @@ TEST_F(ImportExportChooser, ImportedFilesJoinTheListAndFailuresStillRenumber) {
     Choose(10, &preselected);
     EXPECT_EQ(preselected, r.filter == 0 ? 9 : 10);
     EXPECT_EQ(ui_->requests.back().title, "Import open Data");
-    EXPECT_EQ(ui_->requests.back().wildcard,
-              "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4");
+    EXPECT_EQ(ui_->requests.back().wildcard, "Tamsen Data file (*.open)|*.open|Tamsen Data file (*.mf4)|*.mf4");
     ASSERT_EQ(ui_->boxes.size(), 1u);
     EXPECT_EQ(ui_->boxes[0].message.utf8_string(), r.box);
     EXPECT_EQ(ui_->boxes[0].caption.utf8_string(), r.file.string());

@@ -366,7 +366,8 @@ TEST_F(ConfigureDAQDialog, TheFirstChangeThatClearsAcquiredCyclesAsksFirst) {
   Recount();
   kordal::dialogs::RebuildConfiguration(&daq());
   daq().display_cycle.store(40);
-  const std::string loss = "A change of the set-up needs a new acquisition buffer, which clears the 40 acquired cycles.";
+  const std::string loss =
+      "A change of the set-up needs a new acquisition buffer, which clears the 40 acquired cycles.";
   std::vector<std::string> questions;
   bool answer = false;
   kordal::dialogs::SetDeleteConfirmation([&](wxWindow*, const std::string& question) {
