@@ -116,11 +116,12 @@ void DisplayThread::UpdateDisplayValues(double now) {
   const uint32_t slots = static_cast<uint32_t>(counts_.size());
   if (slots > daq_->slot_count || !daq_->analysed_counts) return;  // the run's slots are not there yet
   for (uint32_t i = 0; i < slots; ++i) counts_[i] = daq_->analysed_counts[i].load();
-  const uint32_t last = daq_->display_cycle.load();
-  const uint32_t next = ChooseDisplayCycle(last, counts_.data(), slots, ring_size_);
+  const DisplayMark shown{daq_->display_cycle.load(), cycle_ring_full_.load() != 0};
+  const DisplayMark mark = AdvanceDisplayMark(shown, counts_.data(), slots, ring_size_, daq_->cycles);
+  const uint32_t next = mark.cycle;
   daq_->display_interval.store(
       DisplayIntervalMs(daq_->engine.number_of_strokes, daq_->engine_speed.load(), minimum_display_update_.load()));
-  if (cycle_ring_full_.load() == 0 && (next < last || next >= daq_->cycles)) {
+  if (mark.ring_full && !shown.ring_full) {
     cycle_ring_full_.store(1);
     daq_->display_ring_wrapped.store(1);
   }

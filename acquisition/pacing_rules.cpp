@@ -39,6 +39,12 @@ uint32_t ChooseDisplayCycle(uint32_t last, const uint32_t* counts, uint32_t slot
   return next;
 }
 
+DisplayMark AdvanceDisplayMark(DisplayMark shown, const uint32_t* counts, uint32_t slots, uint32_t ring_size,
+                               uint32_t cycles) {
+  const uint32_t next = ChooseDisplayCycle(shown.cycle, counts, slots, ring_size);
+  return {next, shown.ring_full || next < shown.cycle || next >= cycles};
+}
+
 SwitchDebounce::Action SwitchDebounce::Update(bool pressed, double now, bool recording) {
   if (now <= deadline_) return Action::kNone;
   Action action = Action::kNone;

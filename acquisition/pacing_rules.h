@@ -23,6 +23,21 @@ uint32_t DisplayIntervalMs(uint32_t strokes, float engine_speed, uint32_t minimu
 // ring size, gives the ring size. Unsigned comparisons throughout. `last` for no slots.
 uint32_t ChooseDisplayCycle(uint32_t last, const uint32_t* counts, uint32_t slots, uint32_t ring_size);
 
+// Where the display stands in a run's ring: its cycle (as ChooseDisplayCycle gives it) and
+// whether the ring has been filled once.
+struct DisplayMark {
+  uint32_t cycle = 0;
+  bool ring_full = false;
+};
+
+// The mark after the slots' analysed counts `counts`, from `shown`: the ring counts as filled
+// once the display cycle goes back or reaches the record's `cycles`. The display thread
+// moves the mark with it on its interval; the end of a run with it once more, so that the
+// cycles analysed since the last display pass (which the run's events already reported) are
+// among those the run keeps.
+DisplayMark AdvanceDisplayMark(DisplayMark shown, const uint32_t* counts, uint32_t slots, uint32_t ring_size,
+                               uint32_t cycles);
+
 // The chassis switch: a press (0 to 1) asks for the recording to start or stop; after any
 // change the switch is ignored for 0.25 s.
 class SwitchDebounce {

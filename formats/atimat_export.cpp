@@ -35,13 +35,20 @@ std::vector<double> widened_values(const ChannelData& record, uint32_t n) {
   return std::vector<double>(record.data, record.data + n);
 }
 
+// Whether a channel carries durations for its first n cycles: a live file gives its per-cycle
+// channels an array of durations that only the crank-angle channels fill.
+bool holds_durations(const ChannelData& channel, uint32_t n) {
+  return channel.cycle_duration &&
+         std::any_of(channel.cycle_duration, channel.cycle_duration + n, [](float d) { return d > 0.0f; });
+}
+
 // The channel's own cycle durations, else those of the first loaded crank-angle channel
 // that has them (all channels of a file share its cycles); null when there are none.
-const float* cycle_durations(const FileData* file, const ChannelData& channel) {
-  if (channel.cycle_duration) return channel.cycle_duration;
+const float* cycle_durations(const FileData* file, const ChannelData& channel, uint32_t n) {
+  if (holds_durations(channel, n)) return channel.cycle_duration;
   for (uint32_t i = 0; i < file->number_of_channels; ++i) {
     const ChannelData& c = file->channels[i];
-    if (c.loaded && c.abscissa.type == ABSCISSA_CRANKANGLE && c.cycle_duration) return c.cycle_duration;
+    if (c.loaded && c.abscissa.type == ABSCISSA_CRANKANGLE && holds_durations(c, n)) return c.cycle_duration;
   }
   return nullptr;
 }
@@ -83,9 +90,9 @@ void add_raw_signal(const FileData* file, const ChannelData& c, std::vector<Sign
     for (uint32_t i = 0; i < n; ++i) s.times[i] = i * s.period;
     signals->push_back(std::move(s));
   } else if (c.abscissa.type == ABSCISSA_CYCLE) {
-    const float* durations = cycle_durations(file, c);
-    if (!durations) return report_no_durations(c);
     const uint32_t n = std::min(file->number_of_cycles, c.samples_per_cycle);
+    const float* durations = cycle_durations(file, c, n);
+    if (!durations) return report_no_durations(c);
     Signal s = make_signal(c, "raw", n);
     set_cycle_times(&s, durations, n, 0.0);
     signals->push_back(std::move(s));
@@ -101,12 +108,12 @@ void add_result_signals(const FileData* file, const AnalysisConfig& config, std:
   for (uint32_t k = 0; k < config.number_of_types; ++k) {
     const ChannelData& r = config.results[k];
     if (config.requested[k] < ANALYSIS_REQUESTED || r.abscissa.type != ABSCISSA_CYCLE || !has_values(r)) continue;
-    const float* durations = cycle_durations(file, analysed);
+    const uint32_t n = std::min(file->number_of_cycles, r.samples_per_cycle);
+    const float* durations = cycle_durations(file, analysed, n);
     if (!durations) {
       report_no_durations(r);
       continue;
     }
-    const uint32_t n = std::min(file->number_of_cycles, r.samples_per_cycle);
     Signal s = make_signal(r, "analysis", n);
     set_cycle_times(&s, durations, n, n > 0 ? durations[0] / 1000.0 * tdc_fraction : 0.0);
     signals->push_back(std::move(s));

@@ -121,10 +121,14 @@ void RunController::CompleteStop() {
     ReleaseRecordingBuffer(daq);
   }
   if (daq->close_pending.load() == 0 && daq->daq_source) {
-    EndOfRunInput input;
-    input.mark = daq->display_cycle.load();
     const auto& display = residentThreads_.displayThread;
-    input.ringFull = display ? display->CycleRingFull() : daq->display_ring_wrapped.load() != 0;
+    const kordal::acquisition::DisplayMark shown{
+        daq->display_cycle.load(), display ? display->CycleRingFull() : daq->display_ring_wrapped.load() != 0};
+    const kordal::acquisition::DisplayMark last = LastAnalysedMark(daq, shown);
+    daq->display_cycle.store(last.cycle);
+    EndOfRunInput input;
+    input.mark = last.cycle;
+    input.ringFull = last.ring_full;
     input.status = [this](const char* format, const std::string& name) {
       host_.SetStatusField(0, wxString::Format(wxGetTranslation(format), wxString::FromUTF8(name)));
       window_.Update();

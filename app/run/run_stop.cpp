@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
@@ -288,6 +290,16 @@ void ProcessEndOfRun(DAQStructure* daq, FileData* file, AnalysisCollection* coll
     ProcessTimeBasedRun(daq, file, input);
     file->number_of_cycles = ring.n;
   }
+}
+
+kordal::acquisition::DisplayMark LastAnalysedMark(DAQStructure* daq, kordal::acquisition::DisplayMark shown) {
+  if (daq == nullptr) return shown;
+  std::lock_guard<std::mutex> lock(daq->run_area_mutex);
+  if (daq->analysed_counts == nullptr || daq->slot_count == 0) return shown;
+  std::vector<uint32_t> counts(daq->slot_count);
+  for (uint32_t i = 0; i < daq->slot_count; ++i) counts[i] = daq->analysed_counts[i].load();
+  return kordal::acquisition::AdvanceDisplayMark(shown, counts.data(), daq->slot_count,
+                                                 daq->cycles + daq->buffer_cycles, daq->cycles);
 }
 
 bool RunWaitInProgress() { return g_run_wait_in_progress.load(); }

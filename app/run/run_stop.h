@@ -23,6 +23,7 @@
 #include <functional>
 #include <string>
 
+#include "acquisition/pacing_rules.h"
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
 #include "app/run/run_control.h"
@@ -46,6 +47,11 @@ struct EndOfRunInput {
 // holds: the record's `cycles` once the ring was filled, else the L cycles analysed (the rest of
 // the ring stays as reserve); a time-based run's file shows the record's `cycles`.
 void ProcessEndOfRun(DAQStructure* daq, FileData* file, AnalysisCollection* collection, const EndOfRunInput& input);
+
+// The display's mark brought up to the slots' last analysed counts, once the run's threads have
+// ended: the end of the run keeps every cycle its analysis finished, the last few since the
+// display's final pass included. `shown` where the run has no slots.
+kordal::acquisition::DisplayMark LastAnalysedMark(DAQStructure* daq, kordal::acquisition::DisplayMark shown);
 
 // The process-wide flag that a stop waits for the run threads (the close handler refuses to
 // close while it is set).

@@ -85,9 +85,29 @@ class AcquisitionExport : public ::testing::TestWithParam<uint32_t> {
       }
     }
     kordal::app::EndOfRunInput input;
-    input.mark = acquired == 0 ? 0 : (acquired - 1) % kRing + 1;
+    input.mark = RingMark(acquired);
     input.ringFull = acquired >= kCycles;
     kordal::app::ProcessEndOfRun(live_.daq.get(), file, analysis, input);
+  }
+  // The display thread's mark after `acquired` cycles: the ring position of the newest.
+  static uint32_t RingMark(uint32_t acquired) { return acquired == 0 ? 0 : (acquired - 1) % kRing + 1; }
+  // The stop of a run whose analysis finished `acquired` cycles in every slot while the
+  // display's last pass saw `shown` of them.
+  void StopAfter(uint32_t acquired, uint32_t shown) {
+    DAQStructure* daq = live_.daq.get();
+    for (uint32_t s = 0; s < daq->slot_count; ++s) daq->analysed_counts[s].store(RingMark(acquired));
+    FileData* file = live_.source.file;
+    for (uint32_t k = 0; k < acquired; ++k)
+      for (uint32_t i = 0; i < file->number_of_channels; ++i)
+        FillSlot(&file->channels[i], k % kRing, static_cast<float>(k + 1));
+    const kordal::app::EndOfRunInput input = [&] {
+      kordal::app::EndOfRunInput in;
+      const auto last = kordal::app::LastAnalysedMark(daq, {RingMark(shown), shown >= kCycles});
+      in.mark = last.cycle;
+      in.ringFull = last.ring_full;
+      return in;
+    }();
+    kordal::app::ProcessEndOfRun(daq, file, live_.source.analysis, input);
   }
   std::string Export(int32_t format, const char* name) {
     const std::string path = (folder_ / name).string();
@@ -154,6 +174,48 @@ TEST_P(AcquisitionExport, ADataListShowsNoValueForACycleNotAcquired) {
   host.cycle = held;
   document.Refresh();
   for (const auto& row : view.Rows()) EXPECT_EQ(row.cells.at(1), "-") << row.cells.at(0);
+}
+
+// A stop while the run's events report each cycle as its analysis ends: the cycles analysed
+// after the display's last pass (which an XCP master has already received) are kept too,
+// also where they fill the ring.
+TEST_P(AcquisitionExport, TheCyclesAnalysedAfterTheDisplaysLastPassAreKept) {
+  const uint32_t acquired = GetParam();
+  StopAfter(acquired, acquired - 2);
+  const uint32_t held = std::min(acquired, kCycles);
+  ASSERT_EQ(live_.source.file->number_of_cycles, held);
+  uint32_t speed = 0;
+  ASSERT_EQ(Find_Channel_By_Name(live_.source.file, "SPEED", 0, &speed), 1);
+  const ChannelData& record = live_.source.file->channels[speed];
+  for (uint32_t c = 0; c < held; ++c) EXPECT_EQ(record.data[c], acquired - held + c + 1) << "cycle " << c;
+}
+
+// The ATIMAT export gives every signal the times of the cycles it holds: the crank-angle
+// channels' durations (cycle k lasts 40 + k ms), per-cycle raw channels as well as results,
+// each time after the one before by its cycle's duration, and the mean duration as period.
+TEST_P(AcquisitionExport, EveryATIMATSignalCarriesTheTimesOfItsCycles) {
+  const uint32_t acquired = GetParam();
+  FileData* file = live_.source.file;
+  for (uint32_t k = 0; k < acquired; ++k)
+    for (uint32_t i = 0; i < file->number_of_channels; ++i)
+      if (file->channels[i].abscissa.type == ABSCISSA_CRANKANGLE && file->channels[i].cycle_duration)
+        file->channels[i].cycle_duration[k % kRing] = 40.0f + static_cast<float>(k);
+  Acquire(acquired);
+  const uint32_t held = std::min(acquired, kCycles);
+  const std::vector<std::string> signals = ReadBack("atimat", Export(kordal::app::kFormatAtimat, "run.mat"));
+  ASSERT_GE(signals.size(), 6u) << Joined(signals);
+  double mean = 0.0;
+  for (uint32_t c = 0; c < held; ++c) mean += (40.0 + (acquired - held + c)) / 1000.0 / held;
+  for (const std::string& line : signals) {
+    std::istringstream in(line.substr(line.find(':') + 1));
+    std::vector<double> values;
+    for (double v; in >> v;) values.push_back(v);
+    ASSERT_EQ(values.size(), held + 1) << line;
+    EXPECT_NEAR(values[0], mean, 1e-9) << line;
+    for (uint32_t c = 1; c < held; ++c)
+      EXPECT_NEAR(values[c + 1] - values[c], (40.0 + (acquired - held + c - 1)) / 1000.0, 1e-6)
+          << line << ": cycle " << c;
+  }
 }
 
 // Fewer cycles than the ring shows, exactly as many, more without wrapping, and a ring that

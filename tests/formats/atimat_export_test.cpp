@@ -71,6 +71,15 @@ TEST_F(AtimatExportTest, LongRunsKeepTheirTimesExact) {
   ExportAndCheck({&file_->channels[1], &file_->channels[2]}, "TM_Speed:1e-05:0:1e-05;IMEP:0.12:0:0.12");
 }
 
+TEST_F(AtimatExportTest, ACycleChannelWithAnEmptyDurationArrayTakesTheCyclesTimes) {
+  // A live file gives its per-cycle channels a duration array that only the crank-angle
+  // channels fill: its zeros are no time base.
+  AddCrankAngleChannel();
+  AddCycleChannel("SPEED");
+  file_->channels[1].cycle_duration = Values(file_->number_of_cycles, 0.0f, 0.0f);
+  ExportAndCheck({&file_->channels[1]}, "SPEED:0.12:0:0.12");
+}
+
 TEST_F(AtimatExportTest, CycleChannelWithoutAnyDurationsIsLeftOut) {
   AddTimeChannel("Speed", 10, 1);
   AddCycleChannel();

@@ -3,7 +3,9 @@ module, scipy.io.loadmat) and prints, one record a line, what each cycle holds:
 "NAME: v1 v2 ..." with the first value of each cycle (a crank-angle channel's first sample,
 a per-cycle channel's or result's value), cycle after cycle as the file orders them.
 
-Usage: read_export.py csv|mat <file>
+In atimat mode it prints each signal's time base instead: "NAME: period t1 t2 ..." in seconds.
+
+Usage: read_export.py csv|mat|atimat <file>
 """
 import csv
 import sys
@@ -70,5 +72,14 @@ def read_mat(path):
             show(label, data.reshape(-1))
 
 
+def read_atimat(path):
+    variables = scipy.io.loadmat(path)
+    for name, value in variables.items():
+        if name.startswith("__") or name == "header" or value.dtype.names is None or "time" not in value.dtype.names:
+            continue
+        signal = value[0, 0]
+        show(name, [float(signal["period"][0, 0])] + list(numpy.asarray(signal["time"], dtype=float).reshape(-1)))
+
+
 if __name__ == "__main__":
-    {"csv": read_csv, "mat": read_mat}[sys.argv[1]](sys.argv[2])
+    {"csv": read_csv, "mat": read_mat, "atimat": read_atimat}[sys.argv[1]](sys.argv[2])

@@ -84,6 +84,7 @@ class RunStop : public kordal::test::MainFrameTest {
     daq_->state_recording.store(THREAD_DONE);
     daq_->display_cycle.store(2);
     daq_->display_ring_wrapped.store(0);
+    daq_->analysed_counts[0].store(2);  // the display's last pass saw every cycle analysed
   }
 
   DAQStructure* daq_ = nullptr;
