@@ -4,12 +4,13 @@ Fresh home, the simulated 4-cylinder template, Online; a data list of CYLPR1's A
 numbers; after some seconds, Offline: far fewer cycles than the ring of 1000 were acquired.
 The user finds how many by typing a cycle beyond them (999999) into the status bar's cycle
 field: it says the last cycle held, N, and the data list shows that cycle's APMAX1. The
-acquisition is exported four times: as ASCII CSV and as MATLAB through File > Import and
+acquisition is exported five times: as ASCII CSV and as MATLAB through File > Import and
 Export ("Export - CSV / MATLAB - Data Acquisition") and through Data > Data Acquisition >
-Export Data. Each file, read back by Python's csv module (its delimiter and decimal separator
+Export Data, and once more as ATIMAT through Export Data. Each file, read back by Python's csv module (its delimiter and decimal separator
 taken from the file) or by scipy.io.loadmat, holds N cycles of CYLPR1 to CYLPR4, SPEED and
 APMAX1, numbered 1 to N: no cycle all zeros, every cylinder's peak an engine's, every SPEED
-an engine's speed, and cycle N's APMAX1 the value the data list showed. The program ends
+an engine's speed, and cycle N's APMAX1 the value the data list showed; every ATIMAT signal
+carries the times of its N cycles, each step the duration its cycle's SPEED gives. The program ends
 with exit status 0 at the window manager's close. export_cycles_german walks it under
 de_DE.UTF-8.
 """
@@ -29,8 +30,10 @@ CYLINDERS = ["CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4"]
 # Save As's file type choice, from the dialog's right and bottom edges.
 FILE_TYPE = (-99, -72)
 # The exports: how the user reaches Save As, its file types in order, and the type chosen.
+EXPORT_DATA_TYPES = ["I-File", "CSV", "MATLAB", "ATIMAT"]
 EXPORTS = [("Import and Export", ["CSV", "MATLAB"], "CSV"), ("Import and Export", ["CSV", "MATLAB"], "MATLAB"),
-           ("Export Data", ["I-File", "CSV", "MATLAB"], "CSV"), ("Export Data", ["I-File", "CSV", "MATLAB"], "MATLAB")]
+           ("Export Data", EXPORT_DATA_TYPES, "CSV"), ("Export Data", EXPORT_DATA_TYPES, "MATLAB"),
+           ("Export Data", EXPORT_DATA_TYPES, "ATIMAT")]
 
 
 # -- on the screen ----------------------------------------------------------------------------
@@ -232,6 +235,34 @@ def check_apmax(name, records, cycles, apmax_shown):
     return ", ".join(told)
 
 
+def check_atimat(path, cycles):
+    """Every signal of an ATIMAT file carries the times of the N cycles it holds: increasing,
+    each step the cycle's duration, which a four-stroke engine's SPEED of that cycle gives
+    (120 / rpm seconds, within 2 %), and the mean step as its period."""
+    name = os.path.basename(path)
+    signals = {k: v[0, 0] for k, v in scipy.io.loadmat(path).items()
+               if not k.startswith("__") and k != "header" and v.dtype.names and "time" in v.dtype.names}
+    if "SPEED" not in signals:
+        raise JourneyFailure(f"{name} has no SPEED signal: {sorted(signals)}")
+    speed = numpy.asarray(signals["SPEED"]["signals"][0, 0]["values"], dtype=float).reshape(-1)
+    durations = 120.0 / speed
+    for signal, record in signals.items():
+        times = numpy.asarray(record["time"], dtype=float).reshape(-1)
+        period = float(record["period"][0, 0])
+        if len(times) != cycles:
+            raise JourneyFailure(f"{name}: {signal} has {len(times)} times for {cycles} cycles")
+        steps_taken = numpy.diff(times)
+        if not numpy.all(steps_taken > 0):
+            raise JourneyFailure(f"{name}: {signal}'s times do not increase: {times[:5]}... (period {period})")
+        worst = numpy.max(numpy.abs(steps_taken / durations[:-1] - 1))
+        if worst > 0.02:
+            raise JourneyFailure(f"{name}: {signal}'s time steps differ from its cycles' durations by {worst:.1%}")
+        if abs(period / numpy.mean(durations) - 1) > 0.02:
+            raise JourneyFailure(f"{name}: {signal}'s period is {period} s, its cycles last {numpy.mean(durations)} s")
+    print(f"{name}: {len(signals)} signals, each with the {cycles} cycles' times, "
+          f"{times[0]:.4f} to {times[-1]:.3f} s")
+
+
 def check_file(path, records, cycles, apmax_shown):
     name = os.path.basename(path)
     check_cycles(name, records, cycles)
@@ -249,6 +280,9 @@ def walk(desktop, executable):
         path = os.path.join(desktop.home, "Documents", f"export{number}.{'csv' if wanted == 'CSV' else 'mat'}")
         export(desktop, route, types, wanted, path)
         shutil.copy(path, desktop.output)  # beside the screenshots, for a failure's report
+        if wanted == "ATIMAT":
+            check_atimat(path, cycles)
+            continue
         records = read_csv(path) if wanted == "CSV" else read_mat(path)
         print(f"{route} as {wanted}:", end=" ")
         check_file(path, records, cycles, apmax_shown)
