@@ -787,10 +787,47 @@ def recording_progress(desktop):
     return int((numpy.abs(part - numpy.array(PROGRESS)).sum(axis=2) < 30).sum())
 
 
+FILE_DIALOG_FIELDS = 100  # px from a GTK file dialog's top: its name or location field
+
+
+def typed_path(desktop, path):
+    """The path as a user types it into a GTK file dialog: from "~/" where it lies in the home.
+    GTK completes what is typed against the listing of each folder the path passes through;
+    the home is small, where the shared /tmp that holds it can take GTK minutes to sort."""
+    home = desktop.home.rstrip("/") + "/"
+    if not path.startswith(home):
+        raise JourneyFailure(f"{path} lies outside the user's home: GTK would list every folder on its way")
+    return "~/" + path[len(home):]
+
+
+def _letters(text):
+    return re.sub(r"[^0-9a-z]", "", text.lower())
+
+
+def type_path(desktop, dialog, path):
+    """Types the path into the file dialog's focused name or location field and waits until the
+    dialog shows the file's name there: the field must hold what was typed before it is accepted."""
+    desktop.type(typed_path(desktop, path))
+    name = _letters(os.path.basename(path))
+    read = []
+
+    def shown():
+        # The name and location fields lie in the dialog's top band, above its folder view.
+        x, y, w, _ = desktop.geometry(dialog)
+        read[:] = desktop.text((x, y, w, FILE_DIALOG_FIELDS))
+        return name in _letters(" ".join(read))
+    try:
+        until(f"{desktop.title(dialog)!r} to show {os.path.basename(path)!r} as typed", shown, 15)
+    except JourneyFailure:
+        desktop.shot("path-not-shown")
+        raise JourneyFailure(f"{desktop.title(dialog)!r} does not show the typed {typed_path(desktop, path)!r}: "
+                             f"it reads {read}")
+
+
 def save_under(desktop, dialog, path):
     """Types the path over the name a Save As dialog offers and saves; the dialog must go."""
     desktop.key("ctrl+a")
-    desktop.type(path)
+    type_path(desktop, dialog, path)
     desktop.key("Return")
     desktop.wait_gone(dialog)
 
@@ -800,7 +837,7 @@ def choose_file(desktop, dialog_title, path):
     dialog = desktop.wait_window(dialog_title)
     desktop.activate(dialog)
     desktop.key("ctrl+l")
-    desktop.type(path)
+    type_path(desktop, dialog, path)
     desktop.key("Return")
     desktop.wait_gone(dialog)
 
