@@ -46,9 +46,7 @@ def open_configure_daq(desktop):
 
 
 def describe(desktop, editor, text):
-    desktop.click(*steps.place(desktop, editor, *DESCRIPTION))
-    desktop.key("ctrl+a")
-    desktop.type(text)
+    steps.type_into(desktop, editor, DESCRIPTION, text)
 
 
 def walk(desktop, executable):

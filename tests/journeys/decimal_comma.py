@@ -54,10 +54,7 @@ def export_csv(desktop, path):
                    lambda: (lambda t: t if "CSV" in t else None)(" ".join(desktop.text((x - 90, y - 15, 180, 30)))))
     print(f"Save As: type {chosen!r}")
     desktop.shot("save-as-csv")
-    desktop.key("ctrl+a")
-    desktop.type(path)
-    desktop.key("Return")
-    desktop.wait_gone(dialog)
+    steps.save_under(desktop, dialog, path)
 
     steps.wait_written(path, f"the export at {path}")
 

@@ -41,10 +41,7 @@ def save_project(desktop):
     steps.menu(desktop, "f", steps.FILE_MENU, "Save Project As...")
     dialog = desktop.wait_window("^Save Project$")
     steps.ready(desktop, dialog)
-    desktop.key("ctrl+a")
-    desktop.type(PROJECT)
-    desktop.key("Return")
-    desktop.wait_gone(dialog)
+    steps.save_under(desktop, dialog, PROJECT)
     until(f"the title to name the saved project {PROJECT}",
           lambda: steps.main_title(desktop).startswith(f"{PROJECT} - "))
     path = os.path.join(desktop.home, "KordalRT", "Projects", PROJECT)

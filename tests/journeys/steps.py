@@ -795,6 +795,8 @@ def typed_path(desktop, path):
     GTK completes what is typed against the listing of each folder the path passes through;
     the home is small, where the shared /tmp that holds it can take GTK minutes to sort."""
     home = desktop.home.rstrip("/") + "/"
+    if "/" not in path:
+        return path  # a name in the folder the dialog shows
     if not path.startswith(home):
         raise JourneyFailure(f"{path} lies outside the user's home: GTK would list every folder on its way")
     return "~/" + path[len(home):]
@@ -808,20 +810,9 @@ def type_path(desktop, dialog, path):
     """Types the path into the file dialog's focused name or location field and waits until the
     dialog shows the file's name there: the field must hold what was typed before it is accepted."""
     desktop.type(typed_path(desktop, path))
-    name = _letters(os.path.basename(path))
-    read = []
-
-    def shown():
-        # The name and location fields lie in the dialog's top band, above its folder view.
-        x, y, w, _ = desktop.geometry(dialog)
-        read[:] = desktop.text((x, y, w, FILE_DIALOG_FIELDS))
-        return name in _letters(" ".join(read))
-    try:
-        until(f"{desktop.title(dialog)!r} to show {os.path.basename(path)!r} as typed", shown, 15)
-    except JourneyFailure:
-        desktop.shot("path-not-shown")
-        raise JourneyFailure(f"{desktop.title(dialog)!r} does not show the typed {typed_path(desktop, path)!r}: "
-                             f"it reads {read}")
+    # The name and location fields lie in the dialog's top band, above its folder view.
+    x, y, w, _ = desktop.geometry(dialog)
+    shows_typed(desktop, (x, y, w, FILE_DIALOG_FIELDS), os.path.basename(path))
 
 
 def save_under(desktop, dialog, path):
@@ -891,10 +882,31 @@ EDITOR_OK = (-144, -29)
 
 
 def type_into(desktop, window, point, text):
-    """Clicks the field at `point` of the window, selects what it holds and types `text`."""
-    desktop.click(*place(desktop, window, *point))
+    """Clicks the field at `point` of the window, selects what it holds and types `text`; the
+    field's row of the window must then show it."""
+    x, y = place(desktop, window, *point)
+    desktop.click(x, y)
     desktop.key("ctrl+a")
     desktop.type(text)
+    wx, _, ww, _ = desktop.geometry(window)
+    shows_typed(desktop, (wx, y - 14, ww, 28), text)
+
+
+def shows_typed(desktop, row, text):
+    """Waits until the row (x, y, w, h) of the screen shows the letters and digits of `text`;
+    fails naming what it reads there."""
+    wanted = _letters(text)
+    read = []
+
+    def shown():
+        read[:] = desktop.text(row)
+        return wanted in _letters(" ".join(read))
+    if wanted:
+        try:
+            until(f"the field to show {text!r} as typed", shown, 15)
+        except JourneyFailure:
+            desktop.shot("typed-not-shown")
+            raise JourneyFailure(f"the field typed {text!r} into shows {read}")
 
 
 def refused_by_editor(desktop, editor, text, saying):
