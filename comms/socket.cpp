@@ -313,6 +313,11 @@ uint16_t TcpListener::Port() const { return BoundPort(descriptor_); }
 std::unique_ptr<TcpSocket> TcpListener::Accept(uint32_t wait_ms) {
   pollfd entry{descriptor_, POLLIN, 0};
   if (poll(&entry, 1, PollWait(wait_ms)) <= 0) return nullptr;
+  return AcceptWaiting();
+}
+
+std::unique_ptr<TcpSocket> TcpListener::AcceptWaiting() {
+  // The listening descriptor is non-blocking: with nothing waiting this returns at once.
   const int connection = accept4(descriptor_, nullptr, nullptr, SOCK_CLOEXEC);
   if (connection < 0) return nullptr;
   return std::make_unique<TcpSocket>(connection);
@@ -372,13 +377,28 @@ std::vector<sock_filter> SenderFilter(const std::vector<uint32_t>& senders) {
   return program;
 }
 
+// Keeps a datagram whose IPv4 source, masked, is `network`.
+std::vector<sock_filter> NetworkFilter(uint32_t network, uint32_t mask) {
+  constexpr uint32_t kSourceOffset = uint32_t(SKF_NET_OFF) + 12;
+  return {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kSourceOffset), BPF_STMT(BPF_ALU | BPF_AND | BPF_K, mask),
+          BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, network & mask, 0, 1), BPF_STMT(BPF_RET | BPF_K, 0xFFFFFFFFu),
+          BPF_STMT(BPF_RET | BPF_K, 0)};
+}
+
+bool Attach(int descriptor, std::vector<sock_filter> program) {
+  sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  return setsockopt(descriptor, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) == 0;
+}
+
 }  // namespace
 
 bool UdpSocket::AdmitOnly(const std::vector<uint32_t>& senders) {
   if (senders.size() > kMaxFilteredSenders) return false;
-  std::vector<sock_filter> program = SenderFilter(senders);
-  sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-  return setsockopt(descriptor_, SOL_SOCKET, SO_ATTACH_FILTER, &filter, sizeof filter) == 0;
+  return Attach(descriptor_, SenderFilter(senders));
+}
+
+bool UdpSocket::AdmitNetworkOnly(uint32_t network, uint32_t mask) {
+  return Attach(descriptor_, NetworkFilter(network, mask));
 }
 
 void UdpSocket::AdmitAll() {

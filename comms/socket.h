@@ -160,6 +160,8 @@ class TcpListener {
   uint16_t Port() const;
   // A connection that arrived within `wait_ms`, or null.
   std::unique_ptr<TcpSocket> Accept(uint32_t wait_ms);
+  // A connection already waiting in the backlog, without waiting for one; null when none is.
+  std::unique_ptr<TcpSocket> AcceptWaiting();
 
  private:
   explicit TcpListener(int descriptor) : descriptor_(descriptor) {}
@@ -191,6 +193,9 @@ class UdpSocket {
   // socket left as it was, when the kernel refuses the filter or the list is longer than
   // kMaxFilteredSenders.
   bool AdmitOnly(const std::vector<uint32_t>& senders);
+  // From now on only datagrams whose IPv4 sender lies in the network `network` / `mask` (host
+  // order) reach the socket. False, the socket left as it was, when the kernel refuses it.
+  bool AdmitNetworkOnly(uint32_t network, uint32_t mask);
   // Every sender reaches the socket again.
   void AdmitAll();
   static constexpr std::size_t kMaxFilteredSenders = 2000;

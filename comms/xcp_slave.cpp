@@ -191,13 +191,15 @@ void XCPSlave::BindSocket(bool first) {
     xcp.unboundPort = port;
     return;
   }
-  if (bind_failing_) LogEntry("XCP %s server created at %s:%u", udp ? "UDP" : "TCP", AddressText(address), unsigned(port));
+  if (bind_failing_)
+    LogEntry("XCP %s server created at %s:%u", udp ? "UDP" : "TCP", AddressText(address), unsigned(port));
   bind_failing_ = false;
   xcp.unboundPort = -1;
   if (udp_ && !AdmitBetweenSessions())
     LogEntry("XCP: the kernel does not take the filter of %s: the slave drops refused datagrams itself",
              kXCPAllowListSetting);
   filtered_session_ = false;
+  filtered_address_ = 0;
   std::lock_guard<std::mutex> lock(xcp.mutex);
   xcp.udp = udp_.get();
   xcp.peerAddress = 0;
@@ -314,13 +316,11 @@ void XCPSlave::Running() {
   }
   previous_status_ = status;
   CheckStalledStream();
-  CheckUnanswered();
   FilterSenders();
 }
 
 // The reply goes out and the command is charged to the budget, whose share the command may
-// have changed; what the reply left waiting on TCP, and on UDP where the master's answered
-// stretch begins, are noted.
+// have changed; on TCP what the reply left waiting is noted.
 void XCPSlave::Answer(const XCPPacket& command) {
   XCPConnection& xcp = daq_->xcp;
   xcp_send_reply(&xcp, xcp_process(daq_, uint16_t(command.size()), command.data()));
@@ -331,10 +331,7 @@ void XCPSlave::Answer(const XCPPacket& command) {
     pacer_.SetShare(xcp_command_share(xcp));
     queued = xcp.outbox.size();
   }
-  if (Kind() == XCP_TRANSPORT_UDP) {
-    answered_at_ = xcp.bytesFlushed;
-    refused_ = false;
-  } else if (client_) {
+  if (client_) {
     reply_ends_.push_back(xcp.bytesFlushed + queued + (xcp.sending.size() - xcp.sendingAt));
   }
 }

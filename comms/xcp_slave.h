@@ -13,22 +13,25 @@
 //
 // Masters are admitted by their allow list (loopback only while it is empty, comms/peers.h): a
 // TCP client from elsewhere is closed at once, a datagram from elsewhere is dropped before a
-// byte of it is read, each refusal logged at most once a second per address. Where the list
-// names masters, the UDP socket leaves the others to the kernel, which drops their datagrams
-// before the thread wakes (and so without a log line). On UDP the CONNECT that opens a session
-// fixes the master: datagrams of other senders are dropped until the session ends (the
-// kernel's filter then admits the master's address alone); a pass reads at most
-// kXCPDatagramsPerPass datagrams. UDP does not prove a sender's address, so a forged source
-// address of a listed master passes both checks; TCP is the transport for a network that is
-// not trusted. What a forged session costs is bounded: the slave sends a UDP session at most
-// kXCPUDPUnansweredBytes after each command of its master before it ends it, and a master
-// whose datagrams come back refused (ICMP port or host unreachable) over kXCPUnreachableMs
-// without a command from it between loses its session.
+// byte of it is read, each refusal logged at most once a second per address. Between sessions
+// the UDP socket leaves the senders the list does not admit to the kernel (the loopback network
+// while the list is empty), which drops their datagrams before the thread wakes (and so without
+// a log line); a list longer than the kernel's filter takes is checked by the slave alone. On
+// UDP the CONNECT that opens a session fixes the master: datagrams of other senders are dropped
+// until the session ends (the kernel's filter then admits the master's address alone); a pass
+// reads at most kXCPDatagramsPerPass datagrams. UDP does not prove a sender's address, so a
+// forged source address of a listed master passes both checks; TCP is the transport for a
+// network that is not trusted. A forged session sends what its lists send, within the work
+// budget, for as long as it lasts: a master whose datagrams come back refused (ICMP port or
+// host unreachable, as a host without a socket on the port answers) over kXCPUnreachableMs
+// loses its session, whatever commands come from its address meanwhile.
 //
 // Reads and commands are paced to the share of a core the DAQ lists leave them
 // (comms/xcp_daq_budget.h): a pass with nothing left of it reads nothing and waits instead.
 // A TCP master that leaves kXCPRepliesWaiting replies unread gets no further command read
-// until they have gone, and one whose replies have waited kXCPReplyWaitMs is dropped.
+// until they have gone, and one whose replies have waited kXCPReplyWaitMs is dropped. While
+// one TCP master holds the slot, every further connection is accepted and closed at once, so
+// that its master learns the slot is taken instead of waiting in the listen backlog.
 //
 // No peer holds the thread: a TCP command is put together across passes, each of which waits
 // at most its receive wait, and a command not whole within kXCPCommandDeadlineMs of its first
@@ -38,13 +41,15 @@
 //
 // A master that sends no command for the idle time-out loses its slot while none of its DAQ
 // lists runs: its session ends as DISCONNECT ends it (every list freed), EV_SESSION_TERMINATED
-// tells it so, and a TCP client is closed. A master whose lists run may only listen: on TCP
-// its session lasts as long as its connection works, on UDP (where nothing tells the slave
-// that the master is still there) up to the longer time-out of its own setting. When the XCP
-// CAN channel is the CAN input channel the slave opens no channel: the CAN input thread serves
-// the commands and publishes its handle for the DAQ packets; the record's `canOpen` says
-// whether a channel carries XCP on CAN, and a channel of the slave's own that does not open is
-// logged with the reason.
+// tells it so, and a TCP client is closed. A master whose lists run may only listen, for as long
+// as it likes: on TCP its session lasts as long as its connection works; on UDP, where nothing
+// tells the slave that the master is still there, another admitted master may take the slot
+// with its CONNECT once the listening one has sent no command for the UDP DAQ idle time-out
+// (the kernel's filter then admits the allow list again). Each rule that ends a session logs
+// its own line. When the XCP CAN channel is the CAN input channel the slave opens no channel:
+// the CAN input thread serves the commands and publishes its handle for the DAQ packets; the
+// record's `canOpen` says whether a channel carries XCP on CAN, and a channel of the slave's
+// own that does not open is logged with the reason.
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -81,7 +86,7 @@ inline constexpr uint32_t kXCPCommandDeadlineMs = 3 * kXCPCommandTimeoutT1Ms;
 // T1 and a few seconds beside it.
 inline constexpr uint32_t kXCPIdleTimeoutMs = 5000;
 // A UDP master that only listens to its running lists: the slave cannot tell that it left, so
-// its slot is freed only after this long without a command.
+// after this long without a command from it another admitted master may take its slot.
 inline constexpr uint32_t kXCPUDPDaqIdleTimeoutMs = 300000;
 inline constexpr uint32_t kXCPWriteStallMs = 5000;
 inline constexpr uint32_t kXCPBindRetryMs = 2000;
@@ -93,8 +98,11 @@ inline constexpr std::size_t kXCPRepliesWaiting = 4;
 inline constexpr uint32_t kXCPReplyWaitMs = kXCPWriteStallMs;
 // Refusals of what the slave sent a UDP master, for this long, mean the master has gone.
 inline constexpr uint32_t kXCPUnreachableMs = 1000;
-// What a UDP session may make the slave send between two commands of its master.
-inline constexpr uint64_t kXCPUDPUnansweredBytes = uint64_t{1} << 20;
+// Refusals this far apart belong to two runs: hosts and routers rate-limit their ICMP errors,
+// often to one a second, and a route that came back leaves a lone one.
+inline constexpr uint32_t kXCPRefusalGapMs = 3 * kXCPUnreachableMs;
+// Connections accepted and closed in one pass while the slot is held (the listen backlog).
+inline constexpr uint32_t kXCPRefusedConnectionsPerPass = 4;
 
 // What TCP and UDP take from the registry.
 struct XCPNetworkSettings {
@@ -106,7 +114,7 @@ struct XCPNetworkSettings {
 
 inline constexpr const char* kXCPBindAddressSetting = "Network/XCPBindAddress";
 inline constexpr const char* kXCPAllowListSetting = "Network/XCPAllowList";
-inline constexpr const char* kXCPIdleTimeoutSetting = "Network/XCPIdleTimeout";  // seconds
+inline constexpr const char* kXCPIdleTimeoutSetting = "Network/XCPIdleTimeout";              // seconds
 inline constexpr const char* kXCPUDPDaqIdleTimeoutSetting = "Network/XCPUDPDaqIdleTimeout";  // seconds
 
 // The settings the slave takes at each start of its transport; the program sets them from the
@@ -121,6 +129,16 @@ void xcp_send_reply(XCPConnection* connection, const XCPPacket& reply);
 struct XCPSlaveSeams {
   std::function<uint32_t()> clock;         // test seam: the events' and the idle time-out's microsecond clock
   std::function<void(uint32_t ms)> sleep;  // test seam: the pauses of a paused slave or one without transport
+};
+
+// The rules that end a session on the slave's side, each logged with its own line.
+enum class XCPSessionRule {
+  kIdle,             // no command for the idle time-out, no list running
+  kSlotTaken,        // UDP: another master's CONNECT after the listening one's long silence
+  kUnreachable,      // UDP: what the slave sends comes back refused
+  kCommandDeadline,  // TCP: a command not whole in time
+  kRepliesUnread,    // TCP: replies left waiting
+  kStreamStalled,    // TCP: the stream takes nothing
 };
 
 class XCPSlave {
@@ -160,24 +178,27 @@ class XCPSlave {
   void CheckRepliesWaiting();
   void TakeRefusals();
   void NoteRefusal(uint32_t now);
-  void CheckUnanswered();
   void FilterSenders();
   bool AdmitBetweenSessions();
   void EndSession();
+  void EndSessionBy(XCPSessionRule rule);
+  std::string RuleText(XCPSessionRule rule) const;
   XCPPacket ReceiveTcp(uint32_t wait_ms);
   void AcceptMaster(uint32_t wait_ms);
+  void RefuseWaitingConnections();
   bool ReadCommandBytes(uint32_t wait_ms);
   bool CommandComplete() const;
   void DropClient();
   XCPPacket ReceiveUdp();
   bool Heard(uint32_t address, uint16_t port);
+  bool FromMaster(uint32_t address, uint16_t port) const;
+  void HearFrom(uint32_t address, uint16_t port);
+  bool SlotOffered() const;
   XCPPacket ReceiveCan(uint32_t wait_ms);
   void FireEvents(uint32_t status);
   uint32_t Now() const;
   bool Admitted(uint32_t address, uint16_t port);
   void CheckIdle();
-  uint32_t IdleLimitMs(bool lists_running) const;
-  void EndIdleSession();
   void CheckStalledStream();
   void NoteDroppedDtos(uint32_t dropped);
   void EndPass();
@@ -211,15 +232,19 @@ class XCPSlave {
   uint32_t stalled_since_us_ = 0;  // since when the TCP stream has taken nothing of what waits
   uint32_t dropped_seen_ = 0;      // the record's dropped DAQ packets last logged
   uint32_t dropped_logged_us_ = 0;
-  uint32_t commands_seen_ = 0;     // the record's command count at the last look
-  uint32_t slot_since_us_ = 0;     // the last command of the slot's master, or its arrival
+  uint32_t commands_seen_ = 0;  // the record's command count at the last look
+  uint32_t slot_since_us_ = 0;  // the last command of the slot's master, or its arrival
+  uint32_t heard_us_ = 0;       // the last command of the session's master, or the slot's arrival
   XCPCommandPacer pacer_;
   std::deque<uint64_t> reply_ends_;  // TCP: where each reply not yet taken ends in the stream
   uint32_t replies_since_us_ = 0;    // since when replies have been waiting
   bool refused_ = false;             // UDP: the master's datagrams are coming back refused
-  uint32_t refused_since_us_ = 0;    // the first refusal since the master's last command
-  uint64_t answered_at_ = 0;         // UDP: the record's bytes flushed at the master's last command
-  bool filtered_session_ = false;    // the kernel's filter admits the session's master alone
+  uint32_t refused_since_us_ = 0;    // the first refusal of the run
+  uint32_t last_refusal_us_ = 0;
+  bool filtered_session_ = false;  // the kernel's filter admits the session's master alone
+  uint32_t filtered_address_ = 0;  // that master
+  uint32_t asking_address_ = 0;    // UDP: the master that takes the slot of a silent one
+  uint16_t asking_port_ = 0;
 };
 
 }  // namespace kordal::comms

@@ -2,6 +2,7 @@
 // together across passes, UDP datagrams checked before they are read, the allow list, the idle
 // time-outs and the stalled stream (see comms/xcp_slave.h).
 #include <mutex>
+#include <string>
 
 #include "can/can_drivers.h"
 #include "comms/peers.h"
@@ -19,6 +20,8 @@ constexpr uint32_t kEventSessionTerminated = 0x07;
 constexpr size_t kHeaderSize = 4;
 constexpr size_t kDatagramCapacity = 65535 + kHeaderSize;
 constexpr uint32_t kDroppedLogPeriodUs = 10000000;
+constexpr uint32_t kLoopbackNetwork = 0x7F000000u;  // 127.0.0.0/8, what an empty allow list admits
+constexpr uint32_t kLoopbackMask = 0xFF000000u;
 
 uint16_t HeaderLength(const uint8_t* header) { return uint16_t(header[0] | (header[1] << 8)); }
 
@@ -52,6 +55,7 @@ XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
     AcceptMaster(wait_ms);
     return {};
   }
+  RefuseWaitingConnections();
   if (RepliesWaiting() >= kXCPRepliesWaiting) {
     Sleep(wait_ms);  // the master reads its replies first
     return {};
@@ -62,11 +66,8 @@ XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
     return {};
   }
   if (!CommandComplete()) {
-    if (!command_.empty() && Elapsed(Now(), command_since_us_, kXCPCommandDeadlineMs)) {
-      LogEntry("XCP: command from the TCP master not complete within %u ms, connection dropped",
-               unsigned(kXCPCommandDeadlineMs));
-      DropClient();
-    }
+    if (!command_.empty() && Elapsed(Now(), command_since_us_, kXCPCommandDeadlineMs))
+      EndSessionBy(XCPSessionRule::kCommandDeadline);
     return {};
   }
   XCPPacket packet(command_.begin() + kHeaderSize, command_.end());
@@ -88,6 +89,25 @@ void XCPSlave::AcceptMaster(uint32_t wait_ms) {
   stalled_since_us_ = slot_since_us_;
   std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
   daq_->xcp.tcpClient = client_.get();
+}
+
+// XCP serves one master: a connection that comes while the slot is held is closed at once (a
+// refused address as any refused one), so that its master hears that the slot is taken rather
+// than waiting in the listen backlog for an answer that does not come. Each is charged as a
+// read, and the budget may leave the rest waiting for a later pass.
+void XCPSlave::RefuseWaitingConnections() {
+  for (uint32_t taken = 0; taken < kXCPRefusedConnectionsPerPass && pacer_.MayRead(Now()); ++taken) {
+    const std::unique_ptr<TcpSocket> arrived = listener_->AcceptWaiting();
+    if (!arrived) return;
+    pacer_.Charge(kXCPReadCostNs);
+    uint32_t address = 0;
+    const uint16_t port = arrived->PeerPort();
+    if (!ParseIPv4(arrived->PeerAddress(), &address) || !Admitted(address, port)) continue;
+    if (refusals_.ShouldLog(address, Now())) {
+      LogEntry("XCP: master at %s:%u refused: the slot is held by the master at %s", IPv4Text(address).c_str(),
+               unsigned(port), client_->PeerAddress().c_str());
+    }
+  }
 }
 
 // The header first, then exactly the bytes it announces (what follows is the next command's);
@@ -146,15 +166,15 @@ void XCPSlave::CheckRepliesWaiting() {
   if (RepliesWaiting() == 0) {
     replies_since_us_ = now;
   } else if (Elapsed(now, replies_since_us_, kXCPReplyWaitMs)) {
-    LogEntry("XCP: the TCP master has left its replies unread for %u ms, connection dropped",
-             unsigned(kXCPReplyWaitMs));
-    DropClient();
+    EndSessionBy(XCPSessionRule::kRepliesUnread);
   }
 }
 
-// One datagram of exactly LEN + 4 bytes. While a session is open only its master is heard;
-// between sessions any admitted sender may connect, and replies go to the sender. Datagrams of
-// other senders are dropped on their address alone, up to kXCPDatagramsPerPass a pass.
+// One datagram of exactly LEN + 4 bytes. While a session is open only its master is heard
+// (and, once it has listened silently for the UDP DAQ idle time-out, another admitted master's
+// CONNECT, which takes the slot); between sessions any admitted sender may connect, and replies
+// go to the sender. Datagrams of other senders are dropped on their address alone, up to
+// kXCPDatagramsPerPass a pass.
 XCPPacket XCPSlave::ReceiveUdp() {
   if (!udp_) return {};
   TakeRefusals();
@@ -171,23 +191,45 @@ XCPPacket XCPSlave::ReceiveUdp() {
     if (!Heard(address, port) || got < long(kHeaderSize)) continue;
     const uint16_t length = HeaderLength(datagram.data());
     if (length == 0 || size_t(got) != size_t(length) + kHeaderSize) continue;
+    if (!FromMaster(address, port)) {
+      if (datagram[kHeaderSize] != XCP_CONNECT) continue;
+      asking_address_ = address;
+      asking_port_ = port;
+      EndSessionBy(XCPSessionRule::kSlotTaken);
+      HearFrom(address, port);
+    }
     return XCPPacket(datagram.begin() + kHeaderSize, datagram.begin() + kHeaderSize + length);
   }
   return {};
 }
 
-// The sender check before a byte of the datagram is looked at: the session's master, or
-// between sessions an admitted sender, who becomes the peer replies go to.
+// The sender check before a byte of the datagram is looked at: the session's master, an
+// admitted sender while the slot is offered, or between sessions an admitted sender, who
+// becomes the peer replies go to.
 bool XCPSlave::Heard(uint32_t address, uint16_t port) {
-  XCPConnection& xcp = daq_->xcp;
-  if (xcp.connected.load()) return address == session_address_ && port == session_port_;
+  if (daq_->xcp.connected.load()) return FromMaster(address, port) || (SlotOffered() && Admitted(address, port));
   if (!Admitted(address, port)) return false;
+  HearFrom(address, port);
+  return true;
+}
+
+bool XCPSlave::FromMaster(uint32_t address, uint16_t port) const {
+  return !daq_->xcp.connected.load() || (address == session_address_ && port == session_port_);
+}
+
+void XCPSlave::HearFrom(uint32_t address, uint16_t port) {
   session_address_ = address;
   session_port_ = port;
-  std::lock_guard<std::mutex> lock(xcp.mutex);
-  xcp.peerAddress = address;
-  xcp.peerPort = port;
-  return true;
+  std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
+  daq_->xcp.peerAddress = address;
+  daq_->xcp.peerPort = port;
+}
+
+// A UDP master that only listens keeps its slot until it has been silent this long and another
+// master asks for it.
+bool XCPSlave::SlotOffered() const {
+  return Kind() == XCP_TRANSPORT_UDP && daq_->xcp.connected.load() && daq_->xcp.daqRunning.load() &&
+         Elapsed(Now(), heard_us_, settings_.udp_daq_idle_timeout_ms);
 }
 
 // The refusals of what the slave sent, each charged as a read; those of the session's master
@@ -201,38 +243,27 @@ void XCPSlave::TakeRefusals() {
   }
 }
 
-// Refusals kXCPUnreachableMs apart or more without a command of the master between: the
-// master has gone. A lone one (a route that came back) is not. Hosts and routers rate-limit
-// their ICMP errors, often to one a second, so a run is not broken by a gap between two.
+// Refusals over kXCPUnreachableMs, none of them kXCPRefusalGapMs after the one before: the
+// master has gone. A lone one (a route that came back) is not. Commands from the master's
+// address do not break the run: a sender forging that address would keep the session going
+// to a host that refuses it.
 void XCPSlave::NoteRefusal(uint32_t now) {
-  if (!refused_) {
+  if (!refused_ || Elapsed(now, last_refusal_us_, kXCPRefusalGapMs)) {
     refused_ = true;
     refused_since_us_ = now;
   }
-  if (!Elapsed(now, refused_since_us_, kXCPUnreachableMs)) return;
-  LogEntry("XCP: the UDP master at %s:%u cannot be reached: its session ends", IPv4Text(session_address_).c_str(),
-           unsigned(session_port_));
-  EndSession();
+  last_refusal_us_ = now;
+  if (Elapsed(now, refused_since_us_, kXCPUnreachableMs)) EndSessionBy(XCPSessionRule::kUnreachable);
 }
 
-// A UDP session sends its master at most kXCPUDPUnansweredBytes between two of its commands:
-// a sender that forges a master's address gets no more for each datagram it sends.
-void XCPSlave::CheckUnanswered() {
-  XCPConnection& xcp = daq_->xcp;
-  if (Kind() != XCP_TRANSPORT_UDP || !xcp.connected.load()) return;
-  if (xcp.bytesFlushed - answered_at_ <= kXCPUDPUnansweredBytes) return;
-  LogEntry("XCP: %u bytes went to the UDP master without a command from it: its session ends",
-           unsigned(kXCPUDPUnansweredBytes));
-  EndSession();
-}
-
-// The kernel's filter follows the session: its master's address alone while it lasts, the
-// allow list's addresses (every sender while the list is empty) between sessions.
+// The kernel's filter follows the session: its master's address alone while it lasts and its
+// slot is not offered, the between-sessions filter otherwise.
 void XCPSlave::FilterSenders() {
   if (!udp_) return;
-  const bool session = daq_->xcp.connected.load() != 0;
-  if (session == filtered_session_) return;
+  const bool session = daq_->xcp.connected.load() != 0 && !SlotOffered();
+  if (session == filtered_session_ && (!session || filtered_address_ == session_address_)) return;
   filtered_session_ = session;
+  filtered_address_ = session_address_;
   if (session) {
     udp_->AdmitOnly({session_address_});
   } else {
@@ -240,13 +271,14 @@ void XCPSlave::FilterSenders() {
   }
 }
 
-// The allow list's senders, or every sender where the list is empty or the kernel does not
-// take its filter (the slave then drops refused senders itself): a session's one-address
-// filter never outlasts it. False when the list's filter did not take.
+// The allow list's senders, the loopback network where the list is empty, or every sender
+// where the kernel does not take the filter (the slave then drops refused senders itself): a
+// session's one-address filter never outlasts it. False when the filter did not take.
 bool XCPSlave::AdmitBetweenSessions() {
-  if (!allowed_.empty && udp_->AdmitOnly(allowed_.addresses)) return true;
-  udp_->AdmitAll();
-  return allowed_.empty;
+  const bool taken =
+      allowed_.empty ? udp_->AdmitNetworkOnly(kLoopbackNetwork, kLoopbackMask) : udp_->AdmitOnly(allowed_.addresses);
+  if (!taken) udp_->AdmitAll();
+  return taken;
 }
 
 XCPPacket XCPSlave::ReceiveCan(uint32_t wait_ms) {
@@ -272,7 +304,8 @@ bool XCPSlave::Admitted(uint32_t address, uint16_t port) {
 }
 
 // The slot is held by a connected session, or on TCP by an accepted client; a command the
-// processor answered keeps it, and so do running lists as long as their limit allows.
+// processor answered keeps it, and so do running lists. A TCP master whose replies wait is not
+// silent: the slave reads none of its commands meanwhile, and the replies' own rule applies.
 void XCPSlave::CheckIdle() {
   const uint32_t now = Now();
   uint32_t commands = 0, dropped = 0;
@@ -287,32 +320,48 @@ void XCPSlave::CheckIdle() {
   if ((!connected && !client_) || commands != commands_seen_) {
     commands_seen_ = commands;
     slot_since_us_ = now;
+    heard_us_ = now;
     return;
   }
-  const uint32_t limit_ms = IdleLimitMs(daq_->xcp.daqRunning.load() != 0);
-  if (limit_ms == 0) {
-    // The lists' idle time starts when they stop.
+  // The lists' idle time starts when they stop.
+  if (daq_->xcp.daqRunning.load() != 0 || (client_ && RepliesWaiting() >= kXCPRepliesWaiting)) {
     slot_since_us_ = now;
     return;
   }
-  if (!Elapsed(now, slot_since_us_, limit_ms)) return;
-  EndIdleSession();
+  if (!Elapsed(now, slot_since_us_, settings_.idle_timeout_ms)) return;
+  EndSessionBy(XCPSessionRule::kIdle);
   slot_since_us_ = now;
 }
 
-// 0 for no limit: a TCP master whose lists run is heard from through its stream.
-uint32_t XCPSlave::IdleLimitMs(bool lists_running) const {
-  if (!lists_running) return settings_.idle_timeout_ms;
-  return Kind() == XCP_TRANSPORT_UDP ? settings_.udp_daq_idle_timeout_ms : 0;
+std::string XCPSlave::RuleText(XCPSessionRule rule) const {
+  const std::string master = IPv4Text(session_address_) + ":" + std::to_string(session_port_);
+  switch (rule) {
+    case XCPSessionRule::kIdle:
+      return "no command from the master for " + std::to_string(settings_.idle_timeout_ms) + " ms: its session ends";
+    case XCPSessionRule::kSlotTaken:
+      return "the UDP master at " + master + " has sent no command for " +
+             std::to_string(settings_.udp_daq_idle_timeout_ms) + " ms and the master at " + IPv4Text(asking_address_) +
+             ":" + std::to_string(asking_port_) + " asks for the slot: its session ends";
+    case XCPSessionRule::kUnreachable: return "the UDP master at " + master + " cannot be reached: its session ends";
+    case XCPSessionRule::kCommandDeadline:
+      return "command from the TCP master not complete within " + std::to_string(kXCPCommandDeadlineMs) +
+             " ms, connection dropped";
+    case XCPSessionRule::kRepliesUnread:
+      return "the TCP master has left its replies unread for " + std::to_string(kXCPReplyWaitMs) +
+             " ms, connection dropped";
+    case XCPSessionRule::kStreamStalled:
+      return "the TCP master has taken nothing for " + std::to_string(kXCPWriteStallMs) + " ms, connection dropped";
+  }
+  return {};
 }
 
-void XCPSlave::EndIdleSession() {
-  LogEntry("XCP: no command from the master for %u ms: its session ends",
-           unsigned(IdleLimitMs(daq_->xcp.daqRunning.load() != 0)));
+// Every rule ends the session through here, its line naming it: the session ends as
+// DISCONNECT ends it, the master told so, and the slot is free.
+void XCPSlave::EndSessionBy(XCPSessionRule rule) {
+  LogEntry("XCP: %s", RuleText(rule).c_str());
   EndSession();
 }
 
-// The session ends as DISCONNECT ends it, the master told so, and the slot is free.
 void XCPSlave::EndSession() {
   XCPConnection& xcp = daq_->xcp;
   refused_ = false;
@@ -341,8 +390,7 @@ void XCPSlave::CheckStalledStream() {
     flushed_seen_ = xcp.bytesFlushed;
     stalled_since_us_ = now;
   } else if (Elapsed(now, stalled_since_us_, kXCPWriteStallMs)) {
-    LogEntry("XCP: the TCP master has taken nothing for %u ms, connection dropped", unsigned(kXCPWriteStallMs));
-    DropClient();
+    EndSessionBy(XCPSessionRule::kStreamStalled);
   }
 }
 

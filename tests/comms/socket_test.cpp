@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -157,6 +158,44 @@ TEST(UdpSocket, OnlyTheAdmittedSendersReachTheSocket) {
   stranger->SendTo(kLoopbackAddress, socket->Port(), &byte, 1);
   EXPECT_EQ(socket->ReceiveFrom(&got, 1, 1000, nullptr, &from), 1);
   EXPECT_EQ(from, stranger->Port());
+}
+
+// A network filter keeps the senders of its network and drops the rest: with 127.0.0.0/24
+// admitted, 127.0.0.9 is heard and 127.0.1.9 is not (both loopback addresses of this machine).
+TEST(UdpSocket, ANetworkFilterAdmitsItsNetworkAlone) {
+  std::string error;
+  auto socket = UdpSocket::Bind("127.0.0.1", 0, &error);
+  auto inside = UdpSocket::Bind("127.0.0.9", 0, &error);
+  auto outside = UdpSocket::Bind("127.0.1.9", 0, &error);
+  ASSERT_TRUE(socket && inside && outside) << error;
+  ASSERT_TRUE(socket->AdmitNetworkOnly(0x7F000000u, 0xFFFFFF00u));
+  const uint8_t byte = 1;
+  outside->SendTo(kLoopbackAddress, socket->Port(), &byte, 1);
+  inside->SendTo(kLoopbackAddress, socket->Port(), &byte, 1);
+  uint32_t address = 0;
+  uint8_t got = 0;
+  EXPECT_EQ(socket->ReceiveFrom(&got, 1, 1000, &address, nullptr), 1);
+  EXPECT_EQ(address, 0x7F000009u);
+  EXPECT_EQ(socket->ReceiveFrom(&got, 1, 1, nullptr, nullptr), -1) << "the outsider's was dropped";
+}
+
+// A connection waiting in the backlog is taken without a wait; with none waiting the call
+// returns at once.
+TEST(TcpListener, AConnectionWaitingIsTakenWithoutWaiting) {
+  std::string error;
+  auto listener = TcpListener::Bind("127.0.0.1", 0, &error);
+  ASSERT_TRUE(listener) << error;
+  EXPECT_EQ(listener->AcceptWaiting(), nullptr);
+  auto client = TcpSocket::Connect("127.0.0.1", listener->Port(), 5000, &error);
+  ASSERT_TRUE(client) << error;
+  std::unique_ptr<TcpSocket> accepted;
+  for (int i = 0; i < 1000 && !accepted; ++i) {
+    accepted = listener->AcceptWaiting();
+    if (!accepted) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(accepted);
+  EXPECT_EQ(accepted->PeerAddress(), "127.0.0.1");
+  EXPECT_EQ(listener->AcceptWaiting(), nullptr) << "it was the only one";
 }
 
 }  // namespace

@@ -103,14 +103,15 @@ class XCPSlaveTest : public LogCaptureTest {
     }
   }
   XCPODT& Odt(uint16_t list, uint8_t odt) { return daq_.xcp.daqLists[list].odts[odt]; }
-  // Connected, with one running list of 251 ODTs of `entries` SPEED values on `event`: about
-  // as much as the work budget lets a master send on a timed event of 50 ms or more.
-  void StartLargeList(uint16_t event, uint8_t entries) {
+  // Connected, with one running list of `odts` ODTs (251 unless told) of `entries` SPEED values
+  // on `event`: with 251 about as much as the work budget lets a master send on a timed event
+  // of 50 ms or more.
+  void StartLargeList(uint16_t event, uint8_t entries, uint8_t odts = 251) {
     using namespace xcp_bytes;
     ASSERT_EQ(Send(Connect()).size(), 8u);
-    for (const Bytes& command : {AllocDaq(1), ListMode(0x10, 0, event), AllocOdt(0, 251)})
+    for (const Bytes& command : {AllocDaq(1), ListMode(0x10, 0, event), AllocOdt(0, odts)})
       ASSERT_EQ(Send(command), kOk);
-    for (uint8_t odt = 0; odt < 251; ++odt) {
+    for (uint8_t odt = 0; odt < odts; ++odt) {
       ASSERT_EQ(Send(AllocEntries(0, odt, entries)), kOk);
       ASSERT_EQ(Send(SetPtr(0, odt, 0)), kOk);
       for (uint32_t e = 0; e < entries; ++e) ASSERT_EQ(Send(Write(4, SpeedAddress())), kOk);

@@ -138,14 +138,15 @@ class XCPSlavePassTest : public XCPSlaveTest {
     const std::vector<Bytes> replies = Command(command);
     return replies.size() == 1 ? replies[0] : Bytes{};
   }
-  // A running list on the 10 ms event with one SPEED entry.
+  // A running list on the 10 ms event with one SPEED entry (its first packet may come with
+  // the reply that starts it, where the event is behind the clock).
   void RunOneList() {
     ASSERT_EQ(Ask(Connect()), kConnected);
     for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
                                  Write(4, SpeedAddress()), ListMode(0x10, 0, 0)}) {
       ASSERT_EQ(Ask(command), kOk);
     }
-    ASSERT_EQ(Ask(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+    ASSERT_EQ(WithPid(Command(StartStop(1, 0)), kXCPResponse), std::vector<Bytes>{(Bytes{0xFF, 0x00})});
   }
   uint32_t State() const { return daq_.xcp_state.load(); }
   // The transport opened again with `settings`, as a restart from the configuration dialogs does.
@@ -187,8 +188,8 @@ class XCPSlavePassTest : public XCPSlaveTest {
   static std::vector<Bytes> Events(const std::vector<Bytes>& packets) { return WithPid(packets, kXCPEvent); }
   // A TCP master accepted with a receive window as small as it gets, its list of 251 ODTs of
   // 255 values on the 100 ms event running; null on a failure.
-  std::unique_ptr<TcpSocket> NarrowMasterWithALargeList() {
-    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  std::unique_ptr<TcpSocket> NarrowMasterWithALargeList(uint32_t idle_timeout_ms = kordal::comms::kXCPIdleTimeoutMs) {
+    Reopen({"127.0.0.1", "", idle_timeout_ms}, XCP_TRANSPORT_TCP);
     auto master = NarrowMaster(slave_->Port());
     for (int i = 0; master && i < 100 && daq_.xcp.tcpClient == nullptr; ++i) slave_->Pass(false);
     if (!master || daq_.xcp.tcpClient == nullptr) return nullptr;
@@ -381,6 +382,7 @@ TEST_F(XCPSlavePassTest, OnTCPACommandNotWholeWithinItsDeadlineDropsTheClient) {
     slave_->Pass(false);
     EXPECT_EQ(daq_.xcp.tcpClient, nullptr) << "at the deadline";
     EXPECT_EQ(daq_.xcp.connected.load(), 0u) << "the session goes with the connection";
+    EXPECT_EQ(StreamPackets(*master), std::vector<Bytes>{(Bytes{0xFD, 0x07})}) << "EV_SESSION_TERMINATED";
     uint8_t byte = 0;
     EXPECT_EQ(master->ReadByte(&byte, 5000), kordal::comms::ByteWait::kClosed);
   }
@@ -447,28 +449,82 @@ TEST_F(XCPSlavePassTest, AMasterSilentForTheIdleTimeOutLosesItsSlot) {
   EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected}) << "the slot is free";
 }
 
-// A UDP master that only listens to its running lists keeps them past the idle time-out, for a
-// minute and more, up to its own longer time-out; then its session ends as a silent one does.
-TEST_F(XCPSlavePassTest, AListeningUDPMasterKeepsItsRunningListsUpToItsOwnTimeOut) {
-  kordal::comms::XCPNetworkSettings settings{"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs};
-  settings.udp_daq_idle_timeout_ms = 90000;
-  Reopen(settings);
-  RunOneList();
-  const uint32_t last_command_us = g_now;
-  size_t packets = 0;
-  while (g_now - last_command_us < 90000000u - 100000u) {
-    g_now += 100000;
-    slave_->Pass(false);
-    packets += WithPid(Received(*master_), 0x00).size();
-    ASSERT_EQ(daq_.xcp.connected.load(), 1u) << (g_now - last_command_us) << " us";
-  }
+// A UDP master that starts the largest list the work budget admits on the 10 ms event (123 ODTs
+// of 255 values, some 12.5 MB a second) and then only listens measures for an hour of the
+// slave's clock: past the UDP DAQ idle time-out, and hundreds of megabytes after its last
+// command, every firing reaches it. Ten seconds run at the list's own rate, the rest of the
+// hour in passes ten seconds apart (a firing each).
+TEST_F(XCPSlavePassTest, AListeningUDPMasterMeasuresForAnHourWithoutACommand) {
+  ASSERT_EQ(Ask(Connect()), kConnected);
+  constexpr uint8_t kOdts = 123;
+  StartLargeList(0, 255, kOdts);
+  ASSERT_EQ(daq_.xcp.daqRunning.load(), 1u);
+  EXPECT_GT(xcp_daq_work(daq_.xcp) + 100 * (kXCPDtoCostNs + 255 * kXCPValueCostNs), kXCPWorkShare * 1e9)
+      << "one ODT more and the budget refuses it";
+  const uint32_t start_us = g_now;
+  uint64_t bytes = 0;
+  const auto listen = [&](uint32_t step_us, uint64_t until_us) {
+    while (uint64_t(g_now - start_us) + step_us <= until_us) {
+      g_now += step_us;
+      slave_->Pass(false);
+      size_t dtos = 0;
+      for (const Bytes& packet : Received(*master_)) {
+        dtos += packet[0] < kOdts ? 1 : 0;
+        bytes += packet.size() + 4;
+      }
+      ASSERT_EQ(dtos, kOdts) << "a firing " << (g_now - start_us) / 1000 << " ms after the last command";
+      ASSERT_EQ(daq_.xcp.connected.load(), 1u) << (g_now - start_us) / 1000 << " ms";
+    }
+  };
+  listen(10000, 10000000);
+  listen(10000000, 3600000000u);
+  EXPECT_EQ(g_now - start_us, 3600000000u);
   EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
-  EXPECT_GE(packets, 890u) << "the list's packets went on";
-  g_now = last_command_us + 90000000u;
-  slave_->Pass(false);
-  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
-  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
-  EXPECT_TRUE(log_.Contains("XCP: no command from the master for 90000 ms: its session ends"));
+  EXPECT_GT(bytes, uint64_t{150} << 20);
+  EXPECT_EQ(CountEntries(log_, "its session ends"), 0u);
+}
+
+// The slot of a master that listens to its running lists is not another master's while that
+// one sends commands, nor while it has been silent for less than the UDP DAQ idle time-out:
+// until then the kernel's filter admits the listener's address alone and a CONNECT of another
+// admitted master goes unheard. From then on the allow list's masters (loopback ones where it
+// is empty) reach the slave again, and the first CONNECT among them takes the slot: the
+// listener is told, the line names the rule, and the newcomer's session starts afresh.
+TEST_F(XCPSlavePassTest, AnotherMasterTakesTheSlotOfAListenerSilentForTheUDPDaqIdleTimeOut) {
+  std::string error;
+  auto second = UdpSocket::Bind("127.0.0.2", 0, &error);
+  ASSERT_TRUE(second) << error;
+  for (const char* allow_list : {"", "127.0.0.1, 127.0.0.2"}) {
+    SCOPED_TRACE(std::string("allow list \"") + allow_list + "\"");
+    kordal::comms::XCPNetworkSettings settings{"127.0.0.1", allow_list, kordal::comms::kXCPIdleTimeoutMs};
+    settings.udp_daq_idle_timeout_ms = 90000;
+    Reopen(settings);
+    log_.Clear();
+    RunOneList();
+    uint32_t last_command_us = g_now;
+    for (int i = 0; i < 3; ++i) {
+      g_now = last_command_us + 60000000;
+      EXPECT_TRUE(Command(Connect(), second.get()).empty()) << "another master while the listener is heard";
+      EXPECT_TRUE(Command(Connect(), other_.get()).empty()) << "another master on the listener's address";
+      EXPECT_EQ(WithPid(Command({XCP_GET_STATUS}), kXCPResponse).size(), 1u);
+      last_command_us = g_now;
+    }
+    g_now = last_command_us + 90000000 - 1;
+    EXPECT_TRUE(Command(Connect(), second.get()).empty()) << "just before the time-out";
+    ASSERT_EQ(daq_.xcp.daqRunning.load(), 1u);
+    Received(*master_);
+    g_now += 1;
+    slave_->Pass(false);
+    EXPECT_EQ(daq_.xcp.connected.load(), 1u) << "the listener keeps its slot while no one asks for it";
+    EXPECT_EQ(Command(Connect(), second.get()), std::vector<Bytes>{kConnected});
+    EXPECT_EQ(Events(Received(*master_)), std::vector<Bytes>{(Bytes{0xFD, 0x07})}) << "EV_SESSION_TERMINATED";
+    EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+    EXPECT_TRUE(log_.Contains("XCP: the UDP master at 127.0.0.1:" + std::to_string(master_->Port()) +
+                              " has sent no command for 90000 ms and the master at 127.0.0.2:" +
+                              std::to_string(second->Port()) + " asks for the slot: its session ends"));
+    EXPECT_TRUE(Command({XCP_GET_STATUS}).empty()) << "the listener is another sender now";
+    EXPECT_EQ(Command({XCP_DISCONNECT}, second.get()), std::vector<Bytes>{kOk});
+  }
 }
 
 TEST_F(XCPSlavePassTest, ASilentTCPClientIsClosedAfterTheIdleTimeOut) {
@@ -678,48 +734,39 @@ TEST_F(XCPSlavePassTest, ATCPMasterThatStopsReadingLosesItsPacketsThenItsConnect
 
 // A UDP master that starts a list and closes its socket: what the slave sends it comes back
 // refused, and within a second and a bit its session ends and the slot is free, long before
-// the listening master's own time-out.
+// the listening master's own time-out. Commands from the refusing address do not keep the
+// session: a sender that forges it, with a GET_STATUS every half second (the test binds the
+// closed port for the moment of each), gets no longer.
 TEST_F(XCPSlavePassTest, AUDPMasterThatCannotBeReachedLosesItsSession) {
-  RunOneList();
-  master_.reset();
-  const uint32_t closed_us = g_now;
-  while (daq_.xcp.connected.load() && g_now - closed_us < 10000000u) {
-    g_now += 100000;
-    slave_->Pass(false);
-  }
-  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
-  EXPECT_LE(g_now - closed_us, 1000000u + 2 * 100000u) << "ended within kXCPUnreachableMs and a pass";
-  EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
-  EXPECT_TRUE(log_.Contains("cannot be reached: its session ends"));
-  EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected}) << "the slot is free";
-}
-
-// A UDP session's lists send its master at most kXCPUDPUnansweredBytes between two of its
-// commands: a master that asks now and then listens on, one that never asks (or a forged
-// address that never can) loses its session once that much went to it.
-TEST_F(XCPSlavePassTest, AUDPSessionSendsItsMasterABoundedAmountBetweenTwoCommands) {
-  ASSERT_EQ(Ask(Connect()), kConnected);
-  StartLargeList(kCylinders + 2, 100);  // the 50 ms event, about 100 kB a firing
-  uint64_t received = 0;
-  const auto listen = [&](int firings, bool ask) {
-    for (int i = 0; i < firings && daq_.xcp.connected.load(); ++i) {
-      g_now += 50000;
-      if (ask && i % 5 == 0) {
+  for (const bool forged_commands : {false, true}) {
+    SCOPED_TRACE(forged_commands ? "commands forged from its address" : "nothing from it");
+    std::string error;
+    master_ = UdpSocket::Bind("127.0.0.1", 0, &error);
+    ASSERT_TRUE(master_) << error;
+    log_.Clear();
+    RunOneList();
+    const uint16_t port = master_->Port();
+    master_.reset();
+    const uint32_t closed_us = g_now;
+    while (daq_.xcp.connected.load() && g_now - closed_us < 10000000u) {
+      g_now += 100000;
+      std::unique_ptr<UdpSocket> forger;
+      if (forged_commands && (g_now - closed_us) % 500000 == 0) {
+        forger = UdpSocket::Bind("127.0.0.1", port, &error);
+        ASSERT_TRUE(forger) << error;
         const Bytes status = Framed({XCP_GET_STATUS});
-        master_->SendTo(kLoopback, slave_->Port(), status.data(), status.size());
+        forger->SendTo(kLoopback, slave_->Port(), status.data(), status.size());
       }
       slave_->Pass(false);
-      for (const Bytes& packet : Received(*master_)) received += packet.size() + 4;
     }
-  };
-  listen(100, true);
-  EXPECT_EQ(daq_.xcp.connected.load(), 1u) << "a master that asks keeps its lists";
-  EXPECT_GT(received, 5 * kordal::comms::kXCPUDPUnansweredBytes);
-  const uint64_t flushed = daq_.xcp.bytesFlushed;
-  listen(100, false);
-  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
-  EXPECT_LE(daq_.xcp.bytesFlushed - flushed, kordal::comms::kXCPUDPUnansweredBytes + 128 * 1024) << "and a firing";
-  EXPECT_TRUE(log_.Contains("bytes went to the UDP master without a command from it: its session ends"));
+    EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+    EXPECT_LE(g_now - closed_us, 1000000u + 2 * 100000u) << "ended within kXCPUnreachableMs and a pass";
+    EXPECT_EQ(daq_.xcp.daqListCount(), 0u);
+    EXPECT_TRUE(log_.Contains("XCP: the UDP master at 127.0.0.1:" + std::to_string(port) +
+                              " cannot be reached: its session ends"));
+    EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected}) << "the slot is free";
+    EXPECT_EQ(Command({XCP_DISCONNECT}, other_.get()), std::vector<Bytes>{kOk});
+  }
 }
 
 // Reads and commands are paced to the budget's share of the slave's clock: a flood of commands
@@ -765,45 +812,86 @@ TEST_F(XCPSlavePassTest, AFloodOfCommandsIsAnsweredAtTheBudgetsPace) {
 // stream moves, so the stall check never fires), behind a stream its list has filled: the
 // slave reads no command while kXCPRepliesWaiting replies wait, so the outbox holds the DAQ
 // packets' bound and a few replies, and once a reply has waited kXCPReplyWaitMs the master
-// is dropped.
+// is dropped, the line naming that rule. A master whose first command stops its list is no
+// idle master meanwhile, even with an idle time-out shorter than the replies' wait: it is the
+// slave that reads none of its commands.
 TEST_F(XCPSlavePassTest, ATCPMasterThatLeavesItsRepliesUnreadIsHeldThenDropped) {
-  auto master = NarrowMasterWithALargeList();
-  ASSERT_TRUE(master) << "no master, or its list did not start";
-  for (int i = 0; i < 100 && daq_.xcp.outbox.empty(); ++i) {
-    g_now += 100000;
-    slave_->Pass(false);
-  }
-  ASSERT_FALSE(daq_.xcp.outbox.empty()) << "the stream is full";
-  const Bytes status = Framed({XCP_GET_STATUS});
-  Bytes commands;
-  for (int i = 0; i < 20000; ++i) commands.insert(commands.end(), status.begin(), status.end());
-  size_t written = 0;
-  uint32_t held_since_us = 0;
-  const uint32_t answered_before = daq_.xcp.commandCount;
-  uint32_t answered = 0;
-  uint64_t read = 0;
-  std::vector<uint8_t> buffer(4096);
-  while (daq_.xcp.tcpClient != nullptr && g_now < 60000000u) {
-    if (written < commands.size()) {
-      const long taken = master->WriteSome(commands.data() + written, commands.size() - written);
-      written += size_t(std::max(taken, 0L));
+  for (const bool stops_its_list : {false, true}) {
+    SCOPED_TRACE(stops_its_list ? "its list stopped" : "its list running");
+    log_.Clear();
+    auto master = NarrowMasterWithALargeList(2000);
+    ASSERT_TRUE(master) << "no master, or its list did not start";
+    for (int i = 0; i < 100 && daq_.xcp.outbox.empty(); ++i) {
+      g_now += 100000;
+      slave_->Pass(false);
     }
-    read += uint64_t(std::max(master->ReadSome(buffer.data(), buffer.size(), 1), 0L));
-    g_now += 100000;
-    const uint32_t before = daq_.xcp.commandCount;
-    slave_->Pass(false);
-    if (daq_.xcp.commandCount != before) held_since_us = g_now;
-    answered = daq_.xcp.commandCount - answered_before;
-    ASSERT_LE(daq_.xcp.outbox.size(), kXCPOutboxBytes + kordal::comms::kXCPRepliesWaiting * status.size())
-        << answered << " commands answered";
+    ASSERT_FALSE(daq_.xcp.outbox.empty()) << "the stream is full";
+    const Bytes status = Framed({XCP_GET_STATUS});
+    Bytes commands = stops_its_list ? Framed(StartStop(0, 0)) : Bytes{};
+    for (int i = 0; i < 20000; ++i) commands.insert(commands.end(), status.begin(), status.end());
+    size_t written = 0;
+    uint32_t held_since_us = 0;
+    const uint32_t answered_before = daq_.xcp.commandCount;
+    uint32_t answered = 0;
+    uint64_t read = 0;
+    std::vector<uint8_t> buffer(4096);
+    bool running = false;  // the list, at the last pass before the drop
+    while (daq_.xcp.tcpClient != nullptr && g_now < 90000000u) {
+      running = daq_.xcp.daqRunning.load() != 0;
+      if (written < commands.size()) {
+        const long taken = master->WriteSome(commands.data() + written, commands.size() - written);
+        written += size_t(std::max(taken, 0L));
+      }
+      read += uint64_t(std::max(master->ReadSome(buffer.data(), buffer.size(), 1), 0L));
+      g_now += 100000;
+      const uint32_t before = daq_.xcp.commandCount;
+      slave_->Pass(false);
+      if (daq_.xcp.commandCount != before) held_since_us = g_now;
+      answered = daq_.xcp.commandCount - answered_before;
+      ASSERT_LE(daq_.xcp.outbox.size(), kXCPOutboxBytes + kordal::comms::kXCPRepliesWaiting * status.size())
+          << answered << " commands answered";
+    }
+    EXPECT_EQ(answered, kordal::comms::kXCPRepliesWaiting) << "none read while their replies waited";
+    EXPECT_EQ(running, !stops_its_list);
+    EXPECT_GT(read, 10000u) << "the master read on";
+    EXPECT_EQ(daq_.xcp.tcpClient, nullptr);
+    EXPECT_LE(g_now - held_since_us, kordal::comms::kXCPReplyWaitMs * 1000u);
+    EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+    EXPECT_TRUE(log_.Contains("XCP: the TCP master has left its replies unread for 5000 ms, connection dropped"));
+    EXPECT_FALSE(log_.Contains("has taken nothing"));
+    EXPECT_FALSE(log_.Contains("no command from the master"));
+    g_now += 10000000;
   }
-  EXPECT_EQ(answered, kordal::comms::kXCPRepliesWaiting) << "none read while their replies waited";
-  EXPECT_GT(read, 10000u) << "the master read on";
-  EXPECT_EQ(daq_.xcp.tcpClient, nullptr);
-  EXPECT_LE(g_now - held_since_us, kordal::comms::kXCPReplyWaitMs * 1000u);
-  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
-  EXPECT_TRUE(log_.Contains("XCP: the TCP master has left its replies unread for 5000 ms, connection dropped"));
-  EXPECT_FALSE(log_.Contains("has taken nothing"));
+}
+
+// XCP serves one master: while a TCP master holds the slot, every further connection, more
+// than the listen backlog holds, is accepted and closed at the next pass, whether it is
+// another master's or the holder's own, so that no master's connect or CONNECT waits for an
+// answer; the refusal is said once a second, and the holder is served on.
+TEST_F(XCPSlavePassTest, FurtherTCPMastersAreClosedAtOnceWhileTheSlotIsHeld) {
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+  auto holder = AcceptedTcpMaster();
+  ASSERT_TRUE(holder && daq_.xcp.tcpClient);
+  const Bytes connect = Framed(Connect()), status = Framed({XCP_GET_STATUS});
+  ASSERT_EQ(holder->WriteFully(connect.data(), connect.size()), connect.size());
+  slave_->Pass(false);
+  ASSERT_EQ(WithPid(StreamPackets(*holder), kXCPResponse).size(), 1u);
+  log_.Clear();
+  for (int i = 0; i < 12; ++i) {
+    std::string error;
+    auto second = TcpSocket::Connect("127.0.0.1", slave_->Port(), 2000, &error);
+    ASSERT_TRUE(second) << "connection " << i << ": " << error;
+    ASSERT_EQ(second->WriteFully(connect.data(), connect.size()), connect.size());
+    slave_->Pass(false);
+    uint8_t byte = 0;
+    ASSERT_EQ(second->ReadByte(&byte, 5000), kordal::comms::ByteWait::kClosed) << "connection " << i;
+  }
+  EXPECT_EQ(CountEntries(log_, "XCP: master at 127.0.0.1:"), 1u);
+  EXPECT_EQ(CountEntries(log_, " refused: the slot is held by the master at 127.0.0.1"), 1u);
+  ASSERT_EQ(holder->WriteFully(status.data(), status.size()), status.size());
+  slave_->Pass(false);
+  EXPECT_EQ(WithPid(StreamPackets(*holder), kXCPResponse).size(), 1u) << "the holder is served on";
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u);
 }
 
 // XCP on a CAN channel of its own that cannot be had runs no transport: the log says why, the
