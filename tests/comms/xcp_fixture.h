@@ -64,9 +64,9 @@ inline std::unique_ptr<kordal::comms::TcpSocket> NarrowMaster(uint16_t port) {
 inline kordal::comms::XCPSlaveSeams LoopbackSlaveSeams() {
   kordal::comms::XCPSlaveSeams seams;
   seams.clock = [] {
-    return uint32_t(std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::steady_clock::now().time_since_epoch())
-                        .count());
+    return uint32_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
   };
   return seams;
 }

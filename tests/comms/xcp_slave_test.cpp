@@ -4,6 +4,8 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -64,6 +66,21 @@ std::unique_ptr<TcpSocket> ConnectFrom(const char* from, uint16_t port) {
     return nullptr;
   }
   return std::make_unique<TcpSocket>(descriptor);
+}
+
+// The first IPv4 address of this machine outside the loopback network, "" without one.
+std::string NonLoopbackAddress() {
+  ifaddrs* interfaces = nullptr;
+  if (getifaddrs(&interfaces) != 0) return {};
+  std::string found;
+  for (const ifaddrs* item = interfaces; item && found.empty(); item = item->ifa_next) {
+    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET || (item->ifa_flags & IFF_LOOPBACK)) continue;
+    char text[INET_ADDRSTRLEN] = {};
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof text);
+    found = text;
+  }
+  freeifaddrs(interfaces);
+  return found;
 }
 
 // The XCP-on-Ethernet packets that have come on `stream`, without their headers.
@@ -568,8 +585,8 @@ TEST_F(XCPSlavePassTest, APortInUseIsSaidOnceTriedSlowlyAndTakenOnceFree) {
     slave_->Pass(false);
     EXPECT_EQ(slave_->Port(), port);
     EXPECT_EQ(daq_.xcp.unboundPort.load(), -1);
-    EXPECT_TRUE(log_.Contains(std::string("XCP ") + (tcp ? "TCP" : "UDP") + " server created at 127.0.0.1:" +
-                              std::to_string(port)));
+    EXPECT_TRUE(log_.Contains(std::string("XCP ") + (tcp ? "TCP" : "UDP") +
+                              " server created at 127.0.0.1:" + std::to_string(port)));
   }
   daq_.xcp_port = 0;
   Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
@@ -621,23 +638,35 @@ TEST_F(XCPSlavePassTest, ABindAddressThisMachineDoesNotHaveIsSaidOnceAndTriedSlo
 }
 
 // Datagrams of a sender the allow list leaves out never reach the slave: the kernel drops
-// them, so a flood of them neither takes a pass nor a line of the log, and the listed master
-// behind it is answered at the first pass. A TCP client from there is refused, said at most
-// once a second.
+// them, so a flood of them neither takes a pass (nor the budget's reads) nor a line of the
+// log, and the listed master behind it is answered at the first pass. So it is with an empty
+// list, which admits loopback only, for a sender at one of the machine's other addresses. A TCP
+// client from there is refused, said at most once a second.
 TEST_F(XCPSlavePassTest, RefusedSendersAreDroppedBeforeTheSlaveAndSaidOnceASecondOnTCP) {
-  std::string error;
-  auto stranger = UdpSocket::Bind("127.0.0.2", 0, &error);
-  ASSERT_TRUE(stranger) << error;
-  Reopen({"127.0.0.1", "127.0.0.1", kordal::comms::kXCPIdleTimeoutMs});
-  log_.Clear();
-  const Bytes connect = Framed(Connect());
-  const uint32_t flood = 3 * kordal::comms::kXCPDatagramsPerPass;
-  for (uint32_t i = 0; i < flood; ++i) stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
-  master_->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
-  slave_->Pass(false);
-  EXPECT_EQ(Received(*master_), std::vector<Bytes>{kConnected}) << "the first pass reads the master";
-  EXPECT_TRUE(Received(*stranger).empty());
-  EXPECT_EQ(CountEntries(log_, "refused"), 0u);
+  struct Case {
+    const char* allow_list;
+    std::string stranger;
+  };
+  std::vector<Case> cases{{"127.0.0.1", "127.0.0.2"}};
+  // A machine with loopback alone has no sender an empty list refuses.
+  if (const std::string elsewhere = NonLoopbackAddress(); !elsewhere.empty()) cases.push_back({"", elsewhere});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("allow list \"") + c.allow_list + "\", sender " + c.stranger);
+    std::string error;
+    auto stranger = UdpSocket::Bind(c.stranger, 0, &error);
+    ASSERT_TRUE(stranger) << error;
+    Reopen({"127.0.0.1", c.allow_list, kordal::comms::kXCPIdleTimeoutMs});
+    log_.Clear();
+    const Bytes connect = Framed(Connect());
+    const uint32_t flood = 3 * kordal::comms::kXCPDatagramsPerPass;
+    for (uint32_t i = 0; i < flood; ++i) stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+    master_->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+    slave_->Pass(false);
+    EXPECT_EQ(Received(*master_), std::vector<Bytes>{kConnected}) << "the first pass reads the master";
+    EXPECT_TRUE(Received(*stranger).empty());
+    EXPECT_EQ(CountEntries(log_, "refused"), 0u);
+    EXPECT_EQ(Command({XCP_DISCONNECT}), std::vector<Bytes>{kOk});
+  }
 
   Reopen({"127.0.0.1", "127.0.0.1", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
   log_.Clear();
@@ -901,8 +930,9 @@ TEST_F(XCPSlavePassTest, XCPOnACANChannelThatCannotBeOpenedSaysWhy) {
     uint8_t kvaser_loaded;
     const char* reason;
   } cases[] = {{0, "XCP on CAN not running: the driver of the XCP CAN channel Kvaser Leaf (0) is not loaded"},
-               {1, "XCP on CAN not running: the XCP CAN channel Kvaser Leaf (0) is not among this machine's CAN "
-                   "channels"}};
+               {1,
+                "XCP on CAN not running: the XCP CAN channel Kvaser Leaf (0) is not among this machine's CAN "
+                "channels"}};
   daq_.xcp_can.vendor = 2;
   daq_.xcp_can.name = "Kvaser Leaf (0)";
   for (const Case& c : cases) {
