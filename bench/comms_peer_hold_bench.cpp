@@ -11,7 +11,9 @@
 //   reads 4 KiB a second, for a minute (with the largest its outbox grew to, limit 8 MB),
 //   from a TCP master that reads everything and from a UDP master that does (limit the work
 //   budget's share of a core), and 100,000 datagrams a second from a sender the allow list
-//   leaves out (limit 0.1).
+//   leaves out, and 150,000 from one outside loopback while the list is empty (limit 0.1
+//   each), with how long a listed master waits for the answer to its CONNECT behind the
+//   latter (limit T1, 1 s).
 // The ratios are the limit over the measured figure (at least 1: within it).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -43,6 +45,7 @@
 #include "comms/xcp_slave.h"
 #include "comms/xcp_thread.h"
 #include "tests/comms/xcp_command_bytes.h"
+#include "tests/support/host_addresses.h"
 #include "tests/support/xcp_live_source.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -151,7 +154,8 @@ class XCPThreadRun {
     return task_ != 0;
   }
   // The XCP thread's CPU time a second over `span`, while `watch` is called every 10 ms.
-  double CoreShare(std::chrono::milliseconds span, const std::function<void()>& watch = [] {}) {
+  double CoreShare(
+      std::chrono::milliseconds span, const std::function<void()>& watch = [] {}) {
     const double cpu = TaskCpuSeconds(task_);
     const auto start = Clock::now();
     for (const auto end = start + span; Clock::now() < end;) {
@@ -322,7 +326,8 @@ void BM_AKStopWhileAClientTrickles(benchmark::State& state) {
       for (int i = 0; i < 200 && !client; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::string error;
-        if (thread->ListeningPort() != 0) client = TcpSocket::Connect("127.0.0.1", thread->ListeningPort(), 1000, &error);
+        if (thread->ListeningPort() != 0)
+          client = TcpSocket::Connect("127.0.0.1", thread->ListeningPort(), 1000, &error);
       }
     }
     const std::string block = std::string("\x02_SREM\x03\x02_XCFG\x03XDK1") + std::string("\x00\x00\x00\x04", 4);
@@ -445,12 +450,16 @@ void BM_XCPCommandFloodUDP(benchmark::State& state) {
 }
 BENCHMARK(BM_XCPCommandFloodUDP)->Iterations(1)->UseManualTime();
 
-// 100,000 CONNECT datagrams a second from 127.0.0.2 while the allow list names 127.0.0.1 only.
-void BM_XCPRefusedFlood(benchmark::State& state) {
-  XCPThreadRun run(XCP_TRANSPORT_UDP, "127.0.0.1");
+// CONNECT datagrams, `per_10ms` every 10 ms, from a sender at `from` that `allow_list` leaves
+// out: the XCP thread's share of a core over five seconds, and how long a listed master on
+// loopback waits for the answer to its CONNECT meanwhile, sending it again each T1 as a master
+// does (milliseconds, from its first CONNECT).
+void RefusedFlood(benchmark::State& state, const std::string& from, const std::string& allow_list, int per_10ms) {
+  XCPThreadRun run(XCP_TRANSPORT_UDP, allow_list);
   std::string error;
-  auto stranger = UdpSocket::Bind("127.0.0.2", 0, &error);
-  if (!stranger || !run.Start()) {
+  auto stranger = UdpSocket::Bind(from, 0, &error);
+  auto master = UdpSocket::Bind("127.0.0.1", 0, &error);
+  if (!stranger || !master || !run.Start()) {
     state.SkipWithError("no sender or no thread");
     return;
   }
@@ -458,22 +467,50 @@ void BM_XCPRefusedFlood(benchmark::State& state) {
   UdpSocket* socket = stranger.get();
   const uint16_t port = run.port();
   std::atomic<uint64_t> sent{0};
-  Peer flood([socket, port, &sent](const std::atomic<bool>& done) {
+  Peer flood([socket, port, per_10ms, &sent](const std::atomic<bool>& done) {
     const Bytes connect = Framed(Connect());
     for (auto next = Clock::now(); !done.load(); next += std::chrono::milliseconds(10)) {
-      for (int i = 0; i < 1000; ++i) sent += socket->SendTo(0x7F000001u, port, connect.data(), connect.size()) != 0;
+      for (int i = 0; i < per_10ms; ++i) sent += socket->SendTo(0x7F000001u, port, connect.data(), connect.size()) != 0;
       std::this_thread::sleep_until(next);
     }
   });
-  double seconds = 0;
+  double seconds = 0, answered_ms = 0;
+  uint64_t flooded = 0;
   for (auto _ : state) {
     const auto start = Clock::now();
     state.SetIterationTime(run.CoreShare(std::chrono::seconds(5)));
     seconds = Seconds(Clock::now() - start);
+    flooded = sent.load();
+    const Bytes connect = Framed(Connect());
+    const auto asked = Clock::now();
+    uint8_t reply[64];
+    long got = -1;
+    for (int tries = 0; got < 0 && tries < 10; ++tries) {
+      master->SendTo(0x7F000001u, port, connect.data(), connect.size());
+      got = master->ReceiveFrom(reply, sizeof reply, kordal::comms::kXCPCommandTimeoutT1Ms, nullptr, nullptr);
+    }
+    answered_ms = got > 0 ? Seconds(Clock::now() - asked) * 1000 : 1e6;
   }
-  state.counters["datagrams_a_second"] = double(sent.load()) / std::max(seconds, 1.0);
+  state.counters["datagrams_a_second"] = double(flooded) / std::max(seconds, 1.0);
+  state.counters["connect_answered_ms"] = answered_ms;
+  state.counters["connect_over_T1"] = answered_ms / kordal::comms::kXCPCommandTimeoutT1Ms;
 }
+
+// 100,000 CONNECT datagrams a second from 127.0.0.2 while the allow list names 127.0.0.1 only.
+void BM_XCPRefusedFlood(benchmark::State& state) { RefusedFlood(state, "127.0.0.2", "127.0.0.1", 1000); }
 BENCHMARK(BM_XCPRefusedFlood)->Iterations(1)->UseManualTime();
+
+// 150,000 a second from the machine's own address outside loopback while the list is empty
+// (loopback only).
+void BM_XCPRefusedFloodEmptyList(benchmark::State& state) {
+  const std::string elsewhere = NonLoopbackAddress();
+  if (elsewhere.empty()) {
+    state.SkipWithError("this machine has no IPv4 address besides loopback");
+    return;
+  }
+  RefusedFlood(state, elsewhere, "", 1500);
+}
+BENCHMARK(BM_XCPRefusedFloodEmptyList)->Iterations(1)->UseManualTime();
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -494,7 +531,11 @@ int main(int argc, char** argv) {
        {"budget share / XCP thread, UDP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
         "BM_XCPCommandFloodUDP/iterations:1/manual_time", 1.0},
        {"0.1 / XCP thread, refused flood of 100,000 datagrams/s", "BM_RefusedFloodLimit/iterations:1/manual_time",
-        "BM_XCPRefusedFlood/iterations:1/manual_time", 1.0}},
+        "BM_XCPRefusedFlood/iterations:1/manual_time", 1.0},
+       {"0.1 / XCP thread, refused flood of 150,000 datagrams/s, empty allow list",
+        "BM_RefusedFloodLimit/iterations:1/manual_time", "BM_XCPRefusedFloodEmptyList/iterations:1/manual_time", 1.0}},
       {{"outbox peak / 8 MB, TCP command flood read slowly", "BM_XCPCommandFloodSlowTCPReader/iterations:1/manual_time",
-        "outbox_over_8MB", 1.0}});
+        "outbox_over_8MB", 1.0},
+       {"CONNECT answered / T1, refused flood, empty allow list",
+        "BM_XCPRefusedFloodEmptyList/iterations:1/manual_time", "connect_over_T1", 1.0}});
 }

@@ -26,8 +26,8 @@ kordal::comms::AKServerSettings ReadAKServerSettings(wxConfigBase& registry, con
 // What the XCP slave takes from the registry: the address it binds ("Network/XCPBindAddress",
 // every address when missing), the masters it admits ("Network/XCPAllowList", loopback only when
 // missing or empty) and how long a master may send no command ("Network/XCPIdleTimeout", 5 s by
-// default; "Network/XCPUDPDaqIdleTimeout", 300 s by default, for a UDP master whose DAQ lists
-// run).
+// default; "Network/XCPUDPDaqIdleTimeout", 300 s by default, after which another master may
+// take the slot of a UDP master that only listens to its running DAQ lists).
 kordal::comms::XCPNetworkSettings ReadXCPNetworkSettings(wxConfigBase& registry);
 
 // The DAQ debug log's path as the program stores it: "Pathnames/DAQLog", or when missing the

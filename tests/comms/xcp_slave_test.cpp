@@ -4,8 +4,6 @@
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <ifaddrs.h>
-#include <net/if.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -19,6 +17,7 @@
 #include "comms/socket.h"
 #include "comms/xcp_daq_budget.h"
 #include "tests/comms/xcp_fixture.h"
+#include "tests/support/host_addresses.h"
 
 namespace {
 
@@ -66,21 +65,6 @@ std::unique_ptr<TcpSocket> ConnectFrom(const char* from, uint16_t port) {
     return nullptr;
   }
   return std::make_unique<TcpSocket>(descriptor);
-}
-
-// The first IPv4 address of this machine outside the loopback network, "" without one.
-std::string NonLoopbackAddress() {
-  ifaddrs* interfaces = nullptr;
-  if (getifaddrs(&interfaces) != 0) return {};
-  std::string found;
-  for (const ifaddrs* item = interfaces; item && found.empty(); item = item->ifa_next) {
-    if (!item->ifa_addr || item->ifa_addr->sa_family != AF_INET || (item->ifa_flags & IFF_LOOPBACK)) continue;
-    char text[INET_ADDRSTRLEN] = {};
-    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(item->ifa_addr)->sin_addr, text, sizeof text);
-    found = text;
-  }
-  freeifaddrs(interfaces);
-  return found;
 }
 
 // The XCP-on-Ethernet packets that have come on `stream`, without their headers.
@@ -467,10 +451,13 @@ TEST_F(XCPSlavePassTest, AMasterSilentForTheIdleTimeOutLosesItsSlot) {
 }
 
 // A UDP master that starts the largest list the work budget admits on the 10 ms event (123 ODTs
-// of 255 values, some 12.5 MB a second) and then only listens measures for an hour of the
-// slave's clock: past the UDP DAQ idle time-out, and hundreds of megabytes after its last
-// command, every firing reaches it. Ten seconds run at the list's own rate, the rest of the
-// hour in passes ten seconds apart (a firing each).
+// of 255 values) and then only listens measures for an hour of the slave's clock: past the UDP
+// DAQ idle time-out, and hundreds of megabytes after its last command, every firing reaches it.
+// Ten seconds run at the list's own rate, the rest of the hour in passes ten seconds apart (a
+// firing each). At the list's rate what leaves the slave, counted as IPv4 packets (a DTO with
+// its 4-byte XCP, 8-byte UDP and 20-byte IPv4 headers), is 100 firings a second of 123 DTOs of
+// 1 + 1020 bytes and the first ODT's 4-byte time stamp, within the 15.2 MB a second that the
+// budget lets any list send.
 TEST_F(XCPSlavePassTest, AListeningUDPMasterMeasuresForAnHourWithoutACommand) {
   ASSERT_EQ(Ask(Connect()), kConnected);
   constexpr uint8_t kOdts = 123;
@@ -479,7 +466,7 @@ TEST_F(XCPSlavePassTest, AListeningUDPMasterMeasuresForAnHourWithoutACommand) {
   EXPECT_GT(xcp_daq_work(daq_.xcp) + 100 * (kXCPDtoCostNs + 255 * kXCPValueCostNs), kXCPWorkShare * 1e9)
       << "one ODT more and the budget refuses it";
   const uint32_t start_us = g_now;
-  uint64_t bytes = 0;
+  uint64_t bytes = 0, ip_bytes = 0;
   const auto listen = [&](uint32_t step_us, uint64_t until_us) {
     while (uint64_t(g_now - start_us) + step_us <= until_us) {
       g_now += step_us;
@@ -488,12 +475,15 @@ TEST_F(XCPSlavePassTest, AListeningUDPMasterMeasuresForAnHourWithoutACommand) {
       for (const Bytes& packet : Received(*master_)) {
         dtos += packet[0] < kOdts ? 1 : 0;
         bytes += packet.size() + 4;
+        ip_bytes += packet.size() + 4 + 8 + 20;
       }
       ASSERT_EQ(dtos, kOdts) << "a firing " << (g_now - start_us) / 1000 << " ms after the last command";
       ASSERT_EQ(daq_.xcp.connected.load(), 1u) << (g_now - start_us) / 1000 << " ms";
     }
   };
   listen(10000, 10000000);
+  EXPECT_EQ(ip_bytes, 1000u * (kOdts * (1 + 1020 + 4 + 8 + 20) + 4)) << "ten seconds";
+  EXPECT_LE(double(ip_bytes) / 10, 15.2e6);
   listen(10000000, 3600000000u);
   EXPECT_EQ(g_now - start_us, 3600000000u);
   EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
