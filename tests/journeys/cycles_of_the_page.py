@@ -1,18 +1,17 @@
 """Journey p: the cycle field spans what the page shows, and a data list has no value for a
 cycle its source lacks.
 
-Fresh home, the simulated 4-cylinder template. Online for some seconds, Offline: typing a cycle
-beyond the acquired ones (999999) into the status bar's cycle field takes it to the last, N1.
-File > Save Acquisition As saves them as an AVL I-File, which Data > Add Files opens. Online
-again for fewer seconds with a data list of the acquisition's APMAX1, Offline: the field goes
-to N2, fewer than N1, and the data list shows a number. Diagram > New Diagram of the file's
+Fresh home, the simulated 4-cylinder template. Online until the cycle field counts 500 cycles,
+Offline: typing a cycle beyond the acquired ones (999999) into the status bar's cycle field
+takes it to the last, N1. File > Save Acquisition As saves them as an AVL I-File, which Data >
+Add Files opens. A data list of the acquisition's APMAX1; Online again until the field counts
+20 cycles, Offline: the field goes to N2, fewer than N1, and the data list shows a number. Diagram > New Diagram of the file's
 CYLPR1: the page now holds N1 cycles, so the field goes to N1 and the data list shows "-", as
 the acquisition holds no cycle N1; at N2 it shows a number again. Diagram > Close of the file's
 diagram: the field spans the data list's acquisition alone and goes no further than N2. The program ends
 with exit status 0. cycles_of_the_page_german walks it under de_DE.UTF-8.
 """
 import os
-import time
 
 import journey
 import steps
@@ -44,16 +43,32 @@ def list_shows(desktop, frame, wanted, what):
         raise JourneyFailure(f"{failure}; the data list last showed {readings[-1]!r}") from None
 
 
+FIRST_RUN, SECOND_RUN = 500, 20  # cycles the status bar counts before each run goes offline
+
+
+def run_until(desktop, cycles):
+    """Online until the status bar's cycle field counts `cycles`, then Offline: the runs are
+    told apart by what they acquire, not by the seconds a loaded machine gives them."""
+    steps.go_online(desktop)
+    until(f"the cycle field to count {cycles} cycles online",
+          lambda: (steps.shown_cycle(desktop) or 0) >= cycles, 120)
+    steps.go_offline(desktop)
+
+
 def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
-    steps.go_online(desktop)
-    time.sleep(12)  # longer than the second run below
-    steps.go_offline(desktop)
+    run_until(desktop, FIRST_RUN)
     first = steps.settled_cycle(desktop, 999999)
     save_and_add(desktop, os.path.join(desktop.home, "Documents", "first.ifl"))
 
-    frame = steps.acquire(desktop)  # online with a data list, some seconds, offline
+    # A data list of the acquisition, made offline; the second run ends as soon as it counts
+    # a few cycles, far fewer than the first, however busy the machine.
+    before = desktop.screen()
+    steps.new_data_list(desktop, steps.APMAX1_ROW)
+    desktop.move_away()
+    frame = steps.new_window(desktop, before)
+    run_until(desktop, SECOND_RUN)
     second = steps.settled_cycle(desktop, 999999)
     print(f"the first run's file holds {first} cycles, the second run {second}")
     if not 0 < second < first:

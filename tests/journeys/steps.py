@@ -45,9 +45,14 @@ def _highlight_box(picture, box):
     return box[0] + starts[longest], box[1] + rows.min(), box[0] + stops[longest] - 1, box[1] + rows.max()
 
 
-def _settled_light(desktop, area, timeout=4):
+# How long a menu may take to answer a key: the light moves at once on an idle machine, and
+# within seconds where other work holds every core.
+MENU_WAIT = 20
+
+
+def _settled_light(desktop, area, timeout=None):
     """The lit row once two screenshots a moment apart agree, or None within the time-out."""
-    deadline = time.monotonic() + timeout
+    deadline = time.monotonic() + (MENU_WAIT if timeout is None else timeout)
     last = None
     while time.monotonic() < deadline:
         found = _highlight_box(desktop.screen(), area)
@@ -110,7 +115,7 @@ def submenu(desktop, letter, rows, parent, sub_rows, label):
     x, y, w, h = desktop.geometry(main_window(desktop))
     desktop.key("Right")
     beside = (found[2] + 2, y + 25, x + w - found[2] - 2, h - 60)
-    sub = until(f"the {parent} submenu to light a row", lambda: _highlight_box(desktop.screen(), beside), 5)
+    sub = until(f"the {parent} submenu to light a row", lambda: _highlight_box(desktop.screen(), beside), MENU_WAIT)
     index = sub_rows.index(label)
     wanted = found[1] + ROW * (index - sub_rows[:index].count("-")) + SEPARATOR * sub_rows[:index].count("-")
     for _ in sub_rows:
@@ -123,7 +128,7 @@ def submenu(desktop, letter, rows, parent, sub_rows, label):
         desktop.key("Down")
         sub = until(f"the light to move in the {parent} submenu",
                     lambda: (lambda b: b if b is not None and b != before else None)(
-                        _highlight_box(desktop.screen(), beside)), 5)
+                        _highlight_box(desktop.screen(), beside)), MENU_WAIT)
     raise JourneyFailure(f"{parent} > {label} cannot be chosen: the light stands at y {sub[1]}, not {wanted}")
 
 
@@ -162,7 +167,7 @@ def _light_row(desktop, letter, rows, label):
         desktop.key("Down")
         found = until(f"the light to move in the {title} menu",
                       lambda: (lambda b: b if b is not None and b != before else None)(
-                          _highlight_box(desktop.screen(), area)), 5)
+                          _highlight_box(desktop.screen(), area)), MENU_WAIT)
         middle = (found[1] + found[3]) / 2
         if abs(middle - centre) <= 3:
             break
@@ -179,7 +184,7 @@ def wait_lit_row(desktop, area, key, what, other_than=None):
     desktop.key(key)
     return until(f"{key} to light {what}",
                  lambda: (lambda b: b if b is not None and b != other_than else None)(
-                     _highlight_box(desktop.screen(), area)), 5)
+                     _highlight_box(desktop.screen(), area)), MENU_WAIT)
 
 
 def open_menu(desktop, letter):
@@ -221,13 +226,13 @@ def data_acquisition_command(desktop, label):
     # The parent row stays lit: the submenu's light is looked for right of it.
     beside = (parent[2] + 2, y + 25, x + w - parent[2] - 2, h - 60)
     sub = until("the Data Acquisition submenu to light its first row",
-                lambda: _highlight_box(desktop.screen(), beside), 5)
+                lambda: _highlight_box(desktop.screen(), beside), MENU_WAIT)
     for row in rows[1:rows.index(label) + 1]:
         before = sub
         desktop.key("Down")
         sub = until("the light to move in the Data Acquisition submenu",
                     lambda: (lambda b: b if b is not None and b != before else None)(
-                        _highlight_box(desktop.screen(), beside)), 5)
+                        _highlight_box(desktop.screen(), beside)), MENU_WAIT)
     if abs(sub[1] - parent[1] - ROW * rows.index(label)) > 4:
         raise JourneyFailure(f"Data > Data Acquisition > {label} cannot be chosen: the light is at y {sub[1]}")
     desktop.key("Return")
