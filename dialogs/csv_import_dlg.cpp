@@ -49,6 +49,7 @@ constexpr int kDecimalChoiceId = 1015;
 // Lines of instruction the box shows without scrolling: the longest step's, wrapped at the
 // dialog's least width.
 constexpr int kInstructionLines = 6;
+constexpr int kRowLabelWidth = 50;
 
 const char kFolderKey[] = "Pathnames/ImportData";
 const char kDelimiterTypeKey[] = "Import/DelimiterType";
@@ -69,6 +70,11 @@ class CsvPreviewTable : public wxGridTableBase {
   wxString GetValue(int row, int col) override { return wxString::FromUTF8(model_->preview().Cell(row, col)); }
   void SetValue(int, int, const wxString&) override {}
   bool IsEmptyCell(int row, int col) override { return model_->preview().Cell(row, col).empty(); }
+  // A line longer than the import takes is one row, marked: the table shows the file's lines.
+  wxString GetRowLabelValue(int row) override {
+    const wxString number = wxString::Format("%d", row + 1);
+    return model_->preview().Cut(row) ? number + " " + _("cut") : number;
+  }
 
  private:
   std::shared_ptr<const CsvImportModel> model_;
@@ -148,7 +154,7 @@ void CSVImport::CreateGrid() {
   grid_->SetTable(new CsvPreviewTable(model_), true, wxGrid::wxGridSelectCells);
   grid_->SetDefaultColSize(70);
   grid_->SetDefaultRowSize(20);
-  grid_->SetRowLabelSize(50);
+  grid_->SetRowLabelSize(kRowLabelWidth);
   grid_->SetColLabelSize(20);
   grid_->EnableEditing(false);
   grid_->DisableDragColMove();
@@ -265,6 +271,9 @@ void CSVImport::ShowPreview() {
   // 2000 x 1000 cells quick.
   const CsvPreview& preview = model_->preview();
   wxClientDC dc(grid_);
+  dc.SetFont(grid_->GetLabelFont());
+  const int marked = preview.first_long_line >= 0 ? dc.GetTextExtent("1000 " + _("cut")).GetWidth() + 10 : 0;
+  grid_->SetRowLabelSize(std::max(kRowLabelWidth, marked));
   dc.SetFont(grid_->GetDefaultCellFont());
   for (int column = 0; column < preview.column_count; ++column) {
     const std::string* longest = nullptr;

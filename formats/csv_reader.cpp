@@ -31,6 +31,22 @@ constexpr float kSmallest = 1.0f / 8388608.0f;  // 2^-23
 // later ones only follow from.
 thread_local std::string last_refusal;
 
+// What the last load of this thread read but did not store as it stands: cycles that are not
+// whole, cycles beyond the data file's.
+thread_local std::string last_left_out;
+
+// Reports what a load leaves out (a log entry) and keeps it for its caller.
+void leave_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void leave_out(const char* format, ...) {
+  char text[kLogMessageBuffer];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  logtext(LOG_WARNING, std::string(text) + "\n");
+  last_left_out += (last_left_out.empty() ? "" : "\n") + std::string(text);
+}
+
 // Reports a refusal at `level` and keeps it as the load's reason (without the line end).
 void refuse(int level, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void refuse(int level, const char* format, ...) {
@@ -216,7 +232,7 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber };
+enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber, kNotFinite, kOutOfRange };
 
 // Up to eight digits at the start of the eight bytes at p, at once: how many there are
 // (0-8) and their value.
@@ -316,8 +332,26 @@ NumberStatus parse_number(std::string_view field, double& value, char decimal = 
     if (field.empty() || field.front() == '-') return NumberStatus::kNotANumber;
   }
   if (parse_plain_decimal(field, value)) return NumberStatus::kOk;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  return error == std::errc() && end == field.data() + field.size() ? NumberStatus::kOk : NumberStatus::kNotANumber;
+  double parsed = 0;
+  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), parsed);
+  if (end != field.data() + field.size() || (error != std::errc() && error != std::errc::result_out_of_range))
+    return NumberStatus::kNotANumber;
+  // from_chars takes "nan" and "inf"; a sample must be a value the analysis can use, and one
+  // the channels' floats can hold.
+  if (error == std::errc() && !std::isfinite(parsed)) return NumberStatus::kNotFinite;
+  if (error != std::errc() || !std::isfinite(static_cast<float>(parsed))) return NumberStatus::kOutOfRange;
+  value = parsed;
+  return NumberStatus::kOk;
+}
+
+// What a refused field is, for its refusal.
+const char* number_problem(NumberStatus status) {
+  switch (status) {
+    case NumberStatus::kTooLong: return "is longer than 20 characters";
+    case NumberStatus::kNotFinite: return "is not a finite number";
+    case NumberStatus::kOutOfRange: return "lies beyond the range of a sample (3.4e38)";
+    default: return "is not a number";
+  }
 }
 
 std::FILE* open_for_reading(const char* path) {
@@ -710,11 +744,10 @@ class CsvLoad {
     double v = 0;
     const NumberStatus status =
         i < fields_.size() ? parse_number(fields_[i], v, format_.decimal) : NumberStatus::kEmpty;
-    if (status == NumberStatus::kTooLong || status == NumberStatus::kNotANumber) {
+    if (status != NumberStatus::kOk && status != NumberStatus::kEmpty) {
       const std::string field(fields_[i].substr(0, 40));
       refuse(LOG_ERROR, "CSV file '%s' line %llu column %zu: '%s' %s, %s was expected\n", file_->filename,
-             static_cast<unsigned long long>(line_), i + 1, field.c_str(),
-             status == NumberStatus::kTooLong ? "is longer than 20 characters" : "is not a number", expected_number());
+             static_cast<unsigned long long>(line_), i + 1, field.c_str(), number_problem(status), expected_number());
       return false;
     }
     if (status == NumberStatus::kEmpty) ++missing_;
@@ -991,6 +1024,43 @@ void count_loaded_points(std::vector<Target>& targets, size_t rows, uint32_t lay
   }
 }
 
+// Names what a load of layout 1 read beyond the whole cycles it keeps: whole cycles past the
+// data file's (the reading stops two cycles past them), or the lines of a last cycle that is
+// not whole.
+void name_left_out_cycles(const FileData* file, const std::vector<Target>& targets, uint32_t n, uint32_t in_sync,
+                          uint32_t kept) {
+  if (targets.empty() || n == 0 || kept == 0) return;
+  if (in_sync > kept) {
+    leave_out("CSV file '%s' holds more than %u whole cycles; the first %u are imported", file->filename, kept, kept);
+    return;
+  }
+  size_t least = SIZE_MAX;
+  for (const Target& t : targets) least = std::min(least, t.count);
+  const size_t rest = least - size_t{in_sync} * n;
+  if (rest == 0) return;
+  leave_out(
+      "CSV file '%s' ends with %zu data lines of a cycle that is not whole (a cycle holds %u lines, %u degrees); "
+      "its %u whole cycles are imported, those lines are not",
+      file->filename, rest, n, file->engine.number_of_strokes * 180, in_sync);
+}
+
+// Layout 2: a cycle is a column, whole when every line of a cycle holds it. Names the cycles
+// that are not, whose missing samples read as 0.
+void name_cut_columns(const FileData* file, const CsvLoad& load, size_t rows, const CsvShape& shape,
+                      uint32_t header_lines) {
+  if (rows < shape.n) {
+    leave_out(
+        "CSV file '%s' holds %zu of the %u data lines a cycle needs: no cycle is whole, and the samples of the "
+        "lines missing read as 0",
+        file->filename, rows, shape.n);
+  } else if (load.cycles_read() < shape.cycles) {
+    leave_out(
+        "CSV file '%s': the cycles from cycle %u on are not whole (a line up to line %u lacks their column); their "
+        "missing samples read as 0",
+        file->filename, load.cycles_read() + 1, header_lines + shape.n);
+  }
+}
+
 // Layout 1 of crank-angle data: the channels, aligned to the engine cycle, are stored from
 // `first_cycle` on and the file keeps the whole cycles they all hold. False (reported) when
 // `first_cycle` lies beyond the channels' arrays.
@@ -1004,6 +1074,7 @@ bool save_crank_angle_cycles(FileData* file, std::vector<Target>& targets, const
   const uint32_t in_sync = align_crank_angle_channels(file, targets, resolution, discard_tdc);
   const uint32_t room = cycles + 2 - first_cycle;
   const uint32_t kept = std::min({in_sync, room, cycles});
+  name_left_out_cycles(file, targets, n, in_sync, kept);
   if (!targets.empty() && kept < cycles) file->number_of_cycles = kept;
   logmessage(LOG_NOTICE, "Number of cycles cropped to %u\n", file->number_of_cycles);
   if (kept == 0) {
@@ -1051,10 +1122,13 @@ void save_selected_channels(FileData* file, std::vector<Target>& targets, const 
 
 std::string Csv_Refusal() { return last_refusal; }
 
+std::string Csv_Left_Out() { return last_left_out; }
+
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout, int discard_tdc,
                        const CsvFormat& format) {
   last_refusal.clear();
+  last_left_out.clear();
   logmessage(LOG_NOTICE, "Loading CSV file\n");
   if (!check_prepared(file)) return 0;
   if (skip == nullptr) logmessage(LOG_ERROR, "Columns to skip is NULL\n");
@@ -1079,6 +1153,7 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n",
                load.cycles_read(), shape.cycles);
   }
+  if (layout == 2 && shape.kind == ABSCISSA_CRANKANGLE) name_cut_columns(file, load, rows, shape, header_lines);
   if (shape.kind == ABSCISSA_CRANKANGLE && layout == 1) {
     if (!save_crank_angle_cycles(file, targets, shape, rows, resolution, header_lines, first_cycle, discard_tdc))
       return 0;

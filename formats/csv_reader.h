@@ -6,8 +6,9 @@
 // Fields are separated by commas or tabs unless a CsvFormat names the separator; a field in
 // double quotes may hold separators, doubled quotes and line breaks (RFC 4180). Lines end with
 // LF or CR LF. Numbers are read in the "C" locale, with the CsvFormat's decimal separator. A line longer than 65535
-// characters, a number field longer than 20 characters and a field that is not a number are reported with their line
-// and column and fail the load; the channels keep what they held. Skip flags apply to every layout.
+// characters, a number field longer than 20 characters, a field that is not a number and one that is not finite
+// ("nan", "inf") or beyond a float's range are reported with their line and column and fail the load; the channels keep
+// what they held. Skip flags apply to every layout.
 //
 // Layouts of the data lines: 1 one column per selected channel, one line per sample;
 // 2 the first channel, one column per cycle, one line per sample position; any other the
@@ -50,3 +51,9 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
 // a number, a number was expected", or what the layout needs when too few lines were read.
 // Empty when the call stored data or refused its arguments rather than the file.
 std::string Csv_Refusal();
+
+// What the last Load_CSV_File call of this thread read but did not import as it stands, one
+// line each (also logged at LOG_WARNING): the lines of a last cycle that is not whole, cycles
+// beyond the data file's, cycles of layout 2 whose column ends early. Empty when every line
+// read went into whole cycles.
+std::string Csv_Left_Out();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 
 #include "analysis/abscissa.h"
 #include "analysis/analysis_settings.h"
@@ -36,6 +37,7 @@ const char kSpeedName[] = "SPEED";
 const char kFirstFileError[] = "Error loading first CSV file";
 const char kFilesError[] = "Error loading one or more CSV files";
 const char kSaveError[] = "Error saving AVL I-File";
+const char kPartWarning[] = "Part of the CSV data was not imported";
 
 using FileDataPtr = OwnedFileData;
 
@@ -222,7 +224,8 @@ class WizardImport {
   std::vector<int32_t> columns_;
   FileDataPtr file_;
   DataSource source_;
-  std::string refusal_;  // why the file that ended the import was refused
+  std::string refusal_;   // why the file that ended the import was refused
+  std::string left_out_;  // what the files of the output being built held beyond its whole cycles
   bool folders_ = false;
   bool progress_ = false;
   std::vector<std::string> inputs_;  // every file of every pass
@@ -261,6 +264,7 @@ class QuietHost : public CsvConversionHost {
   bool EditEngine(DataSource*) override { return true; }
   bool EditChannel(FileData*, uint32_t) override { return true; }
   void ShowError(const std::string&, const std::string&) override {}
+  void ShowWarning(const std::string&, const std::string&) override {}
   void Progress(const std::string&, const std::string&, int) override {}
   void ProgressDone() override {}
   void LoadWritten(const std::string&) override {}
@@ -395,6 +399,8 @@ uint32_t WizardImport::LoadFile(const std::string& path, uint32_t number, uint32
       Load_CSV_File(file_.get(), kWizardResolution, static_cast<uint32_t>(std::max(choice_.data_row, 0)), names, units,
                     mask_.data(), number, PerColumn() ? 2 : 1, choice_.mode == kCsvAllCycles ? 1 : 0, choice_.format);
   logtext(LOG_NOTICE, fs::path(path).filename().string() + ": " + std::to_string(cycles));
+  if (const std::string left_out = Csv_Left_Out(); cycles > 0 && !left_out.empty())
+    left_out_ += (left_out_.empty() ? "" : "\n") + left_out;
   // A one-cycle file must give its cycle; the other layouts fail only on a file that gave none.
   if (refusal_.empty() && (OneCyclePerFile() ? cycles != 1 : cycles == 0)) refusal_ = Refusal(path);
   return cycles;
@@ -443,7 +449,9 @@ void WizardImport::WriteOutput(const std::string& path, const std::vector<std::s
   const bool written = WriteIFile(file_.get(), path, inputs_, host_);
   std::vector<std::string>& list = written ? result_.written : result_.not_written;
   list.insert(list.end(), files.begin(), files.end());
+  const std::string left_out = std::exchange(left_out_, {});
   if (!written) return;
+  if (!left_out.empty()) host_.ShowWarning(kPartWarning, left_out + "\nWritten: " + path);
   result_.outputs.push_back(path);
   if (choice_.load_after) host_.LoadWritten(path);
 }

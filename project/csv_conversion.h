@@ -39,6 +39,9 @@ class CsvConversionHost {
   // An error box captioned "KordalRT": the text, translated by the host, and below it the
   // reason as it stands (which file, and what in it was wrong); the reason may be empty.
   virtual void ShowError(const std::string& text, const std::string& reason) = 0;
+  // A warning box captioned "KordalRT", as ShowError's: an output was written without part of
+  // what its file held (the reason says which lines or cycles, and why).
+  virtual void ShowWarning(const std::string& text, const std::string& reason) = 0;
   // Progress of the wizard's import: a title and message (translated by the host) and a
   // percentage; Done ends it.
   virtual void Progress(const std::string& title, const std::string& message, int percent) = 0;
@@ -76,7 +79,9 @@ struct CsvWizardChoice {
 
 // Runs the wizard's import; an empty item list does nothing. No output replaces any input of
 // the import, and one that would replace another file is written only when the user agrees;
-// an input that gave no cycle is written nowhere.
+// an input that gave no cycle is written nowhere. An output written without part of what its
+// files held (a last cycle that is not whole, cycles past the 1000 an All Cycles output holds,
+// cycles of a column that ends early) is followed by a warning that names it.
 CsvImportResult ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host);
 
 // Converts one raw-data CSV file to "<path>.avl"; true when it was written.

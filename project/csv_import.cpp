@@ -149,6 +149,69 @@ struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
 };
 
+// Bytes of overlong lines passed over in one reading of a file, at most: a line of gigabytes
+// is not read whole to show that it is too long.
+constexpr uint64_t kLongLinePassBudget = uint64_t{64} << 20;
+
+// A text file's own lines: each line's first kCsvLineBuffer - 1 bytes are kept; the rest of a
+// longer line is counted, not kept. Passing over the rest of such lines stops for good once
+// kLongLinePassBudget bytes are passed over, inside the line that spent it.
+class TextLines {
+ public:
+  explicit TextLines(FILE* file) : file_(file), text_(kCsvLineBuffer), rest_(kCsvLineBuffer) {}
+
+  // The next line into text(); false at the end of the file and after the budget is spent.
+  bool Next() {
+    if (stopped_ || std::fgets(text_.data(), kCsvLineBuffer, file_) == nullptr) return false;
+    length_ = {};
+    tail_[0] = tail_[1] = '\0';
+    bool ended = Take(text_.data());
+    while (!ended) {
+      if (passed_ >= kLongLinePassBudget) {
+        stopped_ = true;
+        length_.whole = false;
+        break;
+      }
+      if (std::fgets(rest_.data(), kCsvLineBuffer, file_) == nullptr) break;
+      passed_ += std::strlen(rest_.data());
+      ended = Take(rest_.data());
+    }
+    if (length_.whole && tail_[1] == '\n') length_.bytes -= tail_[0] == '\r' ? 2 : 1;
+    if (length_.Cut()) KeepWholeCharacters();
+    return true;
+  }
+  // The line's first part, with its line end when the line ended within it.
+  const char* text() const { return text_.data(); }
+  const CsvLineLength& length() const { return length_; }
+
+ private:
+  // Counts a piece of the line; true when the line ends with it.
+  bool Take(const char* piece) {
+    const std::size_t bytes = std::strlen(piece);
+    length_.bytes += bytes;
+    if (bytes >= 2)
+      tail_[0] = piece[bytes - 2];
+    else if (bytes == 1)
+      tail_[0] = tail_[1];
+    if (bytes >= 1) tail_[1] = piece[bytes - 1];
+    return (bytes > 0 && piece[bytes - 1] == '\n') || std::feof(file_) || std::ferror(file_);
+  }
+  // The kept part of a cut line ends with whole UTF-8 characters: a cut one would make the
+  // file read as Windows-1252.
+  void KeepWholeCharacters() {
+    std::size_t kept = std::strlen(text_.data());
+    for (int i = 0; i < 3 && kept > 0 && static_cast<unsigned char>(text_[kept - 1]) >= 0x80; ++i) --kept;
+    text_[kept] = '\0';
+  }
+
+  FILE* file_;
+  std::vector<char> text_, rest_;
+  CsvLineLength length_;
+  char tail_[2] = {};  // the line's last two bytes read
+  uint64_t passed_ = 0;
+  bool stopped_ = false;
+};
+
 }  // namespace
 
 int CsvDelimiterEntry(int32_t type) {
@@ -219,9 +282,9 @@ CsvFormatGuess GuessCsvFormat(const std::string& path) {
   std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (file == nullptr) return {};
   std::vector<std::string> lines;
-  std::vector<char> text(kCsvLineBuffer);
-  while (int(lines.size()) < kGuessLines && std::fgets(text.data(), kCsvLineBuffer, file.get()) != nullptr) {
-    std::string line = text.data();
+  TextLines text(file.get());
+  while (int(lines.size()) < kGuessLines && text.Next()) {
+    std::string line = text.text();
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     if (!line.empty()) lines.push_back(std::move(line));
   }
@@ -282,14 +345,14 @@ bool ReadCsvLines(const std::string& path, const CsvSplit& split, const CsvLineV
     log::ReportAllocationFailure(LOG_ERROR);
     return false;
   }
-  std::vector<char> text(kCsvLineBuffer);
+  TextLines text(file.get());
   std::vector<std::string_view> fields;
-  for (int number = 0; fgets(text.data(), kCsvLineBuffer, file.get()) != nullptr; ++number) {
+  for (int number = 0; text.Next(); ++number) {
     int count = 0;
-    Split_Delimited(text.data(), buffers.fields(), kCsvPreviewColumns, kCsvLineBuffer, &count, split.flags,
+    Split_Delimited(text.text(), buffers.fields(), kCsvPreviewColumns, kCsvLineBuffer, &count, split.flags,
                     split.extra);
     fields.assign(buffers.fields(), buffers.fields() + count);
-    line(number, fields);
+    line(number, fields, text.length());
   }
   return true;
 }
@@ -308,12 +371,24 @@ std::optional<double> CsvCellValue(std::string_view cell, bool decimal_comma) {
   }
   double value = 0.0;
   const auto [end, error] = std::from_chars(cell.data(), cell.data() + cell.size(), value);
-  if (cell.empty() || error != std::errc() || end != cell.data() + cell.size()) return std::nullopt;
+  // from_chars takes "nan" and "inf", which no angle or sample is.
+  if (cell.empty() || error != std::errc() || end != cell.data() + cell.size() || !std::isfinite(value))
+    return std::nullopt;
   return value;
 }
 
 double CsvCellNumber(std::string_view cell, bool decimal_comma) {
   return CsvCellValue(cell, decimal_comma).value_or(0.0);
+}
+
+std::string CsvPreview::LongLineRefusal() const {
+  if (first_long_line < 0) return {};
+  const std::string length = std::to_string(first_long_length.bytes);
+  return "The import will refuse this file: a line is longer than " + std::to_string(kMaxCsvLineLength) +
+         " characters\n\n" + path + " line " + std::to_string(first_long_line + 1) + " holds " +
+         (first_long_length.whole ? length : "more than " + length) +
+         " characters. The table shows the first part of each such line, marked \"cut\" at its number" +
+         (first_long_length.whole ? "." : "; the file was read no further.");
 }
 
 const std::string& CsvPreview::Cell(int row, int column) const {
@@ -328,12 +403,20 @@ CsvPreviewLoad LoadCsvPreviewFile(const std::string& path, const CsvSplit& split
   if (path.empty() || !fs::exists(path, error)) return CsvPreviewLoad::kNothingToShow;
   bool utf8 = true;
   std::vector<std::vector<std::string>> raw;
-  const bool read = ReadCsvLines(path, split, [&](int number, const std::vector<std::string_view>& fields) {
-    for (std::string_view field : fields) utf8 = utf8 && text::IsValidUtf8(field);
-    if (number < kCsvPreviewRows) raw.emplace_back(fields.begin(), fields.end());
-    preview->column_count = std::max(preview->column_count, int(fields.size()));
-    preview->line_count = number + 1;
-  });
+  const bool read = ReadCsvLines(
+      path, split, [&](int number, const std::vector<std::string_view>& fields, const CsvLineLength& length) {
+        for (std::string_view field : fields) utf8 = utf8 && text::IsValidUtf8(field);
+        if (number < kCsvPreviewRows) {
+          raw.emplace_back(fields.begin(), fields.end());
+          preview->cut.push_back(length.Cut());
+        }
+        if (length.Cut() && preview->first_long_line < 0) {
+          preview->first_long_line = number;
+          preview->first_long_length = length;
+        }
+        preview->column_count = std::max(preview->column_count, int(fields.size()));
+        preview->line_count = number + 1;
+      });
   if (!read) {
     *preview = CsvPreview{};
     return CsvPreviewLoad::kUnreadable;
@@ -461,7 +544,8 @@ CsvNextResult CsvImportModel::NextFromFiles() {
     return {CsvNext::kStay, shown, false};
   }
   step_ = layout_ == kCsvSingleCylinder ? 5 : 2;
-  return {CsvNext::kMoved, {}, false};
+  // The table is shown as the file holds it; a line the import refuses is named at once.
+  return {CsvNext::kMoved, preview_.LongLineRefusal(), false};
 }
 
 // A new first file sets the delimiter and the decimal separator its lines show; the same file
@@ -634,7 +718,7 @@ std::vector<ColumnAngle> ColumnAngles(const std::string& path, const CsvSplit& s
                                       bool decimal_comma, std::string* problem) {
   std::vector<ColumnAngle> angles;
   int blank = -1;  // the first empty cell since the last angle
-  ReadCsvLines(path, split, [&](int line, const std::vector<std::string_view>& fields) {
+  ReadCsvLines(path, split, [&](int line, const std::vector<std::string_view>& fields, const CsvLineLength&) {
     if (line < first || !problem->empty()) return;
     const std::string_view cell = column < int(fields.size()) ? fields[column] : std::string_view();
     if (cell.find_first_not_of(" \t\r\n") == std::string_view::npos) {

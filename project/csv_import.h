@@ -74,14 +74,25 @@ struct CsvFormatGuess {
 };
 CsvFormatGuess GuessCsvFormat(const std::string& path);
 
-// Calls `line` with each line's fields, numbered from 0, in file order. False, with nothing
-// called, when the file cannot be opened or the field buffers cannot be allocated (reported
-// at LOG_ERROR).
-using CsvLineVisitor = std::function<void(int line, const std::vector<std::string_view>& fields)>;
+// A line's length in bytes without its line end. A line is read as far as kCsvLineBuffer - 1
+// bytes, the rest only counted; not `whole` when the reading stopped inside it (it is then
+// longer than `bytes`, and it is the last line read).
+struct CsvLineLength {
+  uint64_t bytes = 0;
+  bool whole = true;
+  // Longer than the CSV reader takes: its fields are those of its first part.
+  bool Cut() const { return !whole || bytes > kMaxCsvLineLength; }
+};
+// Calls `line` with each line's fields, numbered from 0, in file order. The rest of lines
+// longer than kCsvLineBuffer - 1 bytes is passed over unread, up to 64 MiB in a file, and the
+// reading ends in the line that passes that. False, with nothing called, when the file cannot
+// be opened or the field buffers cannot be allocated (reported at LOG_ERROR).
+using CsvLineVisitor =
+    std::function<void(int line, const std::vector<std::string_view>& fields, const CsvLineLength& length)>;
 bool ReadCsvLines(const std::string& path, const CsvSplit& split, const CsvLineVisitor& line);
 
 // A cell as a number in the "C" locale, with a decimal comma in place of the point when
-// asked; blanks around it are allowed. Nothing when the cell is not a number as a whole.
+// asked; blanks around it are allowed. Nothing when the cell is not a finite number as a whole.
 std::optional<double> CsvCellValue(std::string_view cell, bool decimal_comma = false);
 // The same, 0 for a cell that is not a number.
 double CsvCellNumber(std::string_view cell, bool decimal_comma = false);
@@ -89,10 +100,18 @@ double CsvCellNumber(std::string_view cell, bool decimal_comma = false);
 struct CsvPreview {
   std::vector<std::vector<std::string>> rows;  // the first 1000 lines, UTF-8 cells
   int column_count = 0;                        // the most fields of any line, at most 2000
-  int line_count = 0;                          // every line of the file
+  int line_count = 0;                          // every line of the file (read)
   std::string path;                            // the file shown; empty when none is
   bool loaded = false;
+  // The rows whose line is longer than the CSV reader takes, shown as far as it was kept.
+  std::vector<bool> cut;
+  // The first such line of the file (0-based) and its length; -1 when none is.
+  int first_long_line = -1;
+  CsvLineLength first_long_length;
   const std::string& Cell(int row, int column) const;
+  bool Cut(int row) const { return row >= 0 && row < int(cut.size()) && cut[row]; }
+  // What the import will say of the first long line, naming the file; empty when none is.
+  std::string LongLineRefusal() const;
 };
 
 enum class CsvPreviewLoad { kLoaded, kNothingToShow, kUnreadable };

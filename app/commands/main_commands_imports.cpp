@@ -61,7 +61,8 @@ std::optional<std::pair<wxArrayString, wxString>> ChooseFilesWithDialog(wxWindow
 // ShowMessageBox, so a headless program never waits for one.
 class MainCommands::CsvHost : public kordal::project::CsvConversionHost {
  public:
-  explicit CsvHost(MainCommands* commands) : commands_(commands), frame_(&commands->window_), sink_(commands->host_.ProgressSink()) {}
+  explicit CsvHost(MainCommands* commands)
+      : commands_(commands), frame_(&commands->window_), sink_(commands->host_.ProgressSink()) {}
 
   const DAQStructure* Daq() override { return commands_->daq; }
   bool EditEngine(DataSource* source) override {
@@ -74,10 +75,8 @@ class MainCommands::CsvHost : public kordal::project::CsvConversionHost {
     EditChannelDlg dialog(frame_, file, &file->channels[channel], false, false, false, commands_->daq);
     return dialog.ShowModal() == wxID_OK;
   }
-  void ShowError(const std::string& text, const std::string& reason) override {
-    const wxString shown = reason.empty() ? Translated(text) : Translated(text) + "\n\n" + wxString::FromUTF8(reason);
-    ShowMessageBox(shown, kCaption, wxOK | wxICON_ERROR, frame_);
-  }
+  void ShowError(const std::string& text, const std::string& reason) override { Show(text, reason, wxICON_ERROR); }
+  void ShowWarning(const std::string& text, const std::string& reason) override { Show(text, reason, wxICON_WARNING); }
   void Progress(const std::string& title, const std::string& message, int percent) override {
     // The status bar shows the title a progress report was made with: a new title, a new report.
     if (!title.empty() || !progress_) progress_ = std::make_unique<ProgressDialog>(Translated(title), "", 101, sink_);
@@ -95,6 +94,11 @@ class MainCommands::CsvHost : public kordal::project::CsvConversionHost {
   }
 
  private:
+  void Show(const std::string& text, const std::string& reason, long icon) {
+    const wxString shown = reason.empty() ? Translated(text) : Translated(text) + "\n\n" + wxString::FromUTF8(reason);
+    ShowMessageBox(shown, kCaption, wxOK | icon, frame_);
+  }
+
   MainCommands* commands_;
   wxWindow* frame_;
   kordal::gui::StatusSink* sink_;
@@ -162,7 +166,9 @@ class MainCommands::ImportExportHost : public kordal::app::ImportExportJobs {
   void ProcessScript() override { commands_->ProcessScript(); }
   void ImportTDMS() override { commands_->ImportTDMS(); }
   void ImportOpenData() override { commands_->ImportOpenData(); }
-  void Warn(const wxString& text) override { ShowMessageBox(text, kCaption, wxOK | wxICON_WARNING, &commands_->window_); }
+  void Warn(const wxString& text) override {
+    ShowMessageBox(text, kCaption, wxOK | wxICON_WARNING, &commands_->window_);
+  }
 
  private:
   MainCommands* commands_;
@@ -188,7 +194,8 @@ void MainCommands::OnImportExport(wxCommandEvent&) {
 
 void MainCommands::ImportDataFile(const wxString& title, const wxString& wildcard, bool open_data) {
   const kordal::app::FileDialogRequest request{
-      title, projects_.DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard, false};
+      title, projects_.DataFileFolder(kordal::app::kImportDataFolderKey, "/KordalRT/Recordings"), wxString(), wildcard,
+      false};
   const std::optional<kordal::app::FileChoice> choice = projects_.Ui().ChooseFile(&window_, request, nullptr);
   if (!choice) return;
   ProjectController::RememberDataFileFolder(kordal::app::kImportDataFolderKey, choice->folder);
@@ -206,7 +213,8 @@ void MainCommands::ImportOpenData() {
 }
 
 void MainCommands::ProcessScript() {
-  const kordal::app::FileDialogRequest request{_("Open"), projects_.DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
+  const kordal::app::FileDialogRequest request{_("Open"),
+                                               projects_.DataFileFolder(kordal::app::kScriptFolderKey, "/KordalRT"),
                                                wxString(), "Kordal Configuration File  (*.kcf)|*.kcf", false};
   const std::optional<kordal::app::FileChoice> choice = projects_.Ui().ChooseFile(&window_, request, nullptr);
   if (!choice) return;

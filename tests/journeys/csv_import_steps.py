@@ -139,15 +139,15 @@ def next_step(desktop, wizard, instruction):
     desktop.shot("wizard-step")
 
 
-def open_wizard(desktop):
-    """Import and Export (Ctrl+Q), "Import - ASCII CSV - One Cycle Per Column": the CSV Import
-    wizard, whose first step names the layout it reads, whole."""
+def open_wizard(desktop, row=6, layout=PER_COLUMN_LAYOUT):
+    """Import and Export (Ctrl+Q), the chooser's row (6: "Import - ASCII CSV - One Cycle Per
+    Column"): the CSV Import wizard, whose first step names the layout it reads, whole."""
     main = steps.main_window(desktop)
     desktop.activate(main)
     desktop.key("ctrl+q")
     chooser = desktop.wait_window("^Import and Export$")
     steps.ready(desktop, chooser)
-    desktop.key("Home", *["Down"] * 6)
+    desktop.key("Home", *["Down"] * row)
     chosen = " ".join(desktop.window_text(chooser))
     desktop.key("Return")
     desktop.wait_gone(chooser)
@@ -157,9 +157,9 @@ def open_wizard(desktop):
     text = read_in(desktop, wizard, INSTRUCTION)
     print(f"the wizard's first step: {text!r}", flush=True)
     # Compared without blanks: tesseract takes a narrow gap between words for none or one.
-    if PER_COLUMN_LAYOUT.replace(" ", "") not in text.replace(" ", ""):
+    if layout.replace(" ", "") not in text.replace(" ", ""):
         raise JourneyFailure(f"the wizard's first step does not show the layout it reads whole "
-                             f"({PER_COLUMN_LAYOUT!r}): it reads {text!r}; the chooser read {chosen!r}")
+                             f"({layout!r}): it reads {text!r}; the chooser read {chosen!r}")
     return wizard
 
 
@@ -214,7 +214,7 @@ def read_list(desktop, picture, box):
     return entries, lit
 
 
-def check_options(desktop, wizard, decimal_comma):
+def check_options(desktop, wizard, decimal_comma, header="AngleCycle1Cycle2Cycle3"):
     """The table's step: the delimiter and decimal separator the file shows, the list of
     delimiters with Semicolon, and the table split at ";" with the file's numbers."""
     separator = "Comma (1,5)" if decimal_comma else "Point (1.5)"
@@ -230,7 +230,7 @@ def check_options(desktop, wizard, decimal_comma):
     first = "-360,000" if decimal_comma else "-360.000"
     print(f"the table: {table!r}", flush=True)
     # Read without blanks: tesseract takes the narrow gaps between cells for none or one.
-    if not table.replace(" ", "").startswith("AngleCycle1Cycle2Cycle3" + first) or ";" in table:
+    if not table.replace(" ", "").startswith(header + first) or ";" in table:
         raise JourneyFailure(f"the table's first lines read {table!r}: not the file split at ';' with {first}")
 
 

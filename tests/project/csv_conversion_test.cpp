@@ -53,6 +53,10 @@ class FakeHost : public CsvConversionHost {
     errors.push_back(text);
     reasons.push_back(reason);
   }
+  void ShowWarning(const std::string& text, const std::string& reason) override {
+    warnings.push_back(text);
+    warning_reasons.push_back(reason);
+  }
   void Progress(const std::string& title, const std::string&, int percent) override {
     if (!title.empty()) titles.push_back(title);
     percents.push_back(percent);
@@ -72,7 +76,7 @@ class FakeHost : public CsvConversionHost {
   bool buffer_hidden = false;
   std::string source_name;
   uint32_t output_mask = 0;
-  std::vector<std::string> errors, reasons, titles, loaded, replace_questions;
+  std::vector<std::string> errors, reasons, titles, loaded, replace_questions, warnings, warning_reasons;
   std::vector<int> percents;
 };
 

@@ -236,23 +236,51 @@ TEST_F(ScriptRobustness, CycleCountBeyondTheMemoryIsRefused) {
 
 // --- A NaN sample in a digitised channel ------------------------------------------------------
 
-// The needle lift is 0.3 mm on samples 341 to 369 of every cycle; cycle 1 holds a NaN at
-// sample 100. Its digitising skips the NaN and finds the same injection as the others.
-TEST_F(ScriptRobustness, NaNSampleInADigitisedChannelIsSkipped) {
-  fs::copy_file(fs::path(KORDAL_TEST_DATA) / "csv-nan-needle.csv", dir_ / "csv-nan-needle.csv");
-  ScriptState state;
-  state.file = file_.get();
-  ASSERT_TRUE(Script_Create_State(state));
+// The needle lift is 0.3 mm on samples 341 to 369 of every cycle; line 822 of the CSV holds "nan"
+// in the needle column (cycle 1, sample 100). The CSV reader refuses the cell with its line and
+// column and stores nothing. With that NaN put into the channel once the file is read without
+// it, the AUTO digitising skips it and finds the same injection in every cycle.
+TEST_F(ScriptRobustness, NaNSampleIsRefusedInACsvAndSkippedByTheDigitiser) {
+  const std::string text = ReadFile(fs::path(KORDAL_TEST_DATA) / "csv-nan-needle.csv");
+  std::ofstream(dir_ / "csv-nan-needle.csv", std::ios::binary) << text;
+  std::vector<std::string> lines;
   std::ifstream script(fs::path(KORDAL_TEST_DATA) / "csv-nan-needle.kcf");
-  for (std::string line; std::getline(script, line);) Script_Execute_Line(state, line.c_str());
-  ASSERT_NE(state.collection, nullptr);
-  const AnalysisConfig* config = Find_AnalysisConfig(state.collection, 1);
+  for (std::string line; std::getline(script, line);) lines.push_back(line);
+  // The script up to its analysis, on a data file of its own.
+  const auto load = [&](FileData* file) {
+    ScriptState state;
+    state.file = file;
+    EXPECT_TRUE(Script_Create_State(state));
+    for (const std::string& line : lines) {
+      if (line.rfind("analyse", 0) == 0) break;
+      Script_Execute_Line(state, line.c_str());
+    }
+    return state;
+  };
+  ScriptState refused = load(file_.get());
+  EXPECT_TRUE(Reported(LOG_ERROR,
+                       "CSV file 'csv-nan-needle.csv' line 822 column 2: 'nan' is not a finite number, a number was "
+                       "expected\n"));
+  ASSERT_TRUE(file_->header_loaded);
+  for (uint32_t n = 0; n < file_->number_of_channels; ++n) EXPECT_FALSE(file_->channels[n].loaded) << n;
+  Script_Release_State(refused);
+
+  const std::size_t nan = text.find(",nan\n");
+  ASSERT_NE(nan, std::string::npos);
+  std::ofstream(dir_ / "csv-nan-needle.csv", std::ios::binary) << text.substr(0, nan) + ",0\n" + text.substr(nan + 5);
+  FilePtr file{Create_FileData()};
+  ScriptState loaded = load(file.get());
+  ASSERT_TRUE(file->channels[1].loaded);
+  file->channels[1].data[720 + 100] = std::nanf("");
+  for (const char* line : {"analyse all", "run-analysis"}) Script_Execute_Line(loaded, line);
+  ASSERT_NE(loaded.collection, nullptr);
+  const AnalysisConfig* config = Find_AnalysisConfig(loaded.collection, 1);
   ASSERT_NE(config, nullptr);
-  ASSERT_TRUE(std::isnan(file_->channels[1].data[720 + 100]));
+  ASSERT_TRUE(std::isnan(file->channels[1].data[720 + 100]));
   const ChannelData& start = config->results[AnalysisType::START_OF_INJECTION_1];
   ASSERT_NE(start.data, nullptr);
   for (uint32_t cycle = 0; cycle < 3; ++cycle) EXPECT_FLOAT_EQ(start.data[cycle], -19.0f) << cycle;
-  Script_Release_State(state);
+  Script_Release_State(loaded);
 }
 
 // --- Files ----------------------------------------------------------------------------------------
