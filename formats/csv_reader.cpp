@@ -334,12 +334,11 @@ NumberStatus parse_number(std::string_view field, double& value, char decimal = 
   if (parse_plain_decimal(field, value)) return NumberStatus::kOk;
   double parsed = 0;
   const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), parsed);
-  if (end != field.data() + field.size() || (error != std::errc() && error != std::errc::result_out_of_range))
-    return NumberStatus::kNotANumber;
+  if (end != field.data() + field.size() || error != std::errc()) return NumberStatus::kNotANumber;
   // from_chars takes "nan" and "inf"; a sample must be a value the analysis can use, and one
   // the channels' floats can hold.
-  if (error == std::errc() && !std::isfinite(parsed)) return NumberStatus::kNotFinite;
-  if (error != std::errc() || !std::isfinite(static_cast<float>(parsed))) return NumberStatus::kOutOfRange;
+  if (!std::isfinite(parsed)) return NumberStatus::kNotFinite;
+  if (!std::isfinite(static_cast<float>(parsed))) return NumberStatus::kOutOfRange;
   value = parsed;
   return NumberStatus::kOk;
 }
@@ -1044,19 +1043,20 @@ void name_left_out_cycles(const FileData* file, const std::vector<Target>& targe
       file->filename, rest, n, file->engine.number_of_strokes * 180, in_sync);
 }
 
-// Layout 2: a cycle is a column, whole when every line of a cycle holds it. Names the cycles
-// that are not, whose missing samples read as 0.
+// Layout 2: a cycle is a column, whole when every line of a cycle holds it (a line that ends
+// early lacks the last columns). Names the cycles that are not, whose missing samples read
+// as 0.
 void name_cut_columns(const FileData* file, const CsvLoad& load, size_t rows, const CsvShape& shape,
                       uint32_t header_lines) {
   if (rows < shape.n) {
     leave_out(
-        "CSV file '%s' holds %zu of the %u data lines a cycle needs: no cycle is whole, and the samples of the "
-        "lines missing read as 0",
-        file->filename, rows, shape.n);
+        "CSV file '%s' holds %zu of the %u data lines a cycle needs after line %u: no cycle is whole, the "
+        "samples of the lines missing read as 0",
+        file->filename, rows, shape.n, header_lines);
   } else if (load.cycles_read() < shape.cycles) {
     leave_out(
-        "CSV file '%s': the cycles from cycle %u on are not whole (a line up to line %u lacks their column); their "
-        "missing samples read as 0",
+        "CSV file '%s' holds cycles that are not whole from cycle %u on (a line up to line %u lacks their "
+        "column); their missing samples read as 0",
         file->filename, load.cycles_read() + 1, header_lines + shape.n);
   }
 }
@@ -1153,7 +1153,7 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n",
                load.cycles_read(), shape.cycles);
   }
-  if (layout == 2 && shape.kind == ABSCISSA_CRANKANGLE) name_cut_columns(file, load, rows, shape, header_lines);
+  if (staged) name_cut_columns(file, load, rows, shape, header_lines);
   if (shape.kind == ABSCISSA_CRANKANGLE && layout == 1) {
     if (!save_crank_angle_cycles(file, targets, shape, rows, resolution, header_lines, first_cycle, discard_tdc))
       return 0;

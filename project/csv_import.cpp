@@ -153,61 +153,68 @@ struct FileCloser {
 // is not read whole to show that it is too long.
 constexpr uint64_t kLongLinePassBudget = uint64_t{64} << 20;
 
-// A text file's own lines: each line's first kCsvLineBuffer - 1 bytes are kept; the rest of a
-// longer line is counted, not kept. Passing over the rest of such lines stops for good once
-// kLongLinePassBudget bytes are passed over, inside the line that spent it.
+// A text file's own lines, read a block at a time: each line's first kCsvLineBuffer - 1 bytes
+// are kept, the rest of a longer line is counted, not kept. Passing over the rest of such lines
+// stops for good once kLongLinePassBudget bytes are passed over, inside the line that spent it.
 class TextLines {
  public:
-  explicit TextLines(FILE* file) : file_(file), text_(kCsvLineBuffer), rest_(kCsvLineBuffer) {}
+  explicit TextLines(FILE* file) : file_(file), block_(kBlock), text_(kCsvLineBuffer) {}
 
   // The next line into text(); false at the end of the file and after the budget is spent.
   bool Next() {
-    if (stopped_ || std::fgets(text_.data(), kCsvLineBuffer, file_) == nullptr) return false;
+    if (stopped_) return false;
+    std::size_t kept = 0;
+    char last = '\0';  // the line's last byte before its LF
+    bool any = false, ended = false;
     length_ = {};
-    tail_[0] = tail_[1] = '\0';
-    bool ended = Take(text_.data());
-    while (!ended) {
-      if (passed_ >= kLongLinePassBudget) {
+    while (!ended && (at_ < end_ || Fill())) {
+      any = true;
+      const char* start = block_.data() + at_;
+      const char* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - at_));
+      const std::size_t piece = newline != nullptr ? std::size_t(newline - start) : end_ - at_;
+      const std::size_t taken = std::min(piece, text_.size() - 1 - kept);
+      std::memcpy(text_.data() + kept, start, taken);
+      kept += taken;
+      passed_ += piece - taken;
+      if (piece > 0) last = start[piece - 1];
+      length_.bytes += piece;
+      at_ += piece + (newline != nullptr ? 1 : 0);
+      ended = newline != nullptr;
+      if (!ended && passed_ >= kLongLinePassBudget) {
         stopped_ = true;
         length_.whole = false;
         break;
       }
-      if (std::fgets(rest_.data(), kCsvLineBuffer, file_) == nullptr) break;
-      passed_ += std::strlen(rest_.data());
-      ended = Take(rest_.data());
     }
-    if (length_.whole && tail_[1] == '\n') length_.bytes -= tail_[0] == '\r' ? 2 : 1;
-    if (length_.Cut()) KeepWholeCharacters();
+    if (!any) return false;
+    if (length_.whole && last == '\r') --length_.bytes;
+    text_[kept] = '\0';
+    if (length_.Cut()) KeepWholeCharacters(kept);
     return true;
   }
-  // The line's first part, with its line end when the line ended within it.
+  // The line's first part, NUL-terminated, without its LF.
   const char* text() const { return text_.data(); }
   const CsvLineLength& length() const { return length_; }
 
  private:
-  // Counts a piece of the line; true when the line ends with it.
-  bool Take(const char* piece) {
-    const std::size_t bytes = std::strlen(piece);
-    length_.bytes += bytes;
-    if (bytes >= 2)
-      tail_[0] = piece[bytes - 2];
-    else if (bytes == 1)
-      tail_[0] = tail_[1];
-    if (bytes >= 1) tail_[1] = piece[bytes - 1];
-    return (bytes > 0 && piece[bytes - 1] == '\n') || std::feof(file_) || std::ferror(file_);
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  bool Fill() {
+    at_ = 0;
+    end_ = std::fread(block_.data(), 1, block_.size(), file_);
+    return end_ > 0;
   }
   // The kept part of a cut line ends with whole UTF-8 characters: a cut one would make the
   // file read as Windows-1252.
-  void KeepWholeCharacters() {
-    std::size_t kept = std::strlen(text_.data());
+  void KeepWholeCharacters(std::size_t kept) {
     for (int i = 0; i < 3 && kept > 0 && static_cast<unsigned char>(text_[kept - 1]) >= 0x80; ++i) --kept;
     text_[kept] = '\0';
   }
 
   FILE* file_;
-  std::vector<char> text_, rest_;
+  std::vector<char> block_, text_;
+  std::size_t at_ = 0, end_ = 0;
   CsvLineLength length_;
-  char tail_[2] = {};  // the line's last two bytes read
   uint64_t passed_ = 0;
   bool stopped_ = false;
 };

@@ -184,9 +184,20 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
   struct Case {
     std::string text;
     const char* report;
+    CsvFormat format = {};
   };
+  const CsvFormat german = {';', false, ','};
   const Case cases[] = {
       {"1,2\n3,abc\n", "line 2 column 2: 'abc' is not a number"},
+      // from_chars reads these; no sample is one.
+      {"1,2\n3,nan\n", "line 2 column 2: 'nan' is not a finite number, a number was expected"},
+      {"1,2\nNaN,4\n", "line 2 column 1: 'NaN' is not a finite number"},
+      {"1,2\n3,inf\n", "line 2 column 2: 'inf' is not a finite number"},
+      {"1,2\n3,-inf\n", "line 2 column 2: '-inf' is not a finite number"},
+      {"1,2\n3, +Infinity \n", "line 2 column 2: ' +Infinity ' is not a finite number"},
+      {"1;2\n3;-nan\n", "line 2 column 2: '-nan' is not a finite number, a number with a decimal comma was expected",
+       german},
+      {"1,2\n3,1e39\n", "line 2 column 2: '1e39' lies beyond the range of a sample (3.4e38)"},
       {"1,2\n3,1.00000000000000000000001\n", "line 2 column 2: '1.00000000000000000000001' is longer than 20"},
       {"1,2\n" + std::string(70000, '1') + "\n", "line 2 is longer than 65535 characters"},
       {"1,2,3\n4,1e999999\n", "'1e999999' is not a number"},
@@ -199,7 +210,7 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
     file->channels[0].selected = file->channels[1].selected = 1;
     file->channels[1].data[0] = 42.0f;
     LogCapture log;
-    EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0), 0u) << c.report;
+    EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0, c.format), 0u) << c.report;
     EXPECT_TRUE(log.Contains(c.report)) << c.report;
     // The refusal's reason names the file, for a caller's box.
     EXPECT_EQ(Csv_Refusal().find("CSV file '" + path + "' "), 0u) << Csv_Refusal();

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "diagram/data_source.h"
 #include "formats/ifile_reader.h"
 #include "project/csv_import.h"
+#include "tests/support/build_paths.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/raw_csv_fixture.h"
 #include "tests/support/temp_path.h"
@@ -203,6 +205,209 @@ TEST_F(CsvConversionTest, AllCyclesWritesOneIFilePerFile) {
   EXPECT_EQ(host_.done, 1);
 }
 
+// Every layout of the wizard over files whose cycles are whole and files whose last cycle is
+// cut short, walked through the wizard's steps: each I-File holds every whole cycle, as numpy
+// and the journeys' I-File reader find them (tests/project/csv_import_check.py), and a cycle
+// that is not whole is named.
+class CsvWholeCycles : public CsvConversionTest {
+ protected:
+  static constexpr int kCycles = 3, kCut = 300;  // lines of the cut cycle
+
+  // A pressure trace peaking at its own angle and height in each cycle, 0 away from the peak.
+  static double Pressure(int cycle, int channel, int s) {
+    const double angle = s - 360.0, peak = 5.0 * (cycle + channel), distance = std::fabs(angle - peak);
+    const double bump = distance < 60.0 ? std::pow(std::cos(M_PI * (angle - peak) / 120.0), 2) : 0.0;
+    return std::round((30.5 + 4.25 * cycle - 10.0 * channel) * bump * 1000.0) / 1000.0;
+  }
+  static std::string Cell(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", value);
+    return text;
+  }
+  // The lines of `cycles` cycles and `last` of the next, down the rows; the angle first
+  // (repeating each cycle or running on) unless there is none.
+  std::string Rows(const std::string& name, int last, bool angle, bool runs_on) {
+    std::string text = angle ? "deg,PCYL1,PCYL2\n" : "PCYL1,PCYL2\n";
+    for (int c = 0; c <= kCycles; ++c)
+      for (int s = 0; s < (c < kCycles ? kSamples : last); ++s) {
+        if (angle) text += std::to_string(s - 360 + (runs_on ? c * kSamples : 0)) + ",";
+        text += Cell(Pressure(c, 0, s)) + "," + Cell(Pressure(c, 1, s)) + "\n";
+      }
+    return Write(name, text);
+  }
+  // The angle and one column a cycle; the last column ends after `last` lines.
+  std::string Columns(const std::string& name, int last) {
+    std::string text = "deg,c1,c2,c3\n";
+    for (int s = 0; s < kSamples; ++s) {
+      text += std::to_string(s - 360);
+      for (int c = 0; c < kCycles; ++c)
+        if (c + 1 < kCycles || s < last) text += "," + Cell(Pressure(c, 0, s));
+      text += "\n";
+    }
+    return Write(name, text);
+  }
+  // One file a cycle, the last one `last` lines long; the pressure in the third column of a
+  // single-cylinder file, in the second otherwise.
+  std::vector<std::string> Files(const std::string& folder, int last, bool single_cylinder = false) {
+    std::vector<std::string> files;
+    for (int c = 0; c < kCycles; ++c) {
+      std::string text = single_cylinder ? "deg,V,p\n" : "deg,p\n";
+      for (int s = 0; s < (c + 1 < kCycles ? kSamples : last); ++s)
+        text += std::to_string(s - 360) + (single_cylinder ? ",5," : ",") + Cell(Pressure(c, 0, s)) + "\n";
+      files.push_back(Write(folder + "/cycle" + std::to_string(c) + ".csv", text));
+    }
+    return files;
+  }
+  // The wizard walked step by step as a user walks it: the angle in column A (or a fixed 360
+  // pulses per revolution), the names in row 1, no units, the data from row 2, `columns`.
+  CsvWizardChoice Walk(int32_t layout, const std::vector<std::string>& files, bool fixed,
+                       const std::vector<int>& columns) {
+    model_ = std::make_unique<CsvImportModel>(layout, CsvImportStored{kCsvComma, ",", fixed, 360, false});
+    model_->SetFiles(files);
+    CsvNextResult next = model_->Next({});
+    while (next.outcome == CsvNext::kMoved) {
+      CsvStepInput input;
+      input.delimiter_choice = kCsvComma;
+      input.fixed_ticked = fixed;
+      input.resolution_text = "360";
+      const int step = model_->step();
+      input.selected = step == 2   ? std::vector<int>(fixed ? 0 : 1, 0)
+                       : step == 3 ? std::vector<int>{0}
+                       : step == 4 ? std::vector<int>{}
+                       : step == 5 ? std::vector<int>{1}
+                                   : columns;
+      next = model_->Next(input);
+    }
+    EXPECT_EQ(next.outcome, CsvNext::kFinished) << next.message;
+    CsvWizardChoice choice;
+    choice.mode = layout;
+    choice.items = files;
+    choice.abscissa = [this](Abscissa* a, uint32_t strokes, uint32_t* crank, std::string* reason) {
+      return model_->Import(a, strokes, crank, reason);
+    };
+    choice.names_row = model_->names_row();
+    choice.units_row = model_->units_row();
+    choice.data_row = model_->data_row();
+    choice.columns = model_->columns();
+    choice.format = model_->Format();
+    return choice;
+  }
+  // The checker's verdict on the I-File, with what it printed.
+  static std::pair<bool, std::string> Check(const std::string& ifile, const char* layout,
+                                            const std::vector<std::string>& files) {
+    const std::string out = ifile + ".check";
+    std::string command = std::string("'") + KORDAL_PYTHON + "' '" + KORDAL_SOURCE_DIR +
+                          "/tests/project/csv_import_check.py' '" + ifile + "' " + layout + " " +
+                          std::to_string(kSamples);
+    for (const std::string& file : files) command += " '" + file + "'";
+    const bool ok = std::system((command + " > '" + out + "' 2>&1").c_str()) == 0;
+    return {ok, ReadBytes(out)};
+  }
+};
+
+TEST_F(CsvWholeCycles, EveryLayoutImportsEveryWholeCycleAndNamesACutOne) {
+  struct Case {
+    const char* what;
+    int32_t layout;
+    std::function<std::vector<std::string>(bool cut)> files;
+    bool fixed;
+    std::vector<int> columns;
+    const char* check;        // the checker's layout
+    std::string cut_warning;  // what the warning of a cut last cycle holds
+    std::string cut_refusal;  // or the refusal (one cycle per file), with nothing written
+  };
+  const std::string cut_rows =
+      "ends with 300 data lines of a cycle that is not whole (a cycle holds 720 lines, 720 "
+      "degrees); its 3 whole cycles are imported, those lines are not";
+  const Case cases[] = {
+      {"all cycles, the angle repeating",
+       kCsvAllCycles,
+       [&](bool cut) { return std::vector<std::string>{Rows("repeating.csv", cut ? kCut : 0, true, false)}; },
+       false,
+       {1, 2},
+       "rows",
+       cut_rows,
+       ""},
+      {"all cycles, the angle running on",
+       kCsvAllCycles,
+       [&](bool cut) { return std::vector<std::string>{Rows("running.csv", cut ? kCut : 0, true, true)}; },
+       false,
+       {1, 2},
+       "rows",
+       cut_rows,
+       ""},
+      {"all cycles, a fixed resolution",
+       kCsvAllCycles,
+       [&](bool cut) { return std::vector<std::string>{Rows("fixed.csv", cut ? kCut : 0, false, false)}; },
+       true,
+       {0, 1},
+       "rows",
+       cut_rows,
+       ""},
+      {"one cycle per column",
+       kCsvCyclePerColumn,
+       [&](bool cut) { return std::vector<std::string>{Columns("columns.csv", cut ? kCut : kSamples)}; },
+       false,
+       {1},
+       "columns",
+       "holds cycles that are not whole from cycle 3 on (a line up to line 721 lacks their column); their missing "
+       "samples read as 0",
+       ""},
+      {"one cycle per file",
+       kCsvCyclePerFile,
+       [&](bool cut) { return Files("Run", cut ? kCut : kSamples); },
+       false,
+       {1},
+       "files",
+       "",
+       "holds no whole cycle after line 1: 300 data lines were read, and a cycle needs 720"},
+      {"single cylinder, a folder",
+       kCsvSingleCylinder,
+       [&](bool cut) {
+         Files("Single", cut ? kCut : kSamples, true);
+         return std::vector<std::string>{(folder_ / "Single").string()};
+       },
+       true,
+       {2},
+       "folder",
+       "",
+       "holds no whole cycle after line 1: 300 data lines were read, and a cycle needs 720"},
+  };
+  for (const Case& c : cases) {
+    for (const bool cut : {false, true}) {
+      const std::string what = std::string(c.what) + (cut ? ", the last cycle cut" : ", whole");
+      const std::vector<std::string> files = c.files(cut);
+      const std::string ifile = c.layout == kCsvCyclePerFile     ? FolderIFileName((folder_ / "Run").string())
+                                : c.layout == kCsvSingleCylinder ? FolderIFileName(files.front())
+                                                                 : IFileNameOf(files.front());
+      // What the checker reads: a folder's files.
+      const std::vector<std::string> read = c.layout == kCsvSingleCylinder ? FolderFiles(files.front()) : files;
+      fs::remove(ifile);
+      FakeHost host;
+      ImportCsvWizardFiles(Walk(c.layout, files, c.fixed, c.columns), host);
+      if (cut && !c.cut_refusal.empty()) {
+        ASSERT_EQ(host.errors.size(), 1u) << what;
+        EXPECT_NE(host.reasons[0].find(c.cut_refusal), std::string::npos) << what << ": " << host.reasons[0];
+        EXPECT_FALSE(fs::exists(ifile)) << what;
+        continue;
+      }
+      EXPECT_TRUE(host.errors.empty()) << what << ": " << (host.reasons.empty() ? "" : host.reasons[0]);
+      if (cut) {
+        ASSERT_EQ(host.warnings, std::vector<std::string>{"Part of the CSV data was not imported"}) << what;
+        EXPECT_NE(host.warning_reasons[0].find("CSV file '" + read.back() + "' " + c.cut_warning), std::string::npos)
+            << what << ": " << host.warning_reasons[0];
+        EXPECT_NE(host.warning_reasons[0].find("Written: " + ifile), std::string::npos) << what;
+      } else {
+        EXPECT_TRUE(host.warnings.empty()) << what << ": " << host.warning_reasons[0];
+      }
+      const auto [ok, report] = Check(ifile, c.check, read);
+      EXPECT_TRUE(ok) << what << ":\n" << report;
+    }
+  }
+}
+
+// More whole cycles than an All Cycles output holds: the first 1000 are imported, and the
+// warning says the file holds more.
 TEST_F(CsvConversionTest, AllCyclesKeepsAtMost1000) {
   const std::string file = AllCycles("long.csv", 1002, 1);
   ImportCsvWizardFiles(Choice(kCsvAllCycles, {file}, {0}, 1), host_);
@@ -213,6 +418,11 @@ TEST_F(CsvConversionTest, AllCyclesKeepsAtMost1000) {
   const ChannelData* c = back.Channel("CHNL1");  // no names row
   ASSERT_NE(c, nullptr);
   EXPECT_FLOAT_EQ(back.Value(*c, 999, 719), float(Sample(999, 0, 719)));
+  ASSERT_EQ(host_.warning_reasons.size(), 1u);
+  EXPECT_EQ(host_.warning_reasons[0], "CSV file '" + file +
+                                          "' holds more than 1000 whole cycles; the first 1000 are "
+                                          "imported\nWritten: " +
+                                          (folder_ / "long.dat").string());
 }
 
 TEST_F(CsvConversionTest, OneCyclePerFileLayouts) {

@@ -337,6 +337,56 @@ TEST_F(CsvImportTest, AbscissaStepTakesTheOptions) {
   }
 }
 
+// A line longer than the import takes is one row of the table, marked as cut and shown as far
+// as it was kept, and leaving the first step says at once that the import will refuse the file;
+// a line of exactly 65535 characters is no such line.
+TEST_F(CsvImportTest, ALongLineIsOneMarkedRowAndTheRefusalIsSaidAtOnce) {
+  std::string wide;
+  for (int i = 0; i < 100000; ++i) wide += i ? ",1" : "1";  // 199999 characters, 10^5 fields
+  const std::string text =
+      Lines(4, wide) + "2,3\r\n" + std::string(65535, '7') + "\r\n" + std::string(65536, '8') + "\r\n";
+  const std::string file = Write("wide.csv", text);
+  CsvImportModel model(kCsvAllCycles, {kCsvComma, ",", false, 360, false});
+  model.SetFiles({file});
+  const CsvNextResult next = model.Next({});
+  EXPECT_EQ(next.outcome, CsvNext::kMoved);
+  EXPECT_EQ(next.message, "The import will refuse this file: a line is longer than 65535 characters\n\n" + file +
+                              " line 1 holds 199999 characters. The table shows the first part of each such line, "
+                              "marked \"cut\" at its number.");
+  const CsvPreview& preview = model.preview();
+  ASSERT_EQ(preview.rows.size(), 7u);
+  EXPECT_EQ(preview.line_count, 7);
+  for (int row = 0; row < 7; ++row) EXPECT_EQ(preview.Cut(row), row < 4 || row == 6) << row;
+  EXPECT_EQ(preview.column_count, kCsvPreviewColumns);
+  EXPECT_EQ(preview.rows[4], (std::vector<std::string>{"2", "3"}));
+  EXPECT_EQ(preview.rows[5], std::vector<std::string>{std::string(65535, '7')});
+  EXPECT_EQ(preview.first_long_line, 0);
+  EXPECT_EQ(preview.first_long_length.bytes, 199999u);
+
+  // A file of short lines says nothing.
+  CsvImportModel plain(kCsvAllCycles, {kCsvComma, ",", false, 360, false});
+  plain.SetFiles({Write("plain.csv", Lines(3, "1,2"))});
+  EXPECT_EQ(plain.Next({}).message, "");
+  EXPECT_EQ(plain.preview().first_long_line, -1);
+}
+
+// A line of 2 GiB is not read whole: the preview stops within it once it has passed over 64 MiB
+// of long lines, and says so.
+TEST_F(CsvImportTest, ALineOfGigabytesIsNotReadWhole) {
+  const std::string file = Write("huge.csv", "1,2\n3,");
+  fs::resize_file(file, (uint64_t{2} << 30) + 7);  // line 2 runs on as 2 GiB of zero bytes
+  std::ofstream(file, std::ios::binary | std::ios::app) << "\n4,5\n";
+  CsvPreview preview;
+  ASSERT_EQ(LoadCsvPreviewFile(file, CsvSplitFor(kCsvComma, ","), &preview), CsvPreviewLoad::kLoaded);
+  EXPECT_EQ(preview.line_count, 2) << "the reading ends inside line 2";
+  EXPECT_EQ(preview.first_long_line, 1);
+  EXPECT_FALSE(preview.first_long_length.whole);
+  EXPECT_GE(preview.first_long_length.bytes, uint64_t{64} << 20);
+  EXPECT_LE(preview.first_long_length.bytes, (uint64_t{65} << 20) + kCsvLineBuffer);
+  EXPECT_NE(preview.LongLineRefusal().find(" line 2 holds more than "), std::string::npos);
+  EXPECT_NE(preview.LongLineRefusal().find("; the file was read no further."), std::string::npos);
+}
+
 TEST_F(CsvImportTest, RowStepsAndTheDataRowTheyPreselect) {
   const std::string file = Write("r.csv", Lines(6, "1,2,3"));
   struct Case {
@@ -634,6 +684,10 @@ TEST_F(CsvImportAbscissa, AllCyclesTakesTheFirstCycle) {
        "line 723 column 1 (A): crank angle 400 found, 361 expected"},
       {"not a number", file(1, false, 10, "x"),
        "line 10 column 1 (A): 'x', a crank angle (a number with a decimal comma) was expected"},
+      {"not a finite number", file(1, false, 12, "nan"),
+       "line 12 column 1 (A): 'nan', a crank angle (a number with a decimal comma) was expected"},
+      {"infinite", file(1, false, 13, "-inf"),
+       "line 13 column 1 (A): '-inf', a crank angle (a number with a decimal comma) was expected"},
   };
   for (const Case& c : cases) {
     CsvImportModel model(kCsvAllCycles, {}, ',');

@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/dcclient.h>
 #include <wx/choice.h>
 #include <wx/fileconf.h>
 #include <wx/grid.h>
@@ -130,6 +131,35 @@ TEST_F(CsvImportDialog, WholeRunOverACsvFile) {
   EXPECT_EQ(registry_->ReadLong("Import/PPR", -1), 360);
   EXPECT_FALSE(registry_->ReadBool("Import/LoadAfter", true));
   EXPECT_FALSE(Stored("Pathnames/ImportData")) << "the folder is stored only on closing";
+}
+
+// A line longer than the import takes shows as one row whose label marks it, and the box that
+// says the import will refuse the file opens as the table does.
+TEST_F(CsvImportDialog, ALongLineIsOneMarkedRowAndTheBoxSaysAtOnce) {
+  {
+    std::ofstream out(csv_, std::ios::binary);
+    out << "1,2\n" << std::string(70000, '5') << "\n3,4\n";
+  }
+  auto dialog = Open(kordal::project::kCsvAllCycles);
+  MessageBoxAnswerer boxes;
+  wxGrid* grid = dialog->GetGrid();
+  RunModal(dialog.get(), [&] {
+    Press(*dialog, kNext);
+    EXPECT_EQ(dialog->model().step(), 2);
+    EXPECT_EQ(grid->GetNumberRows(), 3);
+    EXPECT_EQ(grid->GetRowLabelValue(0), "1");
+    EXPECT_EQ(grid->GetRowLabelValue(1), "2 cut");
+    EXPECT_EQ(grid->GetRowLabelValue(2), "3");
+    wxClientDC dc(grid);
+    dc.SetFont(grid->GetLabelFont());
+    EXPECT_GT(grid->GetRowLabelSize(), dc.GetTextExtent("1000 cut").GetWidth()) << "the marked labels fit";
+    EXPECT_EQ(grid->GetCellValue(1, 0), wxString(std::string(65535, '5')));
+    dialog->EndModal(wxID_CANCEL);
+  });
+  ASSERT_EQ(boxes.texts().size(), 1u);
+  EXPECT_EQ(boxes.texts()[0], "The import will refuse this file: a line is longer than 65535 characters\n\n" + csv_ +
+                                  " line 2 holds 70000 characters. The table shows the first part of each such line, "
+                                  "marked \"cut\" at its number.");
 }
 
 TEST_F(CsvImportDialog, StepOneWithAnEmptyListShowsTheMessage) {
