@@ -8,9 +8,11 @@ decimals after a point) goes through Import and Export, "Import - ASCII CSV - Al
 wizard's first step shows the layout it reads; the angle in column A, the names in row 1, no
 units, the data from row 2, the channels in columns B and C. First the same file with "nan" in
 line 1000 column 3: the box after the wizard names that line, column and cell, and no I-File
-is written. Then the whole file: Configure Engine taken with OK, the I-File beside the CSV,
-read by ifile.py, holds three cycles of both channels at one cycle's angles, every sample and
-each cycle's peak as numpy finds them in the CSV.
+is written. Then the file with its last cycle cut to 300 lines: after Configure Engine's OK a
+warning names the file, those 300 lines and the 2 whole cycles imported, and the I-File holds
+those 2. Then the whole file: the I-File beside the CSV, read by ifile.py, holds three cycles
+of both channels at one cycle's angles, every sample and each cycle's peak as numpy finds them
+in the CSV.
 """
 import functools
 

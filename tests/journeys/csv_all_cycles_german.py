@@ -3,7 +3,8 @@
 Fresh home, LANG=de_DE.UTF-8, bare X without a session bus: the files of csv_all_cycles.py with
 decimal commas ("-360,000;0,000;0,000"). The wizard shows the delimiter Semicolon and the
 decimal separator Comma; the file with "nan" is refused naming its line, column and cell; the
-whole file's I-File, read by ifile.py, holds its three cycles with the CSV's samples and peaks.
+cut file's warning names its last 300 lines; each I-File, read by ifile.py, holds the CSV's
+whole cycles with its samples and peaks.
 """
 import functools
 

@@ -1,6 +1,7 @@
 """A CSV file of two pressure channels whose crank angle runs on through its three cycles
-(-360 to 1799), imported through the CSV Import wizard's All Cycles layout; and the same file
-with one "nan" in it, which the import refuses with its line and column.
+(-360 to 1799), imported through the CSV Import wizard's All Cycles layout; the same file with
+one "nan" in it, which the import refuses with its line and column; and the same file with
+its last cycle cut short, whose lost lines the import names.
 
 Beside csv_import_steps.py, whose wizard steps these reuse: the files are written as a
 spreadsheet of the user's locale writes them, the wizard is walked by clicks on its table and
@@ -26,6 +27,7 @@ PEAKS = {"PCYL1": [(5.0, 30.5), (10.0, 34.75), (15.0, 38.25)],
          "PCYL2": [(0.0, 20.125), (5.0, 22.5), (10.0, 24.875)]}
 WIDTH = 60.0
 NAN_LINE, NAN_COLUMN = 1000, 3  # the "nan" cell of the refused file, counted from 1
+CUT = 300  # lines of the last cycle in the file whose last cycle is cut short
 
 ALL_CYCLES_LAYOUT = ("Layout: one column per channel and one row per sample, cycle after cycle down the rows; the "
                      "crank angle column starts again each cycle (-360 to 359) or runs on (-360 to 1079 for two "
@@ -50,10 +52,10 @@ def channel_values():
     return values
 
 
-def write_csv(path, decimal_comma, nan=False):
+def write_csv(path, decimal_comma, nan=False, lines_cut=0):
     """The file as a spreadsheet writes it: ";" between the fields, a names row, then the angle
     and the two channels with three decimals, a decimal comma where asked; with `nan`, the cell
-    of NAN_LINE and NAN_COLUMN holds "nan"."""
+    of NAN_LINE and NAN_COLUMN holds "nan"; the last `lines_cut` lines left out."""
     def written(value):
         text = f"{value:.3f}"
         return text.replace(".", ",") if decimal_comma else text
@@ -66,7 +68,7 @@ def write_csv(path, decimal_comma, nan=False):
         fields[NAN_COLUMN - 1] = "nan"
         lines[NAN_LINE - 1] = ";".join(fields)
     with open(path, "w", encoding="utf-8", newline="") as f:
-        f.write("\r\n".join(lines) + "\r\n")
+        f.write("\r\n".join(lines[:len(lines) - lines_cut]) + "\r\n")
 
 
 def read_csv(path, decimal_comma):
@@ -138,6 +140,23 @@ def check_nan_refused(desktop, path):
         raise JourneyFailure(f"{dat} was written from the refused file")
 
 
+def check_cut_named(desktop, path, whole):
+    """The import of a file whose last cycle is cut short ends with a warning that names the
+    file, the lines of that cycle and the whole cycles imported."""
+    box = until("the warning after the import", lambda: desktop.windows(steps.BOX))[0]
+    steps.ready(desktop, box)
+    desktop.shot("cut-cycle-named")
+    text = " ".join(desktop.window_text(box))
+    print(f"the box after the import: {text!r}", flush=True)
+    wanted = ["Part of the CSV data was not imported", os.path.basename(path), f"ends with {CUT} data lines",
+              "not whole", f"its {whole} whole cycles are imported"]
+    squeezed = text.replace(" ", "")
+    if not all(w.replace(" ", "") in squeezed for w in wanted):
+        raise JourneyFailure(f"the box says {text!r}, which does not name {wanted}")
+    desktop.key("Return")
+    desktop.wait_gone(box)
+
+
 def check_ifile(path, angles, channels):
     """The I-File, read by ifile.py: PCYL1 and PCYL2, every whole cycle of the CSV, one cycle's
     angles -360 to 359, every sample the CSV's; each cycle's peak that of the CSV."""
@@ -145,6 +164,7 @@ def check_ifile(path, angles, channels):
     cycles = len(angles) // len(CYCLE)
     print(f"{os.path.basename(path)}: {count} cycles of {sorted(read)}; the CSV holds {cycles} whole cycles",
           flush=True)
+    channels = {name: values[:cycles * len(CYCLE)] for name, values in channels.items()}
     if count != cycles:
         raise JourneyFailure(f"{path} holds {count} cycles, the CSV {cycles} (angles {angles[0]} to {angles[-1]})")
     for name, csv_values in channels.items():
@@ -181,16 +201,18 @@ def walk(desktop, executable, decimal_comma):
     write_csv(refused, decimal_comma, nan=True)
     walk_wizard(desktop, refused, decimal_comma)
     check_nan_refused(desktop, refused)
-    path = os.path.join(documents, "pressure.csv")
-    write_csv(path, decimal_comma)
-    angles, channels = read_csv(path, decimal_comma)
-    walk_wizard(desktop, path, decimal_comma)
-    box, lines = finish(desktop)
-    if box is not None:
-        raise JourneyFailure(f"the import was refused: {' '.join(lines)!r}")
-    dat = os.path.splitext(path)[0] + ".dat"
-    steps.wait_written(dat, "the I-File beside the CSV")
-    until("the import to end", lambda: not desktop.windows("^Import CSV"))
-    check_ifile(dat, angles, channels)
+    for name, cut in (("cut.csv", CUT), ("pressure.csv", 0)):
+        path = os.path.join(documents, name)
+        write_csv(path, decimal_comma, lines_cut=len(CYCLE) - cut if cut else 0)
+        angles, channels = read_csv(path, decimal_comma)
+        walk_wizard(desktop, path, decimal_comma)
+        box, lines = finish(desktop)
+        if box is not None:
+            raise JourneyFailure(f"the import was refused: {' '.join(lines)!r}")
+        dat = os.path.splitext(path)[0] + ".dat"
+        steps.wait_written(dat, "the I-File beside the CSV")
+        if cut:
+            check_cut_named(desktop, path, len(angles) // len(CYCLE))
+        check_ifile(dat, angles, channels)
     desktop.close(steps.main_window(desktop))
     program.wait_ended(30)

@@ -154,6 +154,7 @@ TEST_F(CsvImportDialog, ALongLineIsOneMarkedRowAndTheBoxSaysAtOnce) {
     dc.SetFont(grid->GetLabelFont());
     EXPECT_GT(grid->GetRowLabelSize(), dc.GetTextExtent("1000 cut").GetWidth()) << "the marked labels fit";
     EXPECT_EQ(grid->GetCellValue(1, 0), wxString(std::string(65535, '5')));
+    Screenshot(*dialog, "csv_import_long_line.png");
     dialog->EndModal(wxID_CANCEL);
   });
   ASSERT_EQ(boxes.texts().size(), 1u);
