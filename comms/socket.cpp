@@ -22,7 +22,6 @@ namespace {
 
 constexpr int kMaxPollWaitMs = 0x7FFFFFFF;
 constexpr int kUdpSocketBuffer = 1 << 20;
-constexpr int kUdpSendWaitMs = 10;
 
 // What a refused datagram leaves on a socket that hears of refusals.
 bool IsRefusal(int error) { return error == ECONNREFUSED || error == EHOSTUNREACH || error == ENETUNREACH; }
@@ -428,7 +427,8 @@ bool UdpSocket::TakeRefusal(uint32_t* address, uint16_t* port) {
   }
 }
 
-std::size_t UdpSocket::SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size) {
+std::size_t UdpSocket::SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size,
+                              uint32_t room_wait_ms) {
   sockaddr_in where{};
   where.sin_family = AF_INET;
   where.sin_port = htons(port);
@@ -440,7 +440,7 @@ std::size_t UdpSocket::SendTo(uint32_t address, uint16_t port, const void* data,
     if (errno != EAGAIN && errno != EWOULDBLOCK) return 0;
     // A full send buffer drains within moments: wait for room once rather than drop the datagram.
     pollfd entry{descriptor_, POLLOUT, 0};
-    if (poll(&entry, 1, kUdpSendWaitMs) <= 0) return 0;
+    if (room_wait_ms == 0 || poll(&entry, 1, int(room_wait_ms)) <= 0) return 0;
   }
   return 0;
 }

@@ -184,9 +184,11 @@ class UdpSocket {
   // The next datagram already waiting, as ReceiveFrom gives it, without waiting for one: for a
   // reader that drains what a wait announced.
   long ReceiveWaiting(void* data, std::size_t capacity, uint32_t* address, uint16_t* port);
-  // Sends one datagram to `address` (host order) and `port`, waiting up to 10 ms for room in a
-  // full send buffer; the bytes sent, 0 on failure.
-  std::size_t SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size);
+  // Sends one datagram to `address` (host order) and `port`, waiting up to `room_wait_ms` for
+  // room in a full send buffer (0: not at all); the bytes sent, 0 on failure.
+  static constexpr uint32_t kSendRoomWaitMs = 10;
+  std::size_t SendTo(uint32_t address, uint16_t port, const void* data, std::size_t size,
+                     uint32_t room_wait_ms = kSendRoomWaitMs);
 
   // From now on only datagrams whose IPv4 sender is one of `senders` (host order) reach the
   // socket; the kernel drops the others (all of them for an empty list). False, with the

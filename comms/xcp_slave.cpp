@@ -195,11 +195,9 @@ void XCPSlave::BindSocket(bool first) {
     LogEntry("XCP %s server created at %s:%u", udp ? "UDP" : "TCP", AddressText(address), unsigned(port));
   bind_failing_ = false;
   xcp.unboundPort = -1;
-  if (udp_ && !AdmitBetweenSessions())
+  if (udp_ && !AdmitAllowList())
     LogEntry("XCP: the kernel does not take the filter of %s: the slave drops refused datagrams itself",
              kXCPAllowListSetting);
-  filtered_session_ = false;
-  filtered_address_ = 0;
   std::lock_guard<std::mutex> lock(xcp.mutex);
   xcp.udp = udp_.get();
   xcp.peerAddress = 0;
@@ -316,7 +314,6 @@ void XCPSlave::Running() {
   }
   previous_status_ = status;
   CheckStalledStream();
-  FilterSenders();
 }
 
 // The reply goes out and the command is charged to the budget, whose share the command may

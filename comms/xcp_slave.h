@@ -13,13 +13,13 @@
 //
 // Masters are admitted by their allow list (loopback only while it is empty, comms/peers.h): a
 // TCP client from elsewhere is closed at once, a datagram from elsewhere is dropped before a
-// byte of it is read, each refusal logged at most once a second per address. Between sessions
-// the UDP socket leaves the senders the list does not admit to the kernel (the loopback network
-// while the list is empty), which drops their datagrams before the thread wakes (and so without
-// a log line); a list longer than the kernel's filter takes is checked by the slave alone. On
-// UDP the CONNECT that opens a session fixes the master: datagrams of other senders are dropped
-// until the session ends (the kernel's filter then admits the master's address alone); a pass
-// reads at most kXCPDatagramsPerPass datagrams. UDP does not prove a sender's address, so a
+// byte of it is read, each refusal logged at most once a second per address. In a session and
+// between sessions alike the UDP socket leaves the senders the list does not admit to the kernel
+// (the loopback network while the list is empty), which drops their datagrams before the thread
+// wakes (and so without a log line); a list longer than the kernel's filter takes is checked by
+// the slave alone. On UDP the CONNECT that opens a session fixes the master: other datagrams of
+// other senders are dropped until the session ends; a pass reads at most kXCPDatagramsPerPass
+// datagrams. UDP does not prove a sender's address, so a
 // forged source address of a listed master passes both checks; TCP is the transport for a
 // network that is not trusted. A forged session sends what its lists send, within the work
 // budget, for as long as it lasts: a master whose datagrams come back refused (ICMP port or
@@ -29,9 +29,12 @@
 // Reads and commands are paced to the share of a core the DAQ lists leave them
 // (comms/xcp_daq_budget.h): a pass with nothing left of it reads nothing and waits instead.
 // A TCP master that leaves kXCPRepliesWaiting replies unread gets no further command read
-// until they have gone, and one whose replies have waited kXCPReplyWaitMs is dropped. While
-// one TCP master holds the slot, every further connection is accepted and closed at once, so
-// that its master learns the slot is taken instead of waiting in the listen backlog.
+// until they have gone, and one whose replies have waited kXCPReplyWaitMs is dropped. XCP
+// serves one master, and a second one learns at once that the slot is taken: while a TCP master
+// holds it, every further connection is accepted and closed at once instead of waiting in the
+// listen backlog; on UDP another admitted master's CONNECT is answered ERR_CMD_BUSY, a packet no
+// larger than the CONNECT, charged as a command and sent without waiting for room. Either
+// refusal is logged at most once a second per address.
 //
 // No peer holds the thread: a TCP command is put together across passes, each of which waits
 // at most its receive wait, and a command not whole within kXCPCommandDeadlineMs of its first
@@ -44,8 +47,8 @@
 // tells it so, and a TCP client is closed. A master whose lists run may only listen, for as long
 // as it likes: on TCP its session lasts as long as its connection works; on UDP, where nothing
 // tells the slave that the master is still there, another admitted master may take the slot
-// with its CONNECT once the listening one has sent no command for the UDP DAQ idle time-out
-// (the kernel's filter then admits the allow list again). Each rule that ends a session logs
+// with its CONNECT once the listening one has sent no command for the UDP DAQ idle time-out;
+// until then that CONNECT is answered ERR_CMD_BUSY. Each rule that ends a session logs
 // its own line. When the XCP CAN channel is the CAN input channel the slave opens no channel:
 // the CAN input thread serves the commands and publishes its handle for the DAQ packets; the
 // record's `canOpen` says whether a channel carries XCP on CAN, and a channel of the slave's
@@ -178,8 +181,9 @@ class XCPSlave {
   void CheckRepliesWaiting();
   void TakeRefusals();
   void NoteRefusal(uint32_t now);
-  void FilterSenders();
-  bool AdmitBetweenSessions();
+  bool AdmitAllowList();
+  void NoteSlotHeld(uint32_t address, uint16_t port);
+  std::string MasterText() const;
   void EndSession();
   void EndSessionBy(XCPSessionRule rule);
   std::string RuleText(XCPSessionRule rule) const;
@@ -193,6 +197,7 @@ class XCPSlave {
   bool Heard(uint32_t address, uint16_t port);
   bool FromMaster(uint32_t address, uint16_t port) const;
   void HearFrom(uint32_t address, uint16_t port);
+  void TellSlotHeld(uint32_t address, uint16_t port);
   bool SlotOffered() const;
   XCPPacket ReceiveCan(uint32_t wait_ms);
   void FireEvents(uint32_t status);
@@ -241,9 +246,7 @@ class XCPSlave {
   bool refused_ = false;             // UDP: the master's datagrams are coming back refused
   uint32_t refused_since_us_ = 0;    // the first refusal of the run
   uint32_t last_refusal_us_ = 0;
-  bool filtered_session_ = false;  // the kernel's filter admits the session's master alone
-  uint32_t filtered_address_ = 0;  // that master
-  uint32_t asking_address_ = 0;    // UDP: the master that takes the slot of a silent one
+  uint32_t asking_address_ = 0;  // UDP: the master that takes the slot of a silent one
   uint16_t asking_port_ = 0;
 };
 

@@ -102,12 +102,23 @@ void XCPSlave::RefuseWaitingConnections() {
     pacer_.Charge(kXCPReadCostNs);
     uint32_t address = 0;
     const uint16_t port = arrived->PeerPort();
-    if (!ParseIPv4(arrived->PeerAddress(), &address) || !Admitted(address, port)) continue;
-    if (refusals_.ShouldLog(address, Now())) {
-      LogEntry("XCP: master at %s:%u refused: the slot is held by the master at %s", IPv4Text(address).c_str(),
-               unsigned(port), client_->PeerAddress().c_str());
-    }
+    if (ParseIPv4(arrived->PeerAddress(), &address) && Admitted(address, port)) NoteSlotHeld(address, port);
   }
+}
+
+// A second master is told at once that the slot is taken (on TCP by its connection's close,
+// on UDP by ERR_CMD_BUSY) and the refusal is logged at most once a second per address.
+void XCPSlave::NoteSlotHeld(uint32_t address, uint16_t port) {
+  if (refusals_.ShouldLog(address, Now())) {
+    LogEntry("XCP: master at %s:%u refused: the slot is held by the master at %s", IPv4Text(address).c_str(),
+             unsigned(port), MasterText().c_str());
+  }
+}
+
+// The slot's master: the TCP client, or the UDP session's sender.
+std::string XCPSlave::MasterText() const {
+  if (client_) return client_->PeerAddress() + ":" + std::to_string(client_->PeerPort());
+  return IPv4Text(session_address_) + ":" + std::to_string(session_port_);
 }
 
 // The header first, then exactly the bytes it announces (what follows is the next command's);
@@ -170,11 +181,11 @@ void XCPSlave::CheckRepliesWaiting() {
   }
 }
 
-// One datagram of exactly LEN + 4 bytes. While a session is open only its master is heard
-// (and, once it has listened silently for the UDP DAQ idle time-out, another admitted master's
-// CONNECT, which takes the slot); between sessions any admitted sender may connect, and replies
-// go to the sender. Datagrams of other senders are dropped on their address alone, up to
-// kXCPDatagramsPerPass a pass.
+// One datagram of exactly LEN + 4 bytes. While a session is open only its master is heard; of
+// another admitted sender only a CONNECT is, which takes the slot once the master has listened
+// silently for the UDP DAQ idle time-out and is answered ERR_CMD_BUSY before. Between sessions
+// any admitted sender may connect, and replies go to the sender. Datagrams of other senders are
+// dropped on their address alone, up to kXCPDatagramsPerPass a pass.
 XCPPacket XCPSlave::ReceiveUdp() {
   if (!udp_) return {};
   TakeRefusals();
@@ -193,6 +204,10 @@ XCPPacket XCPSlave::ReceiveUdp() {
     if (length == 0 || size_t(got) != size_t(length) + kHeaderSize) continue;
     if (!FromMaster(address, port)) {
       if (datagram[kHeaderSize] != XCP_CONNECT) continue;
+      if (!SlotOffered()) {
+        TellSlotHeld(address, port);
+        continue;
+      }
       asking_address_ = address;
       asking_port_ = port;
       EndSessionBy(XCPSessionRule::kSlotTaken);
@@ -203,11 +218,10 @@ XCPPacket XCPSlave::ReceiveUdp() {
   return {};
 }
 
-// The sender check before a byte of the datagram is looked at: the session's master, an
-// admitted sender while the slot is offered, or between sessions an admitted sender, who
-// becomes the peer replies go to.
+// The sender check before a byte of the datagram is looked at: the session's master or another
+// admitted sender, and between sessions an admitted sender, who becomes the peer replies go to.
 bool XCPSlave::Heard(uint32_t address, uint16_t port) {
-  if (daq_->xcp.connected.load()) return FromMaster(address, port) || (SlotOffered() && Admitted(address, port));
+  if (daq_->xcp.connected.load()) return FromMaster(address, port) || Admitted(address, port);
   if (!Admitted(address, port)) return false;
   HearFrom(address, port);
   return true;
@@ -215,6 +229,17 @@ bool XCPSlave::Heard(uint32_t address, uint16_t port) {
 
 bool XCPSlave::FromMaster(uint32_t address, uint16_t port) const {
   return !daq_->xcp.connected.load() || (address == session_address_ && port == session_port_);
+}
+
+// ERR_CMD_BUSY (its header's length 2, counter 0), no larger than the CONNECT it answers and
+// charged as a command, so that a flood of them gets as many answers as the budget pays for.
+// It goes without waiting for room: where the DAQ packets fill the send buffer it is left
+// unsaid, and the master's next CONNECT asks again. The session's master is not touched.
+void XCPSlave::TellSlotHeld(uint32_t address, uint16_t port) {
+  static constexpr uint8_t kBusy[] = {2, 0, 0, 0, kXCPError, XCP_ERR_CMD_BUSY};
+  pacer_.Charge(kXCPCommandCostNs);
+  udp_->SendTo(address, port, kBusy, sizeof kBusy, 0);
+  NoteSlotHeld(address, port);
 }
 
 void XCPSlave::HearFrom(uint32_t address, uint16_t port) {
@@ -256,25 +281,11 @@ void XCPSlave::NoteRefusal(uint32_t now) {
   if (Elapsed(now, refused_since_us_, kXCPUnreachableMs)) EndSessionBy(XCPSessionRule::kUnreachable);
 }
 
-// The kernel's filter follows the session: its master's address alone while it lasts and its
-// slot is not offered, the between-sessions filter otherwise.
-void XCPSlave::FilterSenders() {
-  if (!udp_) return;
-  const bool session = daq_->xcp.connected.load() != 0 && !SlotOffered();
-  if (session == filtered_session_ && (!session || filtered_address_ == session_address_)) return;
-  filtered_session_ = session;
-  filtered_address_ = session_address_;
-  if (session) {
-    udp_->AdmitOnly({session_address_});
-  } else {
-    AdmitBetweenSessions();
-  }
-}
-
 // The allow list's senders, the loopback network where the list is empty, or every sender
-// where the kernel does not take the filter (the slave then drops refused senders itself): a
-// session's one-address filter never outlasts it. False when the filter did not take.
-bool XCPSlave::AdmitBetweenSessions() {
+// where the kernel does not take the filter (the slave then drops refused senders itself). It
+// holds through sessions, whose master the list admits, so that another listed master's
+// CONNECT reaches the slave and is answered. False when the filter did not take.
+bool XCPSlave::AdmitAllowList() {
   const bool taken =
       allowed_.empty ? udp_->AdmitNetworkOnly(kLoopbackNetwork, kLoopbackMask) : udp_->AdmitOnly(allowed_.addresses);
   if (!taken) udp_->AdmitAll();
@@ -334,7 +345,7 @@ void XCPSlave::CheckIdle() {
 }
 
 std::string XCPSlave::RuleText(XCPSessionRule rule) const {
-  const std::string master = IPv4Text(session_address_) + ":" + std::to_string(session_port_);
+  const std::string master = MasterText();
   switch (rule) {
     case XCPSessionRule::kIdle:
       return "no command from the master for " + std::to_string(settings_.idle_timeout_ms) + " ms: its session ends";

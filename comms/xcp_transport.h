@@ -30,6 +30,7 @@ using XCPPacket = std::vector<uint8_t>;
 // XCP error codes the slave sends.
 enum XCPErrorCode : uint8_t {
   XCP_ERR_CMD_SYNCH = 0x00,
+  XCP_ERR_CMD_BUSY = 0x10,
   XCP_ERR_DAQ_ACTIVE = 0x11,
   XCP_ERR_CMD_UNKNOWN = 0x20,
   XCP_ERR_CMD_SYNTAX = 0x21,

@@ -28,6 +28,7 @@ using kordal::comms::XCPSlave;
 
 constexpr uint32_t kLoopback = 0x7F000001u;
 const Bytes kConnected{0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01};
+const Bytes kBusy{0xFE, 0x10};  // ERR_CMD_BUSY
 
 uint32_t g_now = 0;
 
@@ -203,10 +204,26 @@ class XCPSlavePassTest : public XCPSlaveTest {
   uint32_t slept_ = 0;
 };
 
-TEST_F(XCPSlavePassTest, ASessionOnUDPHearsOnlyItsMasterUntilItDisconnects) {
+// A UDP session serves its master alone: another sender's CONNECT is told at once that it must
+// wait (ERR_CMD_BUSY, said in the log once a second), its other commands go unanswered, and
+// the session's master is served on; after DISCONNECT the other sender may connect.
+TEST_F(XCPSlavePassTest, ASessionOnUDPServesOnlyItsMasterUntilItDisconnects) {
   EXPECT_EQ(Ask(Connect()), kConnected);
   EXPECT_EQ(Ask({XCP_GET_STATUS}), (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00}));
-  EXPECT_TRUE(Command(Connect(), other_.get()).empty()) << "another sender during the session";
+  log_.Clear();
+  const std::string refusal =
+      "XCP: master at 127.0.0.1:" + std::to_string(other_->Port()) +
+      " refused: the slot is held by the master at 127.0.0.1:" + std::to_string(master_->Port());
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kBusy}) << "another sender's CONNECT " << i;
+    EXPECT_TRUE(Command({XCP_GET_STATUS}, other_.get()).empty()) << "another sender's other command";
+  }
+  EXPECT_EQ(CountEntries(log_, refusal), 1u) << "said once within the second";
+  g_now += 1000000;
+  EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kBusy});
+  EXPECT_EQ(CountEntries(log_, refusal), 2u) << "and again a second later";
+  EXPECT_EQ(daq_.xcp.peerPort, master_->Port());
+  EXPECT_EQ(Ask({XCP_GET_STATUS}), (Bytes{0xFF, 0x00, 0x00, 0x00, 0x00, 0x00})) << "the master is served on";
   EXPECT_EQ(Ask({XCP_DISCONNECT}), kOk);
   EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected});
   EXPECT_TRUE(Command({XCP_GET_STATUS}).empty()) << "the first master, now another sender";
@@ -493,10 +510,11 @@ TEST_F(XCPSlavePassTest, AListeningUDPMasterMeasuresForAnHourWithoutACommand) {
 
 // The slot of a master that listens to its running lists is not another master's while that
 // one sends commands, nor while it has been silent for less than the UDP DAQ idle time-out:
-// until then the kernel's filter admits the listener's address alone and a CONNECT of another
-// admitted master goes unheard. From then on the allow list's masters (loopback ones where it
-// is empty) reach the slave again, and the first CONNECT among them takes the slot: the
-// listener is told, the line names the rule, and the newcomer's session starts afresh.
+// until then a CONNECT of another admitted master (at another address, or at the listener's
+// from another port) is answered ERR_CMD_BUSY at once, and the listener's DAQ packets go on
+// undisturbed, its silence still counted. From then on the first CONNECT of another admitted
+// master (loopback ones where the list is empty) takes the slot: the listener is told, the line
+// names the rule, and the newcomer's session starts afresh.
 TEST_F(XCPSlavePassTest, AnotherMasterTakesTheSlotOfAListenerSilentForTheUDPDaqIdleTimeOut) {
   std::string error;
   auto second = UdpSocket::Bind("127.0.0.2", 0, &error);
@@ -508,16 +526,30 @@ TEST_F(XCPSlavePassTest, AnotherMasterTakesTheSlotOfAListenerSilentForTheUDPDaqI
     Reopen(settings);
     log_.Clear();
     RunOneList();
+    // Another master's CONNECT, a pass that fires the list once: ERR_CMD_BUSY to the one, the
+    // DAQ packet and nothing else to the other.
+    const auto told_to_wait = [&](UdpSocket* asking, const char* what) {
+      Received(*master_);
+      EXPECT_EQ(Command(Connect(), asking), std::vector<Bytes>{kBusy}) << what;
+      const std::vector<Bytes> listened = Received(*master_);
+      EXPECT_EQ(WithPid(listened, 0x00).size(), 1u) << what << ": the listener's DAQ packets go on";
+      EXPECT_EQ(WithPid(listened, 0x00).size(), listened.size()) << what << ": and nothing else";
+      EXPECT_EQ(daq_.xcp.connected.load(), 1u) << what;
+      EXPECT_EQ(daq_.xcp.peerPort, master_->Port()) << what;
+    };
     uint32_t last_command_us = g_now;
     for (int i = 0; i < 3; ++i) {
       g_now = last_command_us + 60000000;
-      EXPECT_TRUE(Command(Connect(), second.get()).empty()) << "another master while the listener is heard";
-      EXPECT_TRUE(Command(Connect(), other_.get()).empty()) << "another master on the listener's address";
+      told_to_wait(second.get(), "another master while the listener is heard");
+      g_now += 10000;
+      told_to_wait(other_.get(), "another master on the listener's address");
       EXPECT_EQ(WithPid(Command({XCP_GET_STATUS}), kXCPResponse).size(), 1u);
       last_command_us = g_now;
     }
-    g_now = last_command_us + 90000000 - 1;
-    EXPECT_TRUE(Command(Connect(), second.get()).empty()) << "just before the time-out";
+    for (uint32_t before_us : {30000000u, 1u}) {
+      g_now = last_command_us + 90000000 - before_us;
+      told_to_wait(second.get(), "before the time-out");
+    }
     ASSERT_EQ(daq_.xcp.daqRunning.load(), 1u);
     Received(*master_);
     g_now += 1;
@@ -674,24 +706,46 @@ TEST_F(XCPSlavePassTest, RefusedSendersAreDroppedBeforeTheSlaveAndSaidOnceASecon
   EXPECT_EQ(refused_client(), 2u) << "said again a second later";
 }
 
-// While a UDP session lasts the kernel admits its master's address alone; when it ends, the
-// allow list's addresses again, or with an empty list every sender (the slave then admits the
-// loopback ones itself): a second admitted address is not heard during the session and is
-// answered after it.
-TEST_F(XCPSlavePassTest, TheKernelsFilterFollowsTheUDPSession) {
+// The kernel's filter is the allow list's through a UDP session as between sessions, so that a
+// second admitted address's CONNECT reaches the slave and is answered ERR_CMD_BUSY, and after
+// the session it connects. A sender the list leaves out stays dropped in the kernel meanwhile:
+// a flood of it costs no pass and no line, and the master's command behind it is answered at
+// the first pass. A list longer than a filter may be is the slave's to check throughout: it
+// drops the refused sender itself and says so, and still answers the master in that pass.
+TEST_F(XCPSlavePassTest, TheKernelsFilterAdmitsTheAllowListThroughAUDPSession) {
   std::string error;
   auto second = UdpSocket::Bind("127.0.0.2", 0, &error);
   ASSERT_TRUE(second) << error;
-  // A list longer than a filter may be: the slave drops refused senders itself, and the
-  // session's one-address filter must still go with the session.
   std::string long_list = "127.0.0.1, 127.0.0.2";
   for (std::size_t i = 0; i < UdpSocket::kMaxFilteredSenders; ++i)
     long_list += ", 10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-  for (const std::string& allow_list : {std::string(), std::string("127.0.0.1, 127.0.0.2"), long_list}) {
-    SCOPED_TRACE("allow list \"" + allow_list.substr(0, 40) + "\"");
-    Reopen({"127.0.0.1", allow_list, kordal::comms::kXCPIdleTimeoutMs});
+  struct Case {
+    std::string allow_list;
+    std::string stranger;  // a sender the list leaves out
+    bool kernel_filters;
+  };
+  std::vector<Case> cases{{"127.0.0.1, 127.0.0.2", "127.0.0.3", true}, {long_list, "127.0.0.3", false}};
+  // A machine with loopback alone has no sender an empty list refuses.
+  const std::string elsewhere = NonLoopbackAddress();
+  cases.push_back({"", elsewhere, true});
+  for (const Case& c : cases) {
+    SCOPED_TRACE("allow list \"" + c.allow_list.substr(0, 40) + "\", sender " + c.stranger);
+    Reopen({"127.0.0.1", c.allow_list, kordal::comms::kXCPIdleTimeoutMs});
     ASSERT_EQ(Ask(Connect()), kConnected);
-    EXPECT_TRUE(Command(Connect(), second.get()).empty()) << "another address during the session";
+    EXPECT_EQ(Command(Connect(), second.get()), std::vector<Bytes>{kBusy}) << "another address during the session";
+    if (!c.stranger.empty()) {
+      auto stranger = UdpSocket::Bind(c.stranger, 0, &error);
+      ASSERT_TRUE(stranger) << error;
+      log_.Clear();
+      const Bytes connect = Framed(Connect()), status = Framed({XCP_GET_STATUS});
+      const uint32_t flood = c.kernel_filters ? 3 * kordal::comms::kXCPDatagramsPerPass : 1;
+      for (uint32_t i = 0; i < flood; ++i) stranger->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+      master_->SendTo(kLoopback, slave_->Port(), status.data(), status.size());
+      slave_->Pass(false);
+      EXPECT_EQ(Received(*master_).size(), 1u) << "the master's command is answered at the first pass";
+      EXPECT_TRUE(Received(*stranger).empty());
+      EXPECT_EQ(CountEntries(log_, " refused: the address is not in Network/XCPAllowList"), c.kernel_filters ? 0u : 1u);
+    }
     ASSERT_EQ(Ask({XCP_DISCONNECT}), kOk);
     EXPECT_EQ(Command(Connect(), second.get()), std::vector<Bytes>{kConnected}) << "after it";
     EXPECT_EQ(Command({XCP_DISCONNECT}, second.get()), std::vector<Bytes>{kOk});
@@ -791,38 +845,56 @@ TEST_F(XCPSlavePassTest, AUDPMasterThatCannotBeReachedLosesItsSession) {
 // Reads and commands are paced to the budget's share of the slave's clock: a flood of commands
 // at a standing clock gets the burst the pacer holds and no more, and as many again once the
 // clock has moved on; the passes wait meanwhile instead of spinning. On TCP a command costs
-// two reads (header and body), on UDP one.
+// two reads (header and body), on UDP one. A second UDP master's CONNECTs during a session are
+// paced as commands: one ERR_CMD_BUSY for each that the budget pays for, and nothing to the
+// session's master.
 TEST_F(XCPSlavePassTest, AFloodOfCommandsIsAnsweredAtTheBudgetsPace) {
-  for (const uint32_t transport : {XCP_TRANSPORT_UDP, XCP_TRANSPORT_TCP}) {
-    const bool udp = transport == XCP_TRANSPORT_UDP;
-    SCOPED_TRACE(udp ? "UDP" : "TCP");
-    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, transport);
+  struct Case {
+    uint32_t transport;
+    bool second_master;
+    const char* what;
+  };
+  for (const Case& c : {Case{XCP_TRANSPORT_UDP, false, "UDP"}, Case{XCP_TRANSPORT_TCP, false, "TCP"},
+                        Case{XCP_TRANSPORT_UDP, true, "UDP, a second master's CONNECT during a session"}}) {
+    const bool udp = c.transport == XCP_TRANSPORT_UDP;
+    SCOPED_TRACE(c.what);
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, c.transport);
     std::unique_ptr<TcpSocket> stream = udp ? nullptr : AcceptedTcpMaster();
     const double cost = kXCPCommandCostNs + (udp ? 1 : 2) * kXCPReadCostNs;
     const uint32_t burst = uint32_t(std::ceil(kXCPCommandBurstNs / cost));
     const uint32_t burst_time_us = uint32_t(kXCPCommandBurstNs / 1000 / kXCPWorkShare);
     size_t answered = 0;
-    const auto send = [&](const Bytes& command, uint32_t times, uint32_t passes) -> size_t {
+    const auto send = [&](UdpSocket& from, const Bytes& command, uint32_t times, uint32_t passes) -> size_t {
       const Bytes framed = Framed(command);
       for (uint32_t i = 0; i < times; ++i) {
         if (udp) {
-          master_->SendTo(kLoopback, slave_->Port(), framed.data(), framed.size());
+          from.SendTo(kLoopback, slave_->Port(), framed.data(), framed.size());
         } else {
           EXPECT_EQ(stream->WriteFully(framed.data(), framed.size()), framed.size());
         }
       }
       slept_ = 0;
       for (uint32_t i = 0; i < passes; ++i) slave_->Pass(false);
-      return udp ? Received(*master_).size() : StreamPackets(*stream).size();
+      if (!udp) return StreamPackets(*stream).size();
+      const std::vector<Bytes> replies = Received(from);
+      if (c.second_master && &from == other_.get()) {
+        EXPECT_EQ(WithPid(replies, kXCPError).size(), replies.size()) << "ERR_CMD_BUSY alone";
+        EXPECT_TRUE(std::all_of(replies.begin(), replies.end(), [](const Bytes& r) { return r == kBusy; }));
+        EXPECT_TRUE(Received(*master_).empty()) << "nothing to the session's master";
+      }
+      return replies.size();
     };
-    ASSERT_EQ(send(Connect(), 1, 4), 1u);
+    ASSERT_EQ(send(*master_, Connect(), 1, 4), 1u);
+    UdpSocket& flooder = c.second_master ? *other_ : *master_;
+    const Bytes flood = c.second_master ? Connect() : Bytes{XCP_GET_STATUS};
     g_now += burst_time_us;  // the pacer full again
-    answered = send({XCP_GET_STATUS}, 2 * burst, 4 * burst);
+    answered = send(flooder, flood, 2 * burst, 4 * burst);
     EXPECT_EQ(answered, burst) << "the burst";
     EXPECT_GE(slept_, 2 * burst) << "the passes after it waited";
     g_now += burst_time_us;  // the share's time for a burst
-    answered += send({XCP_GET_STATUS}, 2 * burst, 4 * burst);
+    answered += send(flooder, flood, 2 * burst, 4 * burst);
     EXPECT_EQ(answered, 2 * burst) << "as many again";
+    EXPECT_EQ(daq_.xcp.connected.load(), 1u);
     g_now += 10000000;
   }
 }
