@@ -4,7 +4,9 @@
 // packets, the A2L identification by GET_ID and UPLOAD, DISCONNECT); a master outside the
 // allow list, which hears nothing; a master that falls silent and loses its session on the
 // slave's idle time-out (on an injected clock); a master that only listens to its running list
-// past the idle time-out and keeps it; and a master that asks for more than the work budget. Skipped only when the Debian interpreter has no scapy module.
+// past the idle time-out and keeps it; a second master told that the slot is taken; and a
+// master that asks for more than the work budget. Skipped only when the Debian interpreter has
+// no scapy module.
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -206,6 +208,29 @@ TEST_F(XCPScapyMaster, AListeningMasterKeepsItsRunningListForAMinute) {
             "daq packets came\n"
             "events []\n"
             "status daq_running=1\n");
+}
+
+// A second master, scapy's, asks for the slot that one of the test's holds: its CONNECT is
+// answered at once with an error packet that scapy's XCP layer reads as ERR_CMD_BUSY, and the
+// holder's session goes on.
+TEST_F(XCPScapyMaster, ASecondMasterIsToldAtOnceThatTheSlotIsTaken) {
+  StartSlave();
+  std::string error;
+  auto holder = kordal::comms::UdpSocket::Bind("127.0.0.1", 0, &error);
+  ASSERT_TRUE(holder) << error;
+  const xcp_bytes::Bytes connect{0x02, 0x00, 0x00, 0x00, XCP_CONNECT, 0x00};
+  uint8_t reply[64];
+  holder->SendTo(0x7F000001u, slave_->Port(), connect.data(), connect.size());
+  ASSERT_GT(holder->ReceiveFrom(reply, sizeof reply, 2000, nullptr, nullptr), 4) << "the holder connects";
+  int status = -1;
+  const std::string output = ScapyMaster(Arguments("busy")).Finish(&status);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_EQ(output, "answer length=2 ERR ERR_CMD_BUSY\n");
+  EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+  const xcp_bytes::Bytes get_status{0x01, 0x00, 0x01, 0x00, XCP_GET_STATUS};
+  holder->SendTo(0x7F000001u, slave_->Port(), get_status.data(), get_status.size());
+  EXPECT_EQ(holder->ReceiveFrom(reply, sizeof reply, 2000, nullptr, nullptr), 4 + 6) << "the holder is served on";
+  StopPasses();
 }
 
 // On the crank-angle event (every 100 us) the slave takes no more than its work budget: 251

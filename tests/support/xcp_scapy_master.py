@@ -12,7 +12,9 @@ UDP port and the address of one 4-byte value (hex), printing one line per step:
   budget   asks for DAQ lists on the crank-angle event (event 5) beyond what the slave lets
            through, and for what it does;
   listen   starts a DAQ list of that value on event 0 and then only listens to it for 5 s,
-           sending no command, before it asks for the status.
+           sending no command, before it asks for the status;
+  busy     sends CONNECT as a second master while another holds the slot and reports the
+           answer's length and what scapy reads in it.
 Exit status 77 when scapy is missing, 1 on an unexpected refusal or a silent slave.
 """
 import socket
@@ -29,8 +31,8 @@ try:
     from scapy.contrib.automotive.xcp import cto_commands_master as cmd
     from scapy.contrib.automotive.xcp.cto_commands_slave import (ConnectPositiveResponse,
                                                                  DAQProcessorInfoPositiveResponse,
-                                                                 StatusPositiveResponse)
-    from scapy.contrib.automotive.xcp.xcp import CTORequest
+                                                                 NegativeResponse, StatusPositiveResponse)
+    from scapy.contrib.automotive.xcp.xcp import CTORequest, CTOResponse
 except ImportError:
     print("scapy is not installed")
     sys.exit(77)
@@ -184,6 +186,16 @@ def listen():
     ask(cmd.Disconnect())
 
 
+def busy():
+    send(cmd.Connect(connection_mode=0))
+    sock.settimeout(2)
+    data = sock.recv(2048)
+    length, _ = struct.unpack('<HH', data[:4])
+    reply = CTOResponse(data[4:4 + length])
+    code = reply.sprintf("%NegativeResponse.error_code%") if NegativeResponse in reply else "no error packet"
+    print("answer length=%d %s %s" % (length, reply.sprintf("%CTOResponse.packet_code%"), code))
+
+
 def budget():
     ask(cmd.Connect(connection_mode=0))
     ask(cmd.AllocDaq(daq_count=1))
@@ -200,7 +212,7 @@ def budget():
 
 
 try:
-    {"run": run, "refused": refused, "idle": idle, "budget": budget, "listen": listen}[SCENARIO]()
+    {"run": run, "refused": refused, "idle": idle, "budget": budget, "listen": listen, "busy": busy}[SCENARIO]()
 except socket.timeout:
     print("the slave fell silent")
     sys.exit(1)
