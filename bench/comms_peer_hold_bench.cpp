@@ -9,11 +9,12 @@
 // - the XCP thread's own CPU time a second (its task's clock, so the peers' threads are not
 //   counted) under floods: GET_STATUS as fast as the slave takes it from a TCP master that
 //   reads 4 KiB a second, for a minute (with the largest its outbox grew to, limit 8 MB),
-//   from a TCP master that reads everything and from a UDP master that does (limit the work
-//   budget's share of a core), and 100,000 datagrams a second from a sender the allow list
-//   leaves out, and 150,000 from one outside loopback while the list is empty (limit 0.1
-//   each), with how long a listed master waits for the answer to its CONNECT behind the
-//   latter (limit T1, 1 s).
+//   from a TCP master that reads everything and from a UDP master that does, and CONNECT as
+//   fast from a second UDP master while the first holds the slot, each answered ERR_CMD_BUSY
+//   (limit the work budget's share of a core), and 100,000 datagrams a second from a sender
+//   the allow list leaves out, and 150,000 from one outside loopback while the list is empty
+//   (limit 0.1 each), with how long a listed master waits for the answer to its CONNECT
+//   behind the latter (limit T1, 1 s).
 // The ratios are the limit over the measured figure (at least 1: within it).
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -412,12 +413,14 @@ void BM_XCPCommandFloodTCP(benchmark::State& state) { TcpCommandFlood(state, 0);
 BENCHMARK(BM_XCPCommandFloodTCP)->Iterations(1)->UseManualTime();
 
 // A UDP master that connects and then sends GET_STATUS as fast as its socket takes it, reading
-// every reply.
-void BM_XCPCommandFloodUDP(benchmark::State& state) {
+// every reply; or, with `second_master`, a second master at 127.0.0.2 that sends CONNECT as fast
+// while the first holds the slot, reading every ERR_CMD_BUSY.
+void UdpCommandFlood(benchmark::State& state, bool second_master) {
   XCPThreadRun run(XCP_TRANSPORT_UDP);
   std::string error;
   auto master = UdpSocket::Bind("127.0.0.1", 0, &error);
-  if (!master || !run.Start()) {
+  auto second = UdpSocket::Bind("127.0.0.2", 0, &error);
+  if (!master || !second || !run.Start()) {
     state.SkipWithError("no master or no thread");
     return;
   }
@@ -434,10 +437,10 @@ void BM_XCPCommandFloodUDP(benchmark::State& state) {
     state.SkipWithError("the slave did not connect");
     return;
   }
-  UdpSocket* socket = master.get();
-  Peer flood([socket, port](const std::atomic<bool>& done) {
-    const Bytes status = Framed({XCP_GET_STATUS});
-    while (!done.load()) socket->SendTo(0x7F000001u, port, status.data(), status.size());
+  UdpSocket* socket = second_master ? second.get() : master.get();
+  Peer flood([socket, port, second_master](const std::atomic<bool>& done) {
+    const Bytes command = Framed(second_master ? Connect() : Bytes{XCP_GET_STATUS});
+    while (!done.load()) socket->SendTo(0x7F000001u, port, command.data(), command.size());
   });
   std::atomic<uint64_t> replies{0};
   Peer reader([socket, &replies](const std::atomic<bool>& done) {
@@ -447,8 +450,14 @@ void BM_XCPCommandFloodUDP(benchmark::State& state) {
   });
   for (auto _ : state) state.SetIterationTime(run.CoreShare(std::chrono::seconds(5)));
   state.counters["replies"] = double(replies.load());
+  if (second_master) state.counters["holder_connected"] = double(run.daq().xcp.connected.load());
 }
+
+void BM_XCPCommandFloodUDP(benchmark::State& state) { UdpCommandFlood(state, false); }
 BENCHMARK(BM_XCPCommandFloodUDP)->Iterations(1)->UseManualTime();
+
+void BM_XCPSecondMasterConnectFloodUDP(benchmark::State& state) { UdpCommandFlood(state, true); }
+BENCHMARK(BM_XCPSecondMasterConnectFloodUDP)->Iterations(1)->UseManualTime();
 
 // CONNECT datagrams, `per_10ms` every 10 ms, from a sender at `from` that `allow_list` leaves
 // out: the XCP thread's share of a core over five seconds, and how long a listed master on
@@ -530,6 +539,9 @@ int main(int argc, char** argv) {
         "BM_XCPCommandFloodTCP/iterations:1/manual_time", 1.0},
        {"budget share / XCP thread, UDP command flood", "BM_BudgetShareLimit/iterations:1/manual_time",
         "BM_XCPCommandFloodUDP/iterations:1/manual_time", 1.0},
+       {"budget share / XCP thread, second UDP master's CONNECT flood during a session",
+        "BM_BudgetShareLimit/iterations:1/manual_time", "BM_XCPSecondMasterConnectFloodUDP/iterations:1/manual_time",
+        1.0},
        {"0.1 / XCP thread, refused flood of 100,000 datagrams/s", "BM_RefusedFloodLimit/iterations:1/manual_time",
         "BM_XCPRefusedFlood/iterations:1/manual_time", 1.0},
        {"0.1 / XCP thread, refused flood of 150,000 datagrams/s, empty allow list",

@@ -17,9 +17,9 @@
 // between sessions alike the UDP socket leaves the senders the list does not admit to the kernel
 // (the loopback network while the list is empty), which drops their datagrams before the thread
 // wakes (and so without a log line); a list longer than the kernel's filter takes is checked by
-// the slave alone. On UDP the CONNECT that opens a session fixes the master: other datagrams of
-// other senders are dropped until the session ends; a pass reads at most kXCPDatagramsPerPass
-// datagrams. UDP does not prove a sender's address, so a
+// the slave alone. On UDP the CONNECT that opens a session fixes the master: until the session
+// ends, another sender's CONNECT is answered (below) and its other datagrams are dropped; a pass
+// reads at most kXCPDatagramsPerPass datagrams. UDP does not prove a sender's address, so a
 // forged source address of a listed master passes both checks; TCP is the transport for a
 // network that is not trusted. A forged session sends what its lists send, within the work
 // budget, for as long as it lasts: a master whose datagrams come back refused (ICMP port or
