@@ -133,7 +133,7 @@ class BudgetSlave {
     for (uint32_t k = 1; k <= cycles; ++k) {
       g_now += kCycleUs;
       const uint32_t slot = (k - 1) % ring;
-      for (uint32_t c = 0; c < 2; ++c) {
+      for (uint32_t c = 0; c < daq_.slot_count; ++c) {
         daq_.slot_cycle_times[c][slot].store(g_now);
         daq_.analysed_counts[c].store(slot + 1);
       }

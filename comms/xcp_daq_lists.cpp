@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "analysis/lookups.h"
 #include "daq/log_entry.h"
 #include "diagram/plot_list.h"
 #include "realtime/source_data.h"
@@ -44,13 +45,43 @@ float SourceTdcOffset(const DAQStructure* daq, const XCPAddress& field) {
   return channel ? channel->tdc_offset : 0.0f;
 }
 
+// Whether the result behind a trace address is kept for every cycle of the ring; a trace only
+// computed keeps the newest cycle alone.
+bool KeptPerCycle(const DAQStructure* daq, const XCPAddress& field) {
+  if (field.kind != PLOT_ANALYSIS) return true;
+  const AnalysisConfig* config = SourceConfig(daq->daq_source, field.channel);
+  return HasResults(config, field.item) && config->requested && config->requested[field.item] >= ANALYSIS_REQUESTED;
+}
+
 // The values the sender may read behind the pointer: the whole ring, one value a cycle slot for
 // a per-cycle series.
-uint32_t RingStride(const DAQStructure* daq, const ResolvedValue& resolved) {
-  if (resolved.kind == kValueFormPerCycle) return daq->cycles + daq->buffer_cycles;
-  if (resolved.kind == kValueFormTrace) return (daq->cycles + daq->buffer_cycles) * resolved.count;
+uint32_t RingStride(const DAQStructure* daq, const XCPAddress& field, const ResolvedValue& resolved) {
+  const uint32_t ring = daq->cycles + daq->buffer_cycles;
+  if (resolved.kind == kValueFormPerCycle) return ring;
+  if (resolved.kind == kValueFormTrace) return (KeptPerCycle(daq, field) ? ring : 1) * resolved.count;
   if (resolved.kind == kValueFormCrankAngle) return resolved.count;
   return 0;
+}
+
+bool HasAngleLookups(const Abscissa& abscissa) {
+  return abscissa.type == ABSCISSA_CRANKANGLE && abscissa.number_of_blocks > 0 &&
+         abscissa.number_of_blocks <= kMaxMeasurementBlocks && abscissa.samples && abscissa.start &&
+         abscissa.resolution && abscissa.theta_sample && Abscissa_Theta_End(&abscissa) > 0;
+}
+
+// The abscissa whose lookups place a crank angle among the value's samples: the result's for
+// an analysis result, the channel's otherwise; null for a value without sample angles (a
+// per-cycle series, a single value) or an abscissa without its lookups.
+const Abscissa* SampleAngles(const DAQStructure* daq, const XCPAddress& field, const ResolvedValue& resolved) {
+  if (resolved.kind != kValueFormTrace && resolved.kind != kValueFormCrankAngle) return nullptr;
+  const Abscissa* abscissa = nullptr;
+  if (field.kind == PLOT_ANALYSIS) {
+    const AnalysisConfig* config = SourceConfig(daq->daq_source, field.channel);
+    if (HasResults(config, field.item)) abscissa = &config->results[field.item].abscissa;
+  } else if (const ChannelData* channel = SourceChannel(daq->daq_source, field.channel)) {
+    abscissa = &channel->abscissa;
+  }
+  return abscissa && HasAngleLookups(*abscissa) ? abscissa : nullptr;
 }
 
 // One entry of a list being prepared (steps 1 and 2 of the preparation).
@@ -67,8 +98,9 @@ void PrepareEntry(DAQStructure* daq, XCPODT& odt, uint32_t entry, uint16_t sampl
   odt.entryValueKind[entry] = resolved.kind;
   sampling.count = resolved.count;
   sampling.channel = field.channel;
-  sampling.ringStride = RingStride(daq, resolved);
+  sampling.ringStride = RingStride(daq, field, resolved);
   sampling.tdcOffset = SourceTdcOffset(daq, field);
+  sampling.angles = SampleAngles(daq, field, resolved);
   daq->EnablePlottedResults(field.kind, field.selector, field.item, field.channel);
   sampling.sampleIndices.assign(sample_count, 0);
   sampling.cycleSlots.assign(sample_count, 0);
@@ -119,6 +151,20 @@ bool xcp_prepare_daq_list(DAQStructure* daq, uint16_t list) {
     return false;
   }
   return true;
+}
+
+int32_t xcp_sample_at_angle(const FileData* file, const XCPSampling& sampling, double angle, uint32_t strokes) {
+  if (!file || !sampling.angles) return 0;
+  const double degrees = 180.0 * strokes, first_angle = -90.0 * strokes;
+  double d = angle - sampling.tdcOffset;
+  // An angle before the cycle's first lies at the end of the cycle before.
+  const bool before = d < first_angle;
+  if (before) d += degrees;
+  const Abscissa& abscissa = *sampling.angles;
+  const uint64_t theta = uint64_t(Theta_To_Sample(file, float(d)));
+  const uint32_t end = Abscissa_Theta_End(&abscissa);
+  const int32_t sample = int32_t(abscissa.theta_sample[theta < end ? theta : end - 1]);
+  return before ? sample - int32_t(sampling.count) : sample;
 }
 
 uint32_t xcp_packet_length(const XCPDAQList& list, uint32_t odt) {

@@ -44,6 +44,15 @@ bool xcp_validate_address(const DAQStructure* daq, uint32_t address);
 // keeps the buffers prepared so far and must not be sent).
 bool xcp_prepare_daq_list(DAQStructure* daq, uint16_t list);
 
+// The sample an entry reads at crank angle `angle` (degrees from -90 x `strokes`, the cycle's
+// start, on the cycle's time line) of a cycle of `file`, the live data file: the angle moved by
+// the source's TDC offset and placed among its samples by the abscissa lookups, negative (less
+// the source's `count`) for an angle that falls in the cycle before. 0 for an entry whose value
+// has no sample angles, which is read whole at its cycle slot (or is one value), and for a
+// null file. The one lookup of every event's sampling: the crank-angle event asks it for each
+// entry at each of its steps.
+int32_t xcp_sample_at_angle(const FileData* file, const XCPSampling& sampling, double angle, uint32_t strokes);
+
 // The length of the DAQ packet of ODT `odt` (below the list's ODT count) of `list`: the
 // identification byte unless the list has it off, the time stamp in the first ODT's packet,
 // and each entry's size times the list's sample count.

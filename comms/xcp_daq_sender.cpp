@@ -17,27 +17,34 @@ uint32_t Load(const void* data, int64_t index) {
   return std::atomic_ref<uint32_t>(element).load(std::memory_order_relaxed);
 }
 
-// Sample `sample` of entry `entry`, by the entry's value kind.
-uint32_t SampleValue(const XCPConnection& xcp, const XCPODT& odt, uint32_t entry, uint32_t sample,
-                     uint32_t cycle_slot) {
+// Sample `sample` of entry `entry`, by the entry's value kind. On the crank-angle event
+// (`sampled`) the sampler has placed each packed sample at its cycle slot and, for a value
+// with sample angles, its sample; on every other event each value is read at the firing's
+// cycle slot, a trace at that cycle's first sample.
+uint32_t SampleValue(const XCPConnection& xcp, const XCPODT& odt, uint32_t entry, uint32_t sample, uint32_t cycle_slot,
+                     bool sampled) {
   const void* value = odt.entryValue[entry];
   if (!value) return kXCPNoValue;
   const uint32_t kind = odt.entryValueKind[entry];
   if (kind == kValueFormSingle) return Load(value, 0);
   if (xcp.acquisitionSubState != kAcquiring || cycle_slot == kXCPNoCycle) return 0;
   const XCPSampling& sampling = odt.entrySampling[entry];
+  const bool placed = sample < sampling.cycleSlots.size() && sample < sampling.sampleIndices.size();
+  if (sampled && !placed) return kXCPNoValue;
+  const int64_t slot = sampled ? int64_t(sampling.cycleSlots[sample]) : int64_t(cycle_slot);
+  const int64_t at = sampled ? sampling.sampleIndices[sample] : 0;
   switch (kind) {
-    case kValueFormPerCycle: return cycle_slot < sampling.ringStride ? Load(value, cycle_slot) : kXCPNoValue;
+    case kValueFormPerCycle: return slot >= 0 && slot < int64_t(sampling.ringStride) ? Load(value, slot) : kXCPNoValue;
     case kValueFormTrace: {
-      if (sample >= sampling.cycleSlots.size() || sample >= sampling.sampleIndices.size()) return kXCPNoValue;
-      int64_t index = int64_t(sampling.cycleSlots[sample]) * sampling.count + sampling.sampleIndices[sample];
+      // A trace kept for its newest cycle alone has that cycle only.
+      int64_t index = (sampling.ringStride <= sampling.count ? 0 : slot) * sampling.count + at;
       if (index < 0) index += sampling.ringStride;
       return index >= 0 && index < int64_t(sampling.ringStride) ? Load(value, index) : kXCPNoValue;
     }
     case kValueFormCrankAngle: {
-      if (sample >= sampling.sampleIndices.size()) return kXCPNoValue;
-      const int32_t index = sampling.sampleIndices[sample];
-      return index >= 0 && uint32_t(index) < sampling.count ? Load(value, index) : kXCPNoValue;
+      // The angles are the same in every cycle: a sample of the cycle before has its angle too.
+      const int64_t index = at < 0 ? at + sampling.ringStride : at;
+      return index >= 0 && index < int64_t(sampling.count) ? Load(value, index) : kXCPNoValue;
     }
     default: return Load(value, 0);
   }
@@ -47,10 +54,11 @@ uint32_t SampleValue(const XCPConnection& xcp, const XCPODT& odt, uint32_t entry
 // `entrySize` bytes of its value from the byte the address's low bits select.
 uint8_t* PutEntries(const XCPConnection& xcp, const XCPDAQList& list, const XCPODT& odt, uint8_t* at,
                     uint32_t cycle_slot) {
+  const bool sampled = list.eventChannel == xcp.crankAngleEvent;
   for (uint32_t entry = 0; entry < odt.entryCount; ++entry) {
     const uint32_t offset = odt.entryAddress[entry] & 3u, size = odt.entrySize[entry];
     for (uint32_t sample = 0; sample < list.sampleCount; ++sample) {
-      const uint32_t value = SampleValue(xcp, odt, entry, sample, cycle_slot);
+      const uint32_t value = SampleValue(xcp, odt, entry, sample, cycle_slot, sampled);
       for (uint32_t b = 0; b < size; ++b) *at++ = offset + b < 4 ? uint8_t(value >> (8 * (offset + b))) : 0;
     }
   }

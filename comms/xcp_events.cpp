@@ -6,7 +6,7 @@
 #include <limits>
 #include <mutex>
 
-#include "analysis/lookups.h"
+#include "comms/xcp_daq_lists.h"
 #include "comms/xcp_daq_sender.h"
 #include "comms/xcp_transport.h"
 #include "diagram/data_source.h"
@@ -261,15 +261,7 @@ uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
         for (uint32_t e = 0; e < odt.entryCount; ++e) {
           XCPSampling& sampling = odt.entrySampling[e];
           if (packed_samples_ >= sampling.sampleIndices.size() || packed_samples_ >= list.sampleCount) continue;
-          int32_t index = 0;
-          if (sampling.ringStride != 0 && sampling.channel < file->number_of_channels) {
-            double d = angle - sampling.tdcOffset;
-            const bool before = d < first_angle;
-            if (before) d += degrees;
-            index = int32_t(Theta_To_Channel_Sample(file, float(d), sampling.channel)) -
-                    (before ? int32_t(sampling.count) : 0);
-          }
-          sampling.sampleIndices[packed_samples_] = index;
+          sampling.sampleIndices[packed_samples_] = xcp_sample_at_angle(file, sampling, angle, Strokes(daq));
           sampling.cycleSlots[packed_samples_] = int32_t(slot);
         }
       }

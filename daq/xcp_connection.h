@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+struct Abscissa;   // analysis/abscissa.h
 struct CANHandle;  // can/can_handle.h
 
 namespace kordal::comms {
@@ -45,14 +46,19 @@ inline constexpr uint16_t kXCPVersion14 = 0x0104;
 inline constexpr uint32_t kXCPEntrySlots = 256;
 
 // The sampling state of one ODT entry: which cycle slot and trace sample each packed sample
-// reads, and the layout of the source behind the entry's value pointer.
+// reads, and the layout of the source behind the entry's value pointer. Only a value with
+// sample angles (a trace or a channel's crank angles whose abscissa has its lookups) has
+// `angles`; every other value is read whole, at its cycle slot where it has one.
 struct XCPSampling {
   std::vector<int32_t> sampleIndices;  // sample within the trace, one per packed sample
   std::vector<int32_t> cycleSlots;     // cycle slot, one per packed sample
   uint32_t channel = 0;                // the source's channel in the live data file
   uint32_t count = 0;                  // values per cycle the source reports
-  uint32_t ringStride = 0;             // values behind the pointer: the ring's cycles (kind 3), its samples (4), count (5)
-  float tdcOffset = 0.0f;              // the source channel's TDC offset, degrees
+  // Values behind the pointer: the ring's cycles (kind 3), its samples (4; one cycle's for a
+  // trace that is not kept per cycle), count (5).
+  uint32_t ringStride = 0;
+  float tdcOffset = 0.0f;            // the source channel's TDC offset, degrees
+  const Abscissa* angles = nullptr;  // the abscissa whose lookups give the sample at an angle
 };
 
 // One object descriptor table: up to 255 entries in parallel arrays, and the buffer its DAQ

@@ -74,7 +74,7 @@ class Slave {
       case 1: {
         ++cycle_;
         const uint32_t slot = cycle_ % ring;
-        for (uint32_t c = 0; c < 2; ++c) {
+        for (uint32_t c = 0; c < daq_.slot_count; ++c) {
           daq_.slot_cycle_times[c][slot].store(g_now);
           daq_.analysed_counts[c].store(slot + 1);
         }

@@ -14,6 +14,7 @@ inline uint8_t Lo(uint32_t value) { return uint8_t(value); }
 inline uint8_t Hi(uint32_t value) { return uint8_t(value >> 8); }
 
 inline Bytes Connect() { return {XCP_CONNECT, 0x00}; }
+inline Bytes FreeDaq() { return {XCP_FREE_DAQ}; }
 inline Bytes AllocDaq(uint16_t count) { return {XCP_ALLOC_DAQ, 0, Lo(count), Hi(count)}; }
 inline Bytes AllocOdt(uint16_t list, uint8_t count) { return {XCP_ALLOC_ODT, 0, Lo(list), Hi(list), count}; }
 inline Bytes AllocEntries(uint16_t list, uint8_t odt, uint8_t count) {

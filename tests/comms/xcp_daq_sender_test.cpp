@@ -131,8 +131,9 @@ TEST_F(XCPDaqSenderTest, WithoutAcquisitionOnlySingleValuesAreRead) {
   xcp_send_daq(&daq_.xcp, 0, kStamp, 2);
   const std::vector<Bytes> packets = Packets();
   ASSERT_EQ(packets.size(), 2u);
-  const Bytes imep = Le(std::bit_cast<uint32_t>(12.0f));                           // cycle slot 2 holds 10 + 2
-  EXPECT_EQ(packets[0], Cat({{0x00}, Le(kStamp), Le(speed_bits_), imep, Le(0)}));  // trace sample (0, 0) is 0
+  const Bytes imep = Le(std::bit_cast<uint32_t>(12.0f));            // cycle slot 2 holds 10 + 2
+  const Bytes first_sample = Le(std::bit_cast<uint32_t>(2000.0f));  // off the crank-angle event: (2, 0)
+  EXPECT_EQ(packets[0], Cat({{0x00}, Le(kStamp), Le(speed_bits_), imep, first_sample}));
   EXPECT_EQ(packets[1], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(0), Le(0)}));
 }
 
@@ -144,7 +145,7 @@ TEST_F(XCPDaqSenderTest, ASlotOutsideTheRingOrNoSlotReadsNothingOfTheRing) {
   xcp_send_daq(&daq_.xcp, 0, kStamp, kXCPNoCycle);
   const std::vector<Bytes> packets = Packets();
   ASSERT_EQ(packets.size(), 2u);
-  EXPECT_EQ(packets[0], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(kXCPNoValue), Le(0)}));
+  EXPECT_EQ(packets[0], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(kXCPNoValue), Le(kXCPNoValue)}));
   EXPECT_EQ(packets[1], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(0), Le(0)}));
 }
 

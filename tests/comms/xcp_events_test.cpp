@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "comms/socket.h"
+#include "comms/xcp_daq_sender.h"
 #include "daq/records.h"
 #include "tests/comms/xcp_fixture.h"
 
@@ -54,6 +58,9 @@ class XCPEventsTest : public XCPSlaveTest {
   void Analysed(uint32_t cycles0, uint32_t cycles1) {
     daq_.analysed_counts[0].store(cycles0);
     daq_.analysed_counts[1].store(cycles1);
+    // The acquisition publishes its standard channels before any DAQ channel is analysed.
+    for (uint32_t slot = 2; slot < daq_.slot_count; ++slot)
+      daq_.analysed_counts[slot].store(std::max(cycles0, cycles1));
   }
   // The lists of ListOnEveryEvent with 10 packed crank-angle samples, sampled every 100 us.
   XCPEvents CrankAngleSampling() {
@@ -156,6 +163,69 @@ TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
     const double angle = (190 + s) * 100.0 * 720.0 / 20000.0 - 360.0 - 12.5;
     EXPECT_NEAR(sampling.sampleIndices[s], std::floor(angle + 360.0), 1.0) << s;
     EXPECT_EQ(sampling.cycleSlots[s], 1);
+  }
+}
+
+// Every kind of value a master may put into a list, on every event, read by what it is: a
+// per-cycle value (a raw channel laid out as the live file's standard channels, a result) gives
+// its cycle's value, a trace its cycle's sample at the event's crank angle (the first sample off
+// the crank-angle event), a channel's crank angles that sample's angle, and statistics and
+// engine parameters their one value. Slot 1 is a 20 ms cycle; on the crank-angle event the
+// 101st of its 200 samples (100 us apart) lies at 0 degrees, 347.5 degrees into P1's cycle
+// behind its TDC offset of 12.5.
+TEST_F(XCPEventsTest, EveryKindOfValueIsReadByWhatItIsOnEveryEvent) {
+  struct Value {
+    const char* what;
+    uint32_t address;
+    float off_crank_angle, on_crank_angle;
+  };
+  const Value values[] = {
+      {"CYCTIME, per-cycle raw channel", CycleTimeAddress(), 61.0f, 61.0f},
+      {"SPEED, one value", SpeedAddress(), 0.0f, 0.0f},
+      {"P1, crank-angle channel", P1TraceAddress(), 1000.0f, 1347.0f},
+      {"P1_CA, its crank angles", P1AngleAddress(), -360.0f, -13.0f},
+      {"IMEP, per-cycle result", ImepAddress(), 11.0f, 11.0f},
+      {"IMEP mean, statistic", ImepMeanAddress(), 42.0f, 42.0f},
+      {"MFB, kept crank-angle result", MfbAddress(), 101000.0f, 101347.0f},
+      {"NHRR, computed crank-angle result", HeatRateAddress(), 500000.0f, 500347.0f},
+  };
+  constexpr uint32_t kValues = std::size(values) + 1;  // and NRCYL, a u32
+  daq_.xcp.acquisitionSubState = 8;
+  Stamp(0, 0, 2000000);
+  Stamp(0, 1, 2020000);
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (uint16_t event = 0; event < kCylinders + 5; ++event) {
+    SCOPED_TRACE(event);
+    ASSERT_EQ(Send(FreeDaq()), kOk);
+    for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, kValues), SetPtr(0, 0, 0)})
+      ASSERT_EQ(Send(command), kOk);
+    for (const Value& value : values) ASSERT_EQ(Send(Write(4, value.address)), kOk) << value.what;
+    ASSERT_EQ(Send(Write(4, CylindersParameterAddress())), kOk);
+    ASSERT_EQ(Send(ListMode(0x10, 0, event)), kOk);
+    ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+    XCPEvents events(Now);
+    events.StartClock();
+    events.SetUp(daq_);
+    daq_.xcp.crankAnglePeriod = 100;
+    const bool crank_angle = event == kCrankAngleEvent;
+    if (crank_angle) {
+      EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 200u * kValues);
+    } else {
+      std::lock_guard<std::mutex> lock(daq_.xcp.mutex);
+      EXPECT_EQ(xcp_send_daq(&daq_.xcp, event, 0, 1), kValues);
+    }
+    const std::vector<Bytes> packets = master_.Packets();
+    ASSERT_EQ(packets.size(), crank_angle ? 200u : 1u);
+    const Bytes& packet = packets[crank_angle ? 100 : 0];
+    ASSERT_EQ(packet.size(), 1u + 4 + 4 * kValues);
+    for (uint32_t v = 0; v < std::size(values); ++v) {
+      float got = 0;
+      std::memcpy(&got, &packet[5 + 4 * v], 4);
+      EXPECT_EQ(got, crank_angle ? values[v].on_crank_angle : values[v].off_crank_angle) << values[v].what;
+    }
+    uint32_t cylinders = 0;
+    std::memcpy(&cylinders, &packet[5 + 4 * std::size(values)], 4);
+    EXPECT_EQ(cylinders, 4u);
   }
 }
 
