@@ -435,6 +435,7 @@ class A2LWriter {
   // the groups that list it); nothing, and the name noted, when it cannot be an identifier.
   void Measurement(const std::string& name, const std::string& long_identifier, const std::string& units,
                    uint32_t address) {
+    if (!xcp_address_resolves(daq_, address)) return;
     const std::string identifier = names_.Unique(name);
     if (identifier.empty()) {
       if (unwritable_.empty()) unwritable_ = name.empty() ? std::string("(empty)") : name;
@@ -516,6 +517,9 @@ class A2LWriter {
     for (uint32_t p = 0; p < kEngineParameterCount; ++p) {
       const EngineParameterDefinition* parameter = Get_Engine_Parameter(p);
       const uint32_t address = xcp_encode_address(PLOT_PARAMETER, 0, p, -1);
+      // A whole-engine row has no value without the cylinder-pressure group.
+      if (!xcp_address_resolves(daq_, address)) continue;
+      identifiers_[address] = Field(parameter->name);
       Line(2, "/begin MEASUREMENT %s \"%s\"", Field(parameter->name).c_str(),
            A2LQuoted(Field(parameter->description)).c_str());
       int address_indent = 3;
@@ -581,7 +585,9 @@ class A2LWriter {
   void ParameterGroup() {
     Line(2, "/begin GROUP PAR \"Parameters\"");
     Line(3, "/begin REF_MEASUREMENT");
-    for (uint32_t p = 0; p < kEngineParameterCount; ++p) Line(4, "%s", Get_Engine_Parameter(p)->name);
+    for (uint32_t p = 0; p < kEngineParameterCount; ++p)
+      if (const std::string member = IdentifierOf(xcp_encode_address(PLOT_PARAMETER, 0, p, -1)); !member.empty())
+        Line(4, "%s", member.c_str());
     Line(3, "/end REF_MEASUREMENT");
     Line(2, "/end GROUP");
     Blank();

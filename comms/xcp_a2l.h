@@ -1,13 +1,15 @@
 #pragma once
 // The ASAP2 (A2L 1.70) description of the XCP slave: the protocol and transport settings the
 // XCP slave last started with, its event channels, and one MEASUREMENT for every live value a
-// master may put into a DAQ list, each with its address (comms/xcp_daq_lists.h). A calibration
-// tool loads the file to know what the slave publishes; the CAN database export and the VISION
-// strategy-file builder write it.
+// master may put into a DAQ list, each with its address (comms/xcp_daq_lists.h): only addresses
+// the slave resolves are published (the whole-engine parameters, for one, only with a
+// cylinder-pressure group), so WRITE_DAQ takes every one. A calibration tool loads the file to
+// know what the slave publishes; the CAN database export and the VISION strategy-file builder
+// write it.
 //
 // The writer runs on its caller's thread. It copies the connection's protocol values under the
 // connection's mutex, then reads only names, units, counts and state bytes of the acquisition's
-// live data file and analysis, never live values. Lines end CR LF; the file goes through a
+// live data file and analysis and where its values are, never live values. Lines end CR LF; the file goes through a
 // temporary file that replaces the old one only when everything was written (util/file_helpers.h).
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +81,6 @@ std::string A2LDataFolder();
 bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::string& path);
 // The same with the AML file looked for in `aml_folder`. Test seam: the program's callers use
 // the overload above.
-bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::string& path,
-                  const std::string& aml_folder);
+bool WriteA2LFile(DAQStructure* daq, XCPConnection* connection, const std::string& path, const std::string& aml_folder);
 
 }  // namespace kordal::comms

@@ -130,10 +130,13 @@ XCPAddress xcp_decode_address(uint32_t address) {
   return field;
 }
 
+bool xcp_address_resolves(const DAQStructure* daq, uint32_t address) {
+  return daq && Resolve(daq, xcp_decode_address(address & ~3u)).value;
+}
+
 bool xcp_validate_address(const DAQStructure* daq, uint32_t address) {
   if (!daq) return false;
-  const uint32_t cleared = address & ~3u;
-  if (Resolve(daq, xcp_decode_address(cleared)).value) return true;
+  if (xcp_address_resolves(daq, address)) return true;
   kordal::daq::LogEntry("xcp_validate_address: 0x%08X invalid", address);
   return false;
 }

@@ -31,6 +31,10 @@ uint32_t xcp_encode_address(uint32_t kind, uint32_t channel, uint32_t item, int3
 // The fields of `address` (its byte offset is ignored).
 XCPAddress xcp_decode_address(uint32_t address);
 
+// Whether `address` (its two low bits ignored) names a live value of `daq`'s acquisition data
+// source, quietly: what the A2L writer publishes and WRITE_DAQ takes. False for a null
+// DAQStructure.
+bool xcp_address_resolves(const DAQStructure* daq, uint32_t address);
 // Whether `address` (its two low bits ignored) names a live value of `daq`'s acquisition
 // data source. False for a null DAQStructure; an address that does not resolve is logged
 // ("xcp_validate_address: 0x%08X invalid").

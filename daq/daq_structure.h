@@ -382,6 +382,9 @@ struct DAQStructure : DAQPersistent {
   std::atomic<uint32_t>* analysed_counts{};  // [slot_count]
   std::atomic<uint32_t>* acquired_counts{};  // [slot_count]
   std::atomic<uint32_t> display_cycle{};
+  // The number of the cycle the main window shows (its cycle entry's, counted from 1), which
+  // the GUI thread stores each time it changes: engine parameter CYCLE.
+  std::atomic<uint32_t> cycle_number{};
   // The display thread's word that the cycle ring has been filled once in this run; the
   // diagrams then read the oldest cycles from the ring's end.
   std::atomic<uint8_t> display_ring_wrapped{};

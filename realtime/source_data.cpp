@@ -196,10 +196,14 @@ const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uin
     case 10: return PressureGroupStatistic(daq, AnalysisType::GROSS_IMEP, false);
     case 11: return PressureGroupStatistic(daq, AnalysisType::NET_IMEP, false);
     case 12: return PressureGroupStatistic(daq, AnalysisType::INDICATED_TORQUE, true);
+    case 7: return Word(daq->cycle_number);
+    case 8: return Word(daq->knock_count);
+    case 9: return Word(daq->misfire_count);
     case 13: return Word(daq->recording_file_number);
     case 14: return Word(daq->segment_speed);
     case 15: return Word(daq->resync_count);
     case 16: return Word(daq->tooth_speed);
+    case 17: return Word(daq->run_cycle_count);
     case 18: return Word(daq->statistics_cycles);
     case 19: return Word(daq->daq_sub_state);
     case 20: return PressureGroupStatistic(daq, AnalysisType::INDICATED_TORQUE_LBFT, true);
@@ -210,7 +214,7 @@ const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uin
     case 29: return &settings.poly_exp_start_angle;
     case 30: return &settings.poly_exp_finish_angle;
     case 31: return Word(daq->engine_speed);
-    default: return nullptr;  // the counters of 7, 8, 9 and 17 are not kept live
+    default: return nullptr;
   }
 }
 

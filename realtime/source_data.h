@@ -68,7 +68,10 @@ void GetStatisticsPointers(uint32_t source_kind, const DataSource* source, uint3
 // Engine parameter `number` (0..31) while acquiring, and in a data file (`config` the
 // addressed channel's AnalysisConfig, or null). Null for a number above 31 and where the
 // row has no value; the element type is written whenever the record is given (2 for a
-// number above 31). The live whole-engine rows need the cylinder-pressure group.
+// number above 31). Live, every row has its value (the counters are the record's atomic
+// words: CYCLE the shown cycle's number, KNOCKCYC and MISCYC the run's knocking and misfiring
+// cycles, TOTCYC its acquired cycles) but the whole-engine rows, which need the
+// cylinder-pressure group.
 const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uint32_t* element_type_out);
 const void* GetFileEngineParameter(uint32_t number, const FileData* file, const AnalysisConfig* config,
                                    uint32_t* element_type_out);

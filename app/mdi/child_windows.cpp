@@ -171,6 +171,8 @@ void ChildWindows::OnDisplayIdle(wxIdleEvent& event) {
 void ChildWindows::SetCurrentCycle(uint32_t cycle) {
   cycle = kordal::app::ClampCycle(cycle, cycleCount);
   currentCycle = cycle;
+  // The XCP slave and the CAN output read it live, off this thread.
+  if (daq) daq->cycle_number.store(cycle + 1);
   host_.ShowCycle(cycle);
   RefreshDiagrams(true);
 }

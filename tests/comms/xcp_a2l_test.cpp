@@ -300,8 +300,6 @@ TEST_F(A2LMeasurementsTest, TheCheckerFindsAWellFormedFile) {
   EXPECT_EQ(by_name_.size(), check_.measurements.size()) << "identifiers are unique";
 }
 
-// The cycle counters CYCLE, KNOCKCYC, MISCYC and TOTCYC are published but not kept live, so
-// only their addresses name nothing.
 TEST_F(A2LMeasurementsTest, TheCheckerRefusesAFileWithABlockLeftOpenOrANameTwice) {
   const std::string text = ReadWholeFile(path_);
   const std::string first_end = "\t\t/end MEASUREMENT\r\n";
@@ -316,8 +314,9 @@ TEST_F(A2LMeasurementsTest, TheCheckerRefusesAFileWithABlockLeftOpenOrANameTwice
   }
 }
 
+// The slave serves every measurement the file publishes, the cycle counters CYCLE, KNOCKCYC,
+// MISCYC and TOTCYC among them.
 TEST_F(A2LMeasurementsTest, EveryAddressDecodesAsTheSlaveDecodesItAndResolves) {
-  const std::set<std::string> not_live = {"CYCLE", "KNOCKCYC", "MISCYC", "TOTCYC"};
   for (const auto& m : check_.measurements) {
     SCOPED_TRACE(m.identifier);
     const XCPAddress field = xcp_decode_address(m.address);
@@ -326,7 +325,7 @@ TEST_F(A2LMeasurementsTest, EveryAddressDecodesAsTheSlaveDecodesItAndResolves) {
     EXPECT_EQ(field.item, m.item);
     EXPECT_EQ(field.selector, m.selector);
     EXPECT_EQ(m.address & 3u, 0u);
-    EXPECT_EQ(xcp_validate_address(&daq_, m.address), !not_live.count(m.identifier));
+    EXPECT_TRUE(xcp_validate_address(&daq_, m.address));
   }
 }
 

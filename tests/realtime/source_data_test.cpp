@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "daq/can_records.h"
 #include "daq/records.h"
 #include "diagram/plot_list.h"
+#include "realtime/engine_parameters.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
 
@@ -155,6 +157,20 @@ TEST_F(SourceDataTest, EngineParameters) {
   EXPECT_EQ(GetSourceData(PLOT_PARAMETER, &source_, 0, -1, 10, daq.get(), &element, nullptr, nullptr),
             &member_[1][kImep].mean);
   EXPECT_EQ(GetLiveEngineParameter(4, daq.get(), &element), &daq->engine.compression_ratio);
+  // The cycle counters are the record's words, read live as the program keeps them.
+  const struct {
+    uint32_t number;
+    const std::atomic<uint32_t>* word;
+  } counters[] = {
+      {7, &daq->cycle_number}, {8, &daq->knock_count}, {9, &daq->misfire_count}, {17, &daq->run_cycle_count}};
+  for (const auto& counter : counters) {
+    EXPECT_EQ(GetLiveEngineParameter(counter.number, daq.get(), &element), static_cast<const void*>(counter.word))
+        << counter.number;
+    EXPECT_EQ(element, kElementU32) << counter.number;
+  }
+  // Every row has a live value once the pressure group is there.
+  for (uint32_t number = 0; number < kEngineParameterCount; ++number)
+    EXPECT_NE(GetLiveEngineParameter(number, daq.get(), &element), nullptr) << number;
 }
 
 TEST_F(SourceDataTest, StatisticsPointers) {

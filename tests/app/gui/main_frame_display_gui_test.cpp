@@ -315,6 +315,7 @@ TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
   Slider()->GetEventHandler()->ProcessEvent(slid);
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 30u);
   EXPECT_EQ(Entry()->GetValue(), "31");
+  EXPECT_EQ(daq_->cycle_number.load(), 31u) << "engine parameter CYCLE is the entry's number";
   Entry()->ChangeValue("0");
   wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
   entered.SetEventObject(Entry());
@@ -325,6 +326,7 @@ TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
   daq_->display_cycle = 64;
   Slider()->GetEventHandler()->ProcessEvent(slid);
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 64u);
+  EXPECT_EQ(daq_->cycle_number.load(), 65u);
   daq_->daq_status = DAQ_OFFLINE;
   // Without any cycle the slider shows cycle 0.
   AcquireCycles(0);
