@@ -1,16 +1,27 @@
 // The running program's XCP slave: paused, set to UDP on a free port and restarted as the
-// configuration commands do, it answers a master on loopback.
+// configuration commands do, it answers a master on loopback; and a measurement tool's session
+// on TCP and on UDP against the running acquisition (below).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "app/commands/database_export.h"
 #include "app/main_frame.h"
+#include "app/projects/project_commands.h"
 #include "comms/socket.h"
 #include "comms/xcp_slave.h"
+#include "formats/output_flags.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app_program/program_fixture.h"
+#include "tests/support/scapy_master.h"
 
 namespace {
 
@@ -27,7 +38,6 @@ class XCPSlaveProgramTest : public SimulatedProgramTest {
   bool WaitForState(uint32_t state) {
     return RunEventLoopUntil([&] { return daq_->xcp_state.load() == state; }, 20000);
   }
-
 };
 
 TEST_F(XCPSlaveProgramTest, AMasterOnUDPConnectsAfterTheTransportWasChanged) {
@@ -61,5 +71,171 @@ TEST_F(XCPSlaveProgramTest, AMasterOnUDPConnectsAfterTheTransportWasChanged) {
   EXPECT_EQ(reply, (Bytes{0xFF, 0x04, 0x80, 0x20, 0xBC, 0x05, 0x01, 0x01}));
   EXPECT_EQ(daq_->xcp.connected.load(), 1u);
 }
+
+// What a measurement tool does (tests/support/xcp_scapy_master.py's "measure"): it loads the A2L
+// the program exports (Acquisition > Export Database, ASAP2), puts CYCTIME, SPEED and PMAX1 into
+// one DAQ list on every event of the simulated sixteen-cylinder engine, and only listens while
+// the engine runs. After the run each event's values are compared with the acquisition's
+// export (its MATLAB file as scipy reads it), cycle by cycle by the cumulative cycle time: every
+// value a cycle of the export window carried is that cycle's, each event's cycles come in
+// order, none twice, and a cylinder event and the crank-angle event miss none of them.
+class XCPMeasurementProgramTest : public XCPSlaveProgramTest, public ::testing::WithParamInterface<uint8_t> {
+ protected:
+  using Cycle = std::vector<std::string>;  // CYCTIME, SPEED, PMAX1 as nine-digit texts
+
+  // A free port of the transport, and the slave restarted on it with XCP 1.4.
+  uint16_t UseTransport(uint8_t transport) {
+    std::string error;
+    uint16_t port = 0;
+    if (transport == XCP_TRANSPORT_UDP) {
+      auto probe = kordal::comms::UdpSocket::Bind("127.0.0.1", 0, &error);
+      if (probe) port = probe->Port();
+    } else if (auto probe = kordal::comms::TcpListener::Bind("127.0.0.1", 0, &error)) {
+      port = probe->Port();
+    }
+    EXPECT_NE(port, 0u) << error;
+    EXPECT_TRUE(WaitForState(kordal::comms::kXCPStateRunning));
+    daq_->xcp_pause_request = 1;
+    EXPECT_TRUE(WaitForState(kordal::comms::kXCPStatePaused));
+    daq_->xcp_transport = transport;
+    daq_->xcp_port = port;
+    daq_->xcp_version = kXCPVersion14;
+    daq_->xcp_restart_request = 1;
+    EXPECT_TRUE(RunEventLoopUntil(
+        [&] { return daq_->xcp.udpSocket.load() != nullptr || daq_->xcp.tcpServer.load() != nullptr; }, 20000));
+    return port;
+  }
+  // A line of the master read while the program's loop runs; "" when none came in time.
+  std::string MasterLine(kordal::test::ScapyMaster& master) {
+    std::string line;
+    std::atomic<bool> read{false};
+    std::thread reader([&] {
+      line = master.Line();
+      read = true;
+    });
+    RunEventLoopUntil([&] { return read.load(); }, 60000);
+    reader.join();
+    return line;
+  }
+  // The rest of what the master printed, read while the loop runs.
+  std::string MasterRest(kordal::test::ScapyMaster& master, int* status) {
+    std::string all;
+    std::atomic<bool> done{false};
+    std::thread reader([&] {
+      all = master.Finish(status);
+      done = true;
+    });
+    RunEventLoopUntil([&] { return done.load(); }, 60000);
+    reader.join();
+    return all;
+  }
+  // The export's cycles, oldest first, by their cumulative cycle time.
+  std::vector<Cycle> ExportedCycles() {
+    const std::string path = (home_ / "run.mat").string();
+    daq_->daq_source->output_mask = OUTPUT_CA_RAW | OUTPUT_RESULTS_RAW | OUTPUT_TIME | OUTPUT_RESULTS;
+    EXPECT_TRUE(kordal::app::WriteDataSource(daq_->daq_source, path, kordal::app::kFormatMatlab, nullptr));
+    int status = -1;
+    const std::string output = CommandOutput(
+        "/usr/bin/python3 " + std::string(KORDAL_SOURCE_DIR) + "/tests/app/data/read_export.py mat " + path + " 9",
+        &status);
+    EXPECT_EQ(status, 0) << output;
+    std::map<std::string, std::vector<std::string>> records;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream words(line);
+      std::string name, value;
+      words >> name;
+      while (words >> value) records[name.substr(0, name.size() - 1)].push_back(value);
+    }
+    std::vector<Cycle> cycles(records["CYCTIME"].size());
+    for (size_t c = 0; c < cycles.size(); ++c)
+      for (const char* name : {"CYCTIME", "SPEED", "PMAX1"})
+        cycles[c].push_back(c < records[name].size() ? records[name][c] : "(none)");
+    return cycles;
+  }
+  static std::string CommandOutput(const std::string& command, int* status) {
+    std::string output;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
+    *status = pclose(pipe);
+    return output;
+  }
+};
+
+// The master's line "event <e> <packets>: a,b,c a,b,c ..." as its packets' cycles.
+std::vector<std::vector<std::string>> CarriedCycles(const std::string& groups) {
+  std::vector<std::vector<std::string>> cycles;
+  std::istringstream words(groups);
+  for (std::string group; words >> group;) {
+    std::vector<std::string> values;
+    std::istringstream fields(group);
+    for (std::string value; std::getline(fields, value, ',');) values.push_back(value);
+    cycles.push_back(values);
+  }
+  return cycles;
+}
+
+TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEvent) {
+  ASSERT_TRUE(kordal::test::ScapyInstalled()) << "python3-scapy is not installed: scripts/setup installs it";
+  const uint8_t transport = GetParam();
+  const uint16_t port = UseTransport(transport);
+  const std::string a2l = (home_ / "export.a2l").string();
+  ASSERT_TRUE(kordal::app::ProgramCANDatabaseWriters().a2l(daq_, a2l));
+  frame_->Runs().ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_sub_state.load() == ACQUIRING; }, 30000));
+  kordal::test::ScapyMaster master({"measure", std::to_string(port), transport == XCP_TRANSPORT_UDP ? "udp" : "tcp",
+                                    a2l, "CYCTIME", "SPEED", "PMAX1"});
+  ASSERT_EQ(MasterLine(master), "listening");
+  // More cycles than the export holds pass while the master only listens.
+  const uint32_t first = daq_->run_cycle_count.load();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->run_cycle_count.load() >= first + daq_->cycles + 5; }, 60000));
+  master.CloseInput();
+  int status = -1;
+  const std::string output = MasterRest(master, &status);
+  frame_->Runs().ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000));
+  ASSERT_EQ(status, 0) << output;
+  const std::vector<Cycle> exported = ExportedCycles();
+  ASSERT_EQ(exported.size(), daq_->cycles);
+  std::map<std::string, size_t> position;  // by cumulative cycle time
+  for (size_t c = 0; c < exported.size(); ++c) position[exported[c][0]] = c;
+
+  const uint32_t cylinders = daq_->engine.number_of_cylinders, crank_angle = cylinders + 1;
+  std::istringstream lines(output);
+  uint32_t events = 0;
+  for (std::string line; std::getline(lines, line);) {
+    uint32_t event = 0, packets = 0;
+    if (std::sscanf(line.c_str(), "event %u %u:", &event, &packets) != 2) continue;
+    ++events;
+    SCOPED_TRACE("event " + std::to_string(event));
+    EXPECT_GT(packets, 0u);
+    std::vector<size_t> seen;  // positions in the export of the cycles the event carried
+    for (const Cycle& cycle : CarriedCycles(line.substr(line.find(':') + 1))) {
+      const auto found = position.find(cycle.empty() ? "" : cycle[0]);
+      if (found == position.end()) continue;  // a cycle before the export's window
+      EXPECT_EQ(cycle, exported[found->second]) << "the values of cycle " << found->second << " of the export";
+      seen.push_back(found->second);
+    }
+    // A cylinder event and the crank-angle event send every cycle; a timed event the newest
+    // one when it fires, which a 100 ms event does every few cycles.
+    const bool every_cycle = event >= 1 && event <= crank_angle;
+    EXPECT_GE(seen.size(), every_cycle ? 10u : 1u) << "the export's cycles received before the master stopped";
+    for (size_t n = 1; n < seen.size(); ++n) {
+      EXPECT_GT(seen[n], seen[n - 1]) << "in order, none twice";
+      if (every_cycle) {
+        EXPECT_EQ(seen[n], seen[n - 1] + 1) << "none missing";
+      }
+    }
+  }
+  EXPECT_EQ(events, cylinders + 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, XCPMeasurementProgramTest,
+                         ::testing::Values(uint8_t(XCP_TRANSPORT_TCP), uint8_t(XCP_TRANSPORT_UDP)),
+                         [](const ::testing::TestParamInfo<uint8_t>& info) {
+                           return info.param == XCP_TRANSPORT_TCP ? std::string("TCP") : std::string("UDP");
+                         });
 
 }  // namespace

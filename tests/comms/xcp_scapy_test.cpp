@@ -8,9 +8,6 @@
 // master that asks for more than the work budget. Skipped only when the Debian interpreter has
 // no scapy module.
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -22,64 +19,11 @@
 #include "comms/xcp_daq_budget.h"
 #include "comms/xcp_slave.h"
 #include "tests/comms/xcp_fixture.h"
-#include "tests/support/build_paths.h"
-
-extern char** environ;
+#include "tests/support/scapy_master.h"
 
 namespace {
 
-constexpr int kScapyMissing = 77;
-
-// The master as a process whose output is read line by line as it comes.
-class ScapyMaster {
- public:
-  explicit ScapyMaster(const std::vector<std::string>& arguments) {
-    std::vector<std::string> words = {"/usr/bin/python3",
-                                      std::string(KORDAL_SOURCE_DIR) + "/tests/support/xcp_scapy_master.py"};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-    int pipe_ends[2];
-    if (pipe(pipe_ends) != 0) return;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    close(pipe_ends[1]);
-    output_ = fdopen(pipe_ends[0], "r");
-  }
-  ~ScapyMaster() { Finish(); }
-  // The next line it printed, without its line end; "" once it ended.
-  std::string Line() {
-    char buffer[1024];
-    if (!output_ || !std::fgets(buffer, sizeof buffer, output_)) return "";
-    std::string line(buffer);
-    if (!line.empty() && line.back() == '\n') line.pop_back();
-    all_ += line + "\n";
-    return line;
-  }
-  // Everything it printed (the rest read to its end) and its exit status.
-  std::string Finish(int* status = nullptr) {
-    while (!Line().empty()) {
-    }
-    if (output_) std::fclose(output_);
-    output_ = nullptr;
-    int wait_status = 0;
-    if (pid_ > 0 && waitpid(pid_, &wait_status, 0) == pid_) exit_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
-    pid_ = -1;
-    if (status) *status = exit_;
-    return all_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::FILE* output_ = nullptr;
-  std::string all_;
-  int exit_ = -1;
-};
+using kordal::test::ScapyMaster;
 
 std::string Hex(uint32_t value) {
   char text[16];
@@ -91,9 +35,8 @@ class XCPScapyMaster : public XCPSlaveTest {
  protected:
   void SetUp() override {
     XCPSlaveTest::SetUp();
-    int status = -1;
-    ScapyMaster({"probe"}).Finish(&status);
-    ASSERT_NE(status, kScapyMissing) << "python3-scapy is not installed for /usr/bin/python3: scripts/setup installs it";
+    ASSERT_TRUE(kordal::test::ScapyInstalled())
+        << "python3-scapy is not installed for /usr/bin/python3: scripts/setup installs it";
     UseLoopbackUdpSlave(daq_);
   }
   void TearDown() override {

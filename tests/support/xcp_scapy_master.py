@@ -15,8 +15,18 @@ UDP port and the address of one 4-byte value (hex), printing one line per step:
            sending no command, before it asks for the status;
   busy     sends CONNECT as a second master while another holds the slot and reports the
            answer's length and what scapy reads in it.
+"measure" is the measurement tool's session on TCP or UDP: "measure <port> tcp|udp <a2l file>
+<names...>" takes the addresses of the named MEASUREMENTs from the A2L file, builds one DAQ list
+of them on every event the slave has (FREE_DAQ, ALLOC_DAQ, ALLOC_ODT, ALLOC_ODT_ENTRY,
+SET_DAQ_PTR, WRITE_DAQ, SET_DAQ_LIST_MODE, START_STOP_DAQ_LIST to select, START_STOP_SYNCH),
+prints "listening" and then only listens, sending nothing, until its standard input ends; it
+then prints for each event "event <e> <packets>:" and the values each packet carried (4-byte
+floats, nine digits, comma-separated), one group a packet, a packet that repeats the one before
+left out, and disconnects.
 Exit status 77 when scapy is missing, 1 on an unexpected refusal or a silent slave.
 """
+import re
+import select
 import socket
 import struct
 import sys
@@ -38,6 +48,144 @@ except ImportError:
     sys.exit(77)
 
 if sys.argv[1] == "probe":
+    sys.exit(0)
+
+
+class Link:
+    """XCP on Ethernet over TCP or UDP: each packet behind LEN and CTR, little-endian."""
+
+    def __init__(self, transport, port):
+        self.udp = transport == "udp"
+        self.port = port
+        self.counter = 0
+        self.pending = b""
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM if self.udp else socket.SOCK_STREAM)
+        self.sock.settimeout(20)
+        if not self.udp:
+            self.sock.connect(("127.0.0.1", port))
+
+    def send(self, command):
+        cto = bytes(CTORequest() / command)
+        frame = struct.pack('<HH', len(cto), self.counter) + cto
+        self.counter += 1
+        if self.udp:
+            self.sock.sendto(frame, ("127.0.0.1", self.port))
+        else:
+            self.sock.sendall(frame)
+
+    def packets(self):
+        """The packets of the next datagram or stream read."""
+        data = self.sock.recv(65536)
+        if not data:
+            raise socket.timeout("the slave closed the connection")
+        if self.udp:
+            self.pending = b""
+        self.pending += data
+        found = []
+        while len(self.pending) >= 4:
+            length = struct.unpack('<H', self.pending[:2])[0]
+            if len(self.pending) < 4 + length:
+                break
+            found.append(self.pending[4:4 + length])
+            self.pending = self.pending[4 + length:]
+        return found
+
+    def ask(self, command, on_dto=None):
+        """The positive reply to a command; DAQ packets meanwhile go to `on_dto`; a refusal
+        ends the run."""
+        self.send(command)
+        while True:
+            for packet in self.packets():
+                if packet[0] in (0xFE, 0xFF):
+                    if packet[0] != 0xFF:
+                        print("refused %s: %s" % (command.name, packet.hex()))
+                        sys.exit(1)
+                    return packet
+                if packet[0] < 0xFC and on_dto:
+                    on_dto(packet)
+
+
+def a2l_addresses(path):
+    text = open(path, encoding="latin-1").read()
+    found = re.findall(r'/begin MEASUREMENT (\S+) .*?ECU_ADDRESS 0x([0-9A-Fa-f]+)', text, re.S)
+    return {name: int(address, 16) for name, address in found}
+
+
+def start_lists(link, addresses, names, events):
+    """One list of `names` on each event, selected and started together; the PID of each list."""
+    link.ask(cmd.FreeDaq())
+    link.ask(cmd.AllocDaq(daq_count=events))
+    for number in range(events):
+        link.ask(cmd.AllocOdt(daq_list_num=number, odt_count=1))
+    for number in range(events):
+        link.ask(cmd.AllocOdtEntry(daq_list_num=number, odt_num=0, odt_entries_count=len(names)))
+    for number in range(events):
+        link.ask(cmd.SetDaqPtr(daq_list_num=number, odt_num=0, odt_entry_num=0))
+        for name in names:
+            link.ask(cmd.WriteDaq(bit_offset=0xFF, size_of_daq_element=4, address_extension=0,
+                                  address=addresses[name]))
+        link.ask(cmd.SetDaqListMode(mode=0x10, daq_list_num=number, event_channel_num=number,
+                                    transmission_rate_prescaler=1, daq_list_prio=0))
+    pids = {}
+    for number in range(events):
+        pids[link.ask(cmd.StartStopDaqList(mode=2, daq_list_number=number))[1]] = number
+    link.ask(cmd.StartStopSynch(mode=1))
+    return pids
+
+
+def measure(port, transport, a2l, names):
+    addresses = a2l_addresses(a2l)
+    missing = [name for name in names if name not in addresses]
+    if missing:
+        print("not in the A2L file: %s" % missing)
+        sys.exit(1)
+    link = Link(transport, port)
+    link.ask(cmd.Connect(connection_mode=0))
+    events = DAQProcessorInfoPositiveResponse(link.ask(cmd.GetDaqProcessorInfo())[1:]).max_event_channel
+    values = {event: [] for event in range(events)}
+    counts = {event: 0 for event in range(events)}
+    pids = {}
+
+    def on_dto(packet):
+        event = pids.get(packet[0])
+        if event is None or len(packet) < 5 + 4 * len(names):
+            return
+        counts[event] += 1
+        carried = struct.unpack('<%df' % len(names), packet[5:5 + 4 * len(names)])
+        if not values[event] or values[event][-1] != carried:
+            values[event].append(carried)
+
+    pids = start_lists(link, addresses, names, events)
+    print("listening", flush=True)
+    link.sock.setblocking(False)
+    while True:
+        ready, _, _ = select.select([link.sock, sys.stdin], [], [], 20)
+        if not ready:
+            print("the slave fell silent")
+            sys.exit(1)
+        if sys.stdin in ready and not sys.stdin.buffer.read1(4096):
+            break
+        if link.sock in ready:
+            try:
+                for packet in link.packets():
+                    if packet[0] < 0xFC:
+                        on_dto(packet)
+            except BlockingIOError:
+                pass
+    link.sock.settimeout(20)
+    for event in range(events):
+        groups = " ".join(",".join("%.9g" % v for v in carried) for carried in values[event])
+        print("event %d %d: %s" % (event, counts[event], groups))
+    link.ask(cmd.Disconnect(), on_dto)
+    print("disconnected")
+
+
+if sys.argv[1] == "measure":
+    try:
+        measure(int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:])
+    except socket.timeout as failure:
+        print("the slave fell silent: %s" % failure)
+        sys.exit(1)
     sys.exit(0)
 SCENARIO = sys.argv[1]
 PORT = int(sys.argv[2])

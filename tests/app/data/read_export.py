@@ -5,7 +5,8 @@ a per-cycle channel's or result's value), cycle after cycle as the file orders t
 
 In atimat mode it prints each signal's time base instead: "NAME: period t1 t2 ..." in seconds.
 
-Usage: read_export.py csv|mat|atimat <file>
+Usage: read_export.py csv|mat|atimat <file> [digits]; the values have 6 significant digits
+unless `digits` asks for more (9 give a 4-byte float exactly).
 """
 import csv
 import sys
@@ -14,8 +15,11 @@ import numpy
 import scipy.io
 
 
+DIGITS = int(sys.argv[3]) if len(sys.argv) > 3 else 6
+
+
 def show(name, values):
-    print(name + ":" + "".join(" %g" % v for v in values))
+    print(name + ":" + "".join(" %.*g" % (DIGITS, v) for v in values))
 
 
 def read_csv(path):
