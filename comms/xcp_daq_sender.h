@@ -21,7 +21,10 @@ inline constexpr uint32_t kXCPNoCycle = 0xFFFFFFFFu;
 // ODT's packet of each list) and `cycle_slot` (the ring slot per-cycle values are read from, a
 // slot the acquisition has filled, or kXCPNoCycle); returns the number of entries in the
 // packets taken for sending (a packet dropped for a master that does not keep up counts none).
-// A slot or trace sample outside the ring the entry was prepared for sends the no-value
+// Each entry is read by what its value is: on the crank-angle event at the cycle slot and
+// sample the sampler placed each packed sample at (XCPEvents::SampleCrankAngleEvent), on every
+// other event at `cycle_slot`, a trace at that cycle's first sample; one value whatever the
+// slot. A slot or trace sample outside the ring the entry was prepared for sends the no-value
 // pattern. An ODT whose buffer was not prepared for its entries is skipped. 0 for
 // a null record or one without lists.
 uint16_t xcp_send_daq(XCPConnection* connection, uint16_t event, uint32_t time_stamp, uint32_t cycle_slot);

@@ -137,8 +137,8 @@ TEST_F(XCPDaqSenderTest, WithoutAcquisitionOnlySingleValuesAreRead) {
   EXPECT_EQ(packets[1], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(0), Le(0)}));
 }
 
-// Per-cycle values are read only from slots of the ring the list was prepared for; a firing
-// without a filled slot sends 0 for them, as while nothing is acquired.
+// Per-cycle values and traces are read only from slots of the ring the list was prepared for;
+// a firing without a filled slot sends 0 for them, as while nothing is acquired.
 TEST_F(XCPDaqSenderTest, ASlotOutsideTheRingOrNoSlotReadsNothingOfTheRing) {
   StartList({{{4, SpeedAddress()}, {4, ImepAddress()}, {4, P1TraceAddress()}}});
   xcp_send_daq(&daq_.xcp, 0, kStamp, kXCPCycles);  // one past the ring's last slot
