@@ -206,7 +206,8 @@ void ProgramLog::Add(const std::string& text) {
 
 void ProgramLog::Flush() {
   std::unique_lock<std::mutex> lock(mutex_);
-  const uint64_t wanted = added_;
+  // Entries dropped from a full queue are said by one more line once it has room.
+  const uint64_t wanted = added_ + (dropped_ != 0 ? 1 : 0);
   written_.wait(lock, [&] { return done_ >= wanted || stopping_; });
 }
 
