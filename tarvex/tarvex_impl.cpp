@@ -120,6 +120,8 @@ void CTarvexImpl::DropFile() {
   mdf3_.CloseFile();
   group_names_.clear();
   group_offsets4_.clear();
+  damage_.clear();
+  damage_count_ = 0;
   group_count_ = 0;
   start_time_ = 0;
   start_fraction_ = 0;
