@@ -78,9 +78,12 @@ const char* CTarvexImpl::WhyUnreadable(uint64_t offset) {
 }
 
 void CTarvexImpl::NoteDamage(const std::string& lost, uint64_t from, uint64_t target, const char* why) {
-  if (damage_count_++ != 0) return;
-  damage_ = "damaged file: " + lost + " could not be read: the link of the block at " + std::to_string(from) + " to " +
-            std::to_string(target) + " " + why;
+  NoteDamage("damaged file: " + lost + " could not be read: the link of the block at " + std::to_string(from) + " to " +
+             std::to_string(target) + " " + why);
+}
+
+void CTarvexImpl::NoteDamage(const std::string& text) {
+  if (damage_count_++ == 0) damage_ = text;
 }
 
 void CTarvexImpl::CheckGroupChains(const M4DGBlock& dg, const M4CGBlock& cg, int group) {

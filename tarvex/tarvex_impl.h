@@ -229,6 +229,8 @@ class CTarvexImpl {
   // when its data link points outside the file.
   void CheckGroupChains(const M4DGBlock& dg, const M4CGBlock& cg, int group);
   void NoteDamage(const std::string& lost, uint64_t from, uint64_t target, const char* why);
+  // The first damage's text is kept; later ones are counted.
+  void NoteDamage(const std::string& text);
   // Why the block at offset cannot be read, as NoteDamage says it.
   const char* WhyUnreadable(uint64_t offset);
   int OpenMdf4File(const std::filesystem::path& path);

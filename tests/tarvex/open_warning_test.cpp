@@ -89,4 +89,63 @@ TEST(TarvexOpenWarning, ADamagedMdf4FileNamesWhatItCouldNotRead) {
   }
 }
 
+uint32_t Link32(const std::vector<uint8_t>& bytes, size_t at) {
+  return uint32_t{bytes[at]} | uint32_t{bytes[at + 1]} << 8 | uint32_t{bytes[at + 2]} << 16 |
+         uint32_t{bytes[at + 3]} << 24;
+}
+void SetLink32(std::vector<uint8_t>& bytes, size_t at, uint32_t link) {
+  for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(link >> (8 * i));
+}
+
+// Two groups of a time channel and one signal: the first group's data group lies behind the
+// HD block at 272, its channel group behind it, then its channels, each block's next link
+// four bytes in (a channel group's first channel eight bytes in).
+TEST(TarvexOpenWarning, ADamagedMdf3FileNamesWhatItCouldNotRead) {
+  mdf3test::FileDesc desc;
+  for (const char* name : {"speed", "torque"}) {
+    mdf3test::GroupDesc g;
+    mdf3test::ChannelDesc signal;
+    signal.name = name;
+    signal.byte_offset = 8;
+    g.channels = {mdf3test::DoubleTimeChannel(), signal};
+    g.record_size = 9;
+    g.records.assign(3, std::vector<uint8_t>(9, 1));
+    desc.groups.push_back(g);
+  }
+  const std::vector<uint8_t> whole = mdf3test::WriteMdf3(desc);
+  constexpr size_t kFirstDG = 64 + 208;
+  ASSERT_EQ(std::string(whole.begin() + kFirstDG, whole.begin() + kFirstDG + 2), "DG");
+  const uint32_t second_dg = Link32(whole, kFirstDG + 4);
+  const uint32_t first_cg = Link32(whole, kFirstDG + 8);
+  const uint32_t first_cn = Link32(whole, first_cg + 8);
+  ASSERT_EQ(std::string(whole.begin() + first_cn, whole.begin() + first_cn + 2), "CN");
+  std::vector<uint8_t> groups_outside = whole;
+  SetLink32(groups_outside, kFirstDG + 4, 0x00FFFF00);
+  std::vector<uint8_t> channels_outside = whole;
+  SetLink32(channels_outside, first_cn + 4, uint32_t(whole.size()) + 1000);
+  std::vector<uint8_t> cut(whole.begin(), whole.begin() + second_dg + 10);
+  const struct {
+    const char* name;
+    const std::vector<uint8_t>& bytes;
+    std::vector<int> signals;
+    const char* warning;
+  } cases[] = {
+      {"whole", whole, {1, 1}, "<null>"},
+      {"the group chain outside the file",
+       groups_outside,
+       {1},
+       "damaged file: 1 link of its blocks names nothing that can be read, the first to 16776960 (points past the "
+       "end of the file); what lies behind it is missing"},
+      {"a channel chain outside the file", channels_outside, {0, 1}, "damaged file: 1 link of its blocks"},
+      {"cut inside the second data group", cut, {1}, "damaged file: 1 link of its blocks"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Opened opened = OpenCopy(c.bytes);
+    EXPECT_EQ(opened.result, 1);
+    EXPECT_EQ(opened.signals, c.signals);
+    EXPECT_EQ(opened.warning.rfind(c.warning, 0), 0u) << opened.warning;
+  }
+}
+
 }  // namespace
