@@ -10,6 +10,7 @@
 #include "comms/remote_blocks.h"
 #include "comms/socket.h"
 #include "daq/daq_structure.h"
+#include "daq/log_entry.h"
 #include "util/log.h"
 
 namespace kordal::comms {
@@ -89,7 +90,8 @@ bool ak_process(DAQStructure* daq, StreamSocket* socket, const AKServerContext& 
   CountRefusal(daq, outcome);
   if (!Answer(daq, socket, code, outcome, context)) {
     // Part of a frame or block is stuck in the stream: the peer cannot be understood again.
-    if (!Stopping(context)) logmessage(LOG_NOTICE, "AK client too slow for the answer to %s: connection closed", code.c_str());
+    if (!Stopping(context))
+      kordal::daq::LogEntry("AK client too slow for the answer to %s: connection closed", code.c_str());
     socket->Close();
   }
   return true;

@@ -5,6 +5,7 @@
 
 #include "comms/peers.h"
 #include "comms/socket.h"
+#include "daq/log_entry.h"
 #include "util/log.h"
 
 namespace kordal::comms {
@@ -81,8 +82,8 @@ void AKThread::Bind() {
   listening_port_ = server_ ? server_->Port() : 0;
   if (!server_) {
     if (!bind_failing_)
-      logmessage(LOG_NOTICE, "AK server not created: %s; trying again every %u s", error.c_str(),
-                 unsigned(kAKBindRetryMs / 1000));
+      kordal::daq::LogEntry("AK server not created: %s; trying again every %u s", error.c_str(),
+                            unsigned(kAKBindRetryMs / 1000));
     bind_failing_ = true;
     next_bind_ms_ = Now() + kAKBindRetryMs;
     daq_->ak_unbound_port = port;
@@ -144,8 +145,8 @@ void AKThread::DropDisconnected(std::unique_ptr<TcpSocket>* client) {
 void AKThread::DropSilent(std::unique_ptr<TcpSocket>* client) {
   const uint32_t timeout_ms = CurrentAKServerSettings().idle_timeout_ms;
   if (!*client || Now() - last_request_ms_ < timeout_ms) return;
-  logmessage(LOG_NOTICE, "Connection from %s:%u closed: no request for %u ms", AKPeerAddress(daq_).c_str(),
-             unsigned(daq_->ak_peer_port.load()), unsigned(timeout_ms));
+  kordal::daq::LogEntry("Connection from %s:%u closed: no request for %u ms", AKPeerAddress(daq_).c_str(),
+                        unsigned(daq_->ak_peer_port.load()), unsigned(timeout_ms));
   Drop(client);
 }
 
@@ -163,8 +164,8 @@ void AKThread::AcceptClient(std::unique_ptr<TcpSocket>* client) {
   const std::string address = arrived->PeerAddress();
   const uint16_t port = arrived->PeerPort();
   if (!PeerAllowed(address, CurrentAKServerSettings().allow_list)) {
-    logmessage(LOG_NOTICE, "AK connection from %s:%u refused: the address is not in %s", address.c_str(),
-               unsigned(port), kAKAllowListSetting);
+    kordal::daq::LogEntry("AK connection from %s:%u refused: the address is not in %s", address.c_str(), unsigned(port),
+                          kAKAllowListSetting);
     return;
   }
   LogPeer("New client connection from %s:%u accepted", "New connection from unknown client accepted", address, port);

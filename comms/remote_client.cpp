@@ -19,6 +19,7 @@
 #include "daq/daq_structure.h"
 #include "daq/device_backup.h"
 #include "daq/device_info.h"
+#include "daq/log_entry.h"
 #include "daq/records.h"
 #include "util/log.h"
 #include "util/version.h"
@@ -68,7 +69,7 @@ auto UnderBlockGuard(StreamSocket* socket, const RemoteLink& link, const char* b
   const bool gave_up = socket->GaveUp();
   socket->SetTransferGuard({});
   if (gave_up) {
-    if (!Cancelled(link)) logmessage(LOG_NOTICE, "Remote unit too slow for the %s: connection closed", block);
+    if (!Cancelled(link)) kordal::daq::LogEntry("Remote unit too slow for the %s: connection closed", block);
     socket->Close();
   }
   return result;

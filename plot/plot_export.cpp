@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "diagram/data_source.h"
+#include "util/file_helpers.h"
 #include "util/gui/messages.h"
 
 namespace kordal::plot {
@@ -147,15 +148,11 @@ bool WriteFileReplacing(const wxString& path, const std::function<bool(const wxS
   if (path.empty() || !write) return false;
   wxFileName target(path);
   target.MakeAbsolute();
-  std::string pattern = (target.GetPathWithSep() + "." + target.GetFullName() + ".XXXXXX").ToStdString(wxConvFile);
-  const int fd = mkstemp(pattern.data());
-  if (fd < 0) return false;
-  close(fd);
-  const wxString temporary(pattern.c_str(), wxConvFile);
-  const bool ok = write(temporary) && (!check || check(temporary)) && wxFileName::GetSize(temporary) != wxInvalidSize &&
-                  std::rename(pattern.c_str(), target.GetFullPath().ToStdString(wxConvFile).c_str()) == 0;
-  if (!ok) std::remove(pattern.c_str());
-  return ok;
+  return SaveThroughNamedTemporaryFile(
+      target.GetFullPath().ToStdString(wxConvFile), DefaultFileMode(), [&](const std::string& name) {
+        const wxString temporary(name.c_str(), wxConvFile);
+        return write(temporary) && (!check || check(temporary)) && wxFileName::GetSize(temporary) != wxInvalidSize;
+      });
 }
 
 namespace {

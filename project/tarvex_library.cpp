@@ -45,6 +45,7 @@ void TarvexLibrary::VisitEntryPoints(Self& self, Visit visit) {
   visit("Tvxget_dst_offset_min", self.Tvxget_dst_offset_min);
   visit("Tvxget_time_flags", self.Tvxget_time_flags);
   visit("TvxGetDataEx", self.TvxGetDataEx);
+  visit("TvxGetOpenWarning", self.TvxGetOpenWarning);
 }
 
 std::vector<const char*> TarvexLibrary::EntryPointNames() {
@@ -95,6 +96,9 @@ int64_t TarvexLibrary::GetNanoTimeUTC() { return Call(TvxGetNanoTimeUTC, int64_t
 int TarvexLibrary::GetNGroups() { return Call(TvxGetNGroups, 0); }
 const char16_t* TarvexLibrary::GetGroupName(int group) {
   return Call(TvxGetGroupName, static_cast<const char16_t*>(nullptr), group);
+}
+const char16_t* TarvexLibrary::GetOpenWarning() {
+  return Call(TvxGetOpenWarning, static_cast<const char16_t*>(nullptr));
 }
 int TarvexLibrary::LoadGroup(int group) { return Call(TvxLoadGroup, 0, group); }
 int TarvexLibrary::GetNSignals() { return Call(TvxGetNSignals, 0); }

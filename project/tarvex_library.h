@@ -1,6 +1,6 @@
 #pragma once
 // A run-time binding of the MDF reader library Tarvex (libtarvex.so) for code that wants to read
-// MDF files through it: the library's 38 C entry points, looked up by their exported names, and
+// MDF files through it: the library's 39 C entry points, looked up by their exported names, and
 // one thin wrapper per entry point that passes the stored reader handle first. Whoever creates
 // a TarvexLibrary owns it; the program itself creates none. One thread at a time, as the
 // library's reader handle allows.
@@ -66,6 +66,7 @@ class TarvexLibrary {
   using GetDstOffsetMinFn = int (*)(Handle);
   using GetTimeFlagsFn = int (*)(Handle);
   using GetDataExFn = int64_t (*)(Handle, int time_flag, unsigned first_index, int last_index, void* values);
+  using GetOpenWarningFn = const char16_t* (*)(Handle);
 
   // The loaded library; null when not loaded.
   void* module = nullptr;
@@ -111,6 +112,8 @@ class TarvexLibrary {
   GetDstOffsetMinFn Tvxget_dst_offset_min = nullptr;
   GetTimeFlagsFn Tvxget_time_flags = nullptr;
   GetDataExFn TvxGetDataEx = nullptr;
+  // Later than the others: a library without it leaves it null.
+  GetOpenWarningFn TvxGetOpenWarning = nullptr;
 
   // The exported names in binding order, and the entry points as stored in the same order.
   static std::vector<const char*> EntryPointNames();
@@ -166,6 +169,9 @@ class TarvexLibrary {
   int get_dst_offset_min();
   int get_time_flags();
   int64_t GetDataEx(int time_flag, unsigned first_index, int last_index, void* values);
+  // What the last open could not read of a damaged file; null when it read the whole file,
+  // or when the library is older than this call.
+  const char16_t* GetOpenWarning();
 
  private:
   // Hands `visit` each exported name with its slot, in binding order.

@@ -82,6 +82,9 @@ TARVEX_API int TvxGetNGroups(TvxHandle handle) {
 TARVEX_API const char16_t* TvxGetGroupName(TvxHandle handle, int group) {
   return Forward(handle, kNoText, [&](CTarvexImpl& h) { return h.GetGroupName(group); });
 }
+TARVEX_API const char16_t* TvxGetOpenWarning(TvxHandle handle) {
+  return Forward(handle, kNoText, [](CTarvexImpl& h) { return h.GetOpenWarning(); });
+}
 TARVEX_API int TvxLoadGroup(TvxHandle handle, int group) {
   return Forward(handle, 0, [&](CTarvexImpl& h) { return h.LoadGroup(group); });
 }

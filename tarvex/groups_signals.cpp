@@ -12,6 +12,7 @@ using namespace mdf4_fields;
 namespace {
 
 constexpr uint32_t kDGFirstCG = 1;
+constexpr uint32_t kDGData = 2;
 constexpr uint32_t kCGFirstCN = 1;
 constexpr uint32_t kCNName = 2;
 constexpr uint32_t kHDFirstDG = 0;
@@ -51,22 +52,83 @@ std::unique_ptr<m4Block> CTarvexImpl::NextBlock(std::unique_ptr<m4Block> block, 
 
 // Chains are followed through each offset once, so a damaged file with a link back into its
 // own chain ends the walk instead of looping.
+std::unique_ptr<m4Block> CTarvexImpl::FollowChain(const m4Block& from, uint32_t link, uint16_t expected_id,
+                                                  std::unordered_set<uint64_t>& visited, const std::string& lost) {
+  const uint64_t target = from.GetLink(link);
+  if (target == 0) return nullptr;
+  if (visited.count(target) != 0) {
+    NoteDamage(lost, from.GetOffset(), target, "leads back into its own chain");
+    return nullptr;
+  }
+  std::unique_ptr<m4Block> block = file4_.LoadLinkedBlock(from, link, expected_id);
+  if (!block) {
+    NoteDamage(lost, from.GetOffset(), target, WhyUnreadable(target));
+    return nullptr;
+  }
+  visited.insert(target);
+  return block;
+}
+
+const char* CTarvexImpl::WhyUnreadable(uint64_t offset) {
+  if (offset >= file4_.GetSize()) return "points past the end of the file";
+  m4BlockHeader header;
+  if (file4_.ReadBlockHeader(offset, header) && !BlockFitsFile(header, offset, file4_.GetSize()))
+    return "names a block that runs past the end of the file";
+  return "names no block of its kind";
+}
+
+void CTarvexImpl::NoteDamage(const std::string& lost, uint64_t from, uint64_t target, const char* why) {
+  NoteDamage("damaged file: " + lost + " could not be read: the link of the block at " + std::to_string(from) + " to " +
+             std::to_string(target) + " " + why);
+}
+
+void CTarvexImpl::NoteDamage(const std::string& text) {
+  if (damage_count_++ == 0) damage_ = text;
+}
+
+void CTarvexImpl::CheckGroupChains(const M4DGBlock& dg, const M4CGBlock& cg, int group) {
+  const std::string name = "group " + std::to_string(group);
+  std::unordered_set<uint64_t> visited;
+  int channels = 0;
+  for (auto cn = FollowChain(cg, kCGFirstCN, m4id::CN, visited, "the channels of " + name); cn;
+       cn = FollowChain(*cn, kNextLink, m4id::CN, visited,
+                        "the channels of " + name + " after its first " + std::to_string(channels)))
+    ++channels;
+  m4BlockHeader header;
+  const uint64_t data = dg.GetLink(kDGData);
+  if (data != 0 && !(file4_.ReadBlockHeader(data, header) && BlockFitsFile(header, data, file4_.GetSize())))
+    NoteDamage("the records of " + name, dg.GetOffset(), data, WhyUnreadable(data));
+}
+
 int CTarvexImpl::CollectGroups() {
   int count = 0;
   std::unordered_set<uint64_t> visited;
-  for (auto dg = file4_.LoadLinkedBlock(file4_.GetHDBlock(), kHDFirstDG, m4id::DG);
-       dg && visited.insert(dg->GetOffset()).second; dg = NextBlock(std::move(dg), kNextLink, m4id::DG)) {
-    auto cg = As<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
+  auto lost_groups = [&count] {
+    return count == 0 ? std::string("the file's groups") : "the groups after group " + std::to_string(count);
+  };
+  for (auto dg = FollowChain(file4_.GetHDBlock(), kHDFirstDG, m4id::DG, visited, lost_groups()); dg;
+       dg = FollowChain(*dg, kNextLink, m4id::DG, visited, lost_groups())) {
+    std::unordered_set<uint64_t> own;
+    auto cg = As<M4CGBlock>(FollowChain(*dg, kDGFirstCG, m4id::CG, own,
+                                        "the channel group of the data group at " + std::to_string(dg->GetOffset())));
     if (!cg) continue;
     if (cg->cycle_count != 0) {
       ++count;
       std::u16string name = BlockText(file4_.LoadLinkedBlock(*cg, kCGAcquisitionName, m4id::TX).get());
       group_names_.push_back(name.empty() ? Numbered(u"Group", count) : std::move(name));
       group_offsets4_.push_back(dg->GetOffset());
+      CheckGroupChains(static_cast<const M4DGBlock&>(*dg), *cg, count);
     }
     if (file4_.LoadLinkedBlock(*cg, kNextLink, m4id::CG)) return -1;  // unsorted
   }
   return count;
+}
+
+const char16_t* CTarvexImpl::GetOpenWarning() {
+  if (damage_.empty()) return nullptr;
+  std::string text = damage_;
+  if (damage_count_ > 1) text += " (and " + std::to_string(damage_count_ - 1) + " more damaged links)";
+  return SetText(std::u16string(text.begin(), text.end()));
 }
 
 int64_t CTarvexImpl::GetNSamples() const {

@@ -120,6 +120,8 @@ void CTarvexImpl::DropFile() {
   mdf3_.CloseFile();
   group_names_.clear();
   group_offsets4_.clear();
+  damage_.clear();
+  damage_count_ = 0;
   group_count_ = 0;
   start_time_ = 0;
   start_fraction_ = 0;
@@ -153,7 +155,9 @@ int CTarvexImpl::OpenMdf4File(const std::filesystem::path& path) {
 }
 
 int CTarvexImpl::OpenMdf3File(const std::filesystem::path& path) {
-  if (!mdf3_.Open(path)) return 0;
+  const int opened = mdf3_.Open(path);
+  if (!mdf3_.Damage().empty()) NoteDamage(mdf3_.Damage());
+  if (!opened) return 0;
   TakeMdf3StartTime();
   group_count_ = CountMdf3Groups();
   if (group_count_ <= 0) {

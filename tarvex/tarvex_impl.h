@@ -155,6 +155,9 @@ class CTarvexImpl {
   // Groups and signals.
   int GetNGroups() const { return group_count_; }
   const char16_t* GetGroupName(int group);
+  // What the last open could not read of its file: a chain of blocks that ends early, loops
+  // or points outside the file, named with what it leaves out; null when nothing was lost.
+  const char16_t* GetOpenWarning();
   int LoadGroup(int group);
   int GetNSignals() const { return signal_count_; }
   int64_t GetNSamples() const;
@@ -217,6 +220,19 @@ class CTarvexImpl {
   bool IsMdf4() const { return format_mdf4_ == 1; }
   int DetectVersion();
   int CollectGroups();
+  // The block a chain's link names, or null: at the chain's end, and where the link names no
+  // block of `expected_id`, one already in the chain or a place outside the file, which is
+  // noted as the loss of `lost`.
+  std::unique_ptr<m4Block> FollowChain(const m4Block& from, uint32_t link, uint16_t expected_id,
+                                       std::unordered_set<uint64_t>& visited, const std::string& lost);
+  // Notes the channels of the counted group `group` its chain leaves out, and its records
+  // when its data link points outside the file.
+  void CheckGroupChains(const M4DGBlock& dg, const M4CGBlock& cg, int group);
+  void NoteDamage(const std::string& lost, uint64_t from, uint64_t target, const char* why);
+  // The first damage's text is kept; later ones are counted.
+  void NoteDamage(const std::string& text);
+  // Why the block at offset cannot be read, as NoteDamage says it.
+  const char* WhyUnreadable(uint64_t offset);
   int OpenMdf4File(const std::filesystem::path& path);
   int OpenMdf3File(const std::filesystem::path& path);
   void TakeMdf4StartTime();
@@ -284,6 +300,8 @@ class CTarvexImpl {
   int signal_count_ = 0;
   std::vector<std::u16string> group_names_;
   std::vector<uint64_t> group_offsets4_;  // the data group of each counted group, in order
+  std::string damage_;                    // the first loss the open found, and how many it found
+  int damage_count_ = 0;
   int64_t start_time_ = 0;
   double start_fraction_ = 0;
   uint64_t start_time_ns_ = 0;

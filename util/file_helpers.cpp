@@ -65,26 +65,39 @@ bool IsTemporaryOf(const std::string& name, const std::string& target) {
   return false;
 }
 
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 // Removes the temporaries that saves of `path` left behind when they were killed: files of
-// this user, not changed for a minute, whose save no longer holds their lock.
-void RemoveStaleTemporaries(const std::string& path) {
+// this user whose save no longer holds their lock, last written before `target` was (its
+// modification time; null when there is none) or not changed for a minute. A temporary
+// written after the target may be a save still under way that has not taken its lock yet.
+void RemoveKilledSavesTemporaries(const std::string& path, const timespec* target) {
   const std::string::size_type slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string target = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   const time_t now = std::time(nullptr);
   while (const dirent* entry = readdir(dir)) {
-    if (!IsTemporaryOf(entry->d_name, target)) continue;
+    if (!IsTemporaryOf(entry->d_name, name)) continue;
     const int fd = openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) continue;
     struct stat status;
     if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() &&
-        now - status.st_mtime >= kStaleAfterSeconds && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        ((target && Before(status.st_mtim, *target)) || now - status.st_mtime >= kStaleAfterSeconds) &&
+        flock(fd, LOCK_EX | LOCK_NB) == 0)
       unlinkat(dirfd(dir), entry->d_name, 0);
     close(fd);
   }
   closedir(dir);
+}
+
+// The same with the target's modification time as it is on disk now.
+void RemoveKilledSavesTemporaries(const std::string& path) {
+  struct stat target;
+  RemoveKilledSavesTemporaries(path, stat(path.c_str(), &target) == 0 ? &target.st_mtim : nullptr);
 }
 
 bool CopyStream(FILE* in, FILE* out) {
@@ -114,9 +127,19 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
   return SaveThroughTemporaryFile(path, mode, replace, write, nullptr);
 }
 
-bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
-                              const std::function<bool(FILE*)>& write,
-                              const std::function<bool(const std::string& temporary)>& check) {
+namespace {
+
+// One save's temporary file: made locked beside the target; `fd` is its descriptor, `lock` a
+// second one on the same file that holds the lock until Finish.
+struct SaveTemporary {
+  std::string name;
+  int fd = -1;
+  int lock = -1;
+};
+
+// The first steps of every save: the target's write permission, the leftovers of killed
+// saves, the temporary file. False (errno set) when the save cannot begin.
+bool BeginSave(const std::string& path, bool replace, SaveTemporary* temporary) {
   // The rename needs only the folder's permission: a file the user may not write, or one
   // marked read-only, is refused here as opening it for writing would refuse it.
   struct stat existing;
@@ -125,33 +148,66 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
     errno = EACCES;
     return false;
   }
-  RemoveStaleTemporaries(path);
+  RemoveKilledSavesTemporaries(path);
   // A target that does not exist yet is no failure: errno names only a call that failed.
   errno = 0;
-  std::string temporary = path + kTemporaryInfix + "XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return false;
-  // The lock marks the file as a save in progress until this call ends, its check and rename
-  // included, whatever happens to the stream's descriptor; a killed save lets go of it.
-  const int lock = flock(fd, LOCK_EX) == 0 ? dup(fd) : -1;
-  FILE* file = fdopen(fd, "wb");
+  temporary->name = path + kTemporaryInfix + "XXXXXX";
+  temporary->fd = mkstemp(temporary->name.data());
+  if (temporary->fd < 0) return false;
+  // The lock marks the file as a save in progress until the save ends, its check and rename
+  // included, whatever happens to the writer's descriptor; a killed save lets go of it.
+  temporary->lock = flock(temporary->fd, LOCK_EX) == 0 ? dup(temporary->fd) : -1;
+  return true;
+}
+
+// The last steps: the check, the rename over the target (or the temporary's removal), and
+// the leftovers of saves killed since the last one. Returns `ok` and what followed; errno
+// holds the error of the step that failed.
+bool FinishSave(const std::string& path, bool replace, bool ok, SaveTemporary& temporary,
+                const std::function<bool(const std::string& temporary)>& check) {
+  if (ok && check) ok = check(temporary.name);
+  if (ok) ok = replace ? std::rename(temporary.name.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary.name, path);
+  const int error = errno;
+  if (!ok) unlink(temporary.name.c_str());
+  if (temporary.lock >= 0) close(temporary.lock);
+  // Saves killed since the one before (within the minute, too) left temporaries older than
+  // the file this save has written.
+  if (ok) RemoveKilledSavesTemporaries(path);
+  errno = error;
+  return ok;
+}
+
+}  // namespace
+
+bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
+                              const std::function<bool(FILE*)>& write,
+                              const std::function<bool(const std::string& temporary)>& check) {
+  SaveTemporary temporary;
+  if (!BeginSave(path, replace, &temporary)) return false;
+  FILE* file = fdopen(temporary.fd, "wb");
   if (!file) {
-    close(fd);
-    unlink(temporary.c_str());
-    if (lock >= 0) close(lock);
-    return false;
+    close(temporary.fd);
+    return FinishSave(path, replace, false, temporary, nullptr);
   }
   bool ok = write(file);
   ok = std::fflush(file) == 0 && ok;
-  ok = fchmod(fd, mode) == 0 && fsync(fd) == 0 && ok;
+  ok = fchmod(temporary.fd, mode) == 0 && fsync(temporary.fd) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
-  if (ok && check) ok = check(temporary);
-  if (ok) ok = replace ? std::rename(temporary.c_str(), path.c_str()) == 0 : RenameNoReplace(temporary, path);
-  const int error = errno;
-  if (!ok) unlink(temporary.c_str());
-  if (lock >= 0) close(lock);
-  errno = error;
-  return ok;
+  return FinishSave(path, replace, ok, temporary, check);
+}
+
+bool SaveThroughNamedTemporaryFile(const std::string& path, mode_t mode,
+                                   const std::function<bool(const std::string& temporary)>& write) {
+  SaveTemporary temporary;
+  if (!BeginSave(path, true, &temporary)) return false;
+  close(temporary.fd);
+  bool ok = write(temporary.name);
+  // The writer may have put a file of its own under the name: its permissions and sync are
+  // taken by the name.
+  const int written = ok ? open(temporary.name.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+  ok = ok && written >= 0 && fchmod(written, mode) == 0 && fsync(written) == 0;
+  if (written >= 0) close(written);
+  return FinishSave(path, true, ok, temporary, nullptr);
 }
 
 std::string EncodeBase64(const void* data, std::size_t length) {
@@ -416,7 +472,8 @@ bool DeflateStream(FILE* in, FILE* out) {
 bool GzipFile(const std::string& path, mode_t mode) {
   File source = OpenForReading(path);
   if (!source) return false;
-  return SaveThroughTemporaryFile(path + ".gz", mode, true, [&](FILE* out) { return DeflateStream(source.get(), out); });
+  return SaveThroughTemporaryFile(path + ".gz", mode, true,
+                                  [&](FILE* out) { return DeflateStream(source.get(), out); });
 }
 
 bool GzipFile(const std::string& path) {
@@ -498,7 +555,8 @@ bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path) {
 }
 
 bool ExtractZipEntry(const std::string& zip_path, const std::string& out_path, mode_t mode) {
-  const std::string folder = out_path.find('/') == std::string::npos ? "." : out_path.substr(0, out_path.rfind('/') + 1);
+  const std::string folder =
+      out_path.find('/') == std::string::npos ? "." : out_path.substr(0, out_path.rfind('/') + 1);
   return ExtractZipEntry(zip_path, out_path, mode, FreeSpace(folder));
 }
 

@@ -104,8 +104,10 @@ mode_t DefaultFileMode();
 // Saves a file safely: `write` fills a temporary file in the same folder, which then
 // takes the name `path` (with permissions `mode`) only when writing and syncing worked.
 // The temporary file is "<path>.saving-" and six random characters, locked while the save
-// runs; a save first removes such files of `path` and of "<path>.bak" that a killed save left
-// (this user's, unchanged for a minute and unlocked).
+// runs. A save removes such files of `path` and of "<path>.bak" that killed saves left (this
+// user's and unlocked): before it writes, those older than `path` or unchanged for a minute,
+// and once it has saved, those older than the file it wrote; a newer one, which a save under
+// way may not have locked yet, is kept.
 // With `replace` false an existing `path` is never overwritten and the save fails. With
 // `replace` an existing file that the user may not write, or that has no write permission
 // at all, fails the save (errno EACCES) before `write` is called, as opening it for
@@ -118,3 +120,8 @@ bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace
 bool SaveThroughTemporaryFile(const std::string& path, mode_t mode, bool replace,
                               const std::function<bool(FILE*)>& write,
                               const std::function<bool(const std::string& temporary)>& check);
+// The same for a writer that writes a file by its name (an image or archive library's): it
+// writes the temporary file named `temporary`, which then takes the name `path` (replacing
+// it) with permissions `mode` once it is synced; false from `write` abandons the save.
+bool SaveThroughNamedTemporaryFile(const std::string& path, mode_t mode,
+                                   const std::function<bool(const std::string& temporary)>& write);

@@ -28,6 +28,7 @@
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
+#include "util/program_log.h"
 #include "util/utilities.h"
 
 namespace {
@@ -319,5 +320,6 @@ int KordalRT::OnExit() {
   kordal::gui::SetMainWindow(nullptr);
   registry->Flush();
   wxApp::OnExit();
+  kordal::log::ProcessLog().Flush();
   return 1;
 }

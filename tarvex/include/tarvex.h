@@ -62,6 +62,11 @@ TARVEX_API void* TvxGetMDF4File(TvxHandle handle);
 /* Groups and signals. */
 TARVEX_API int TvxGetNGroups(TvxHandle handle);
 TARVEX_API const char16_t* TvxGetGroupName(TvxHandle handle, int group);
+/* What the last TvxOpenMDF4 could not read of the file: a chain of blocks that ends early,
+   loops or points outside the file, with what it leaves out ("damaged file: the groups after
+   group 1 could not be read: ..."). Null when the file was read whole or no file was opened. After
+   an open that failed it says why, when the damage was the reason. */
+TARVEX_API const char16_t* TvxGetOpenWarning(TvxHandle handle);
 TARVEX_API int TvxLoadGroup(TvxHandle handle, int group);
 TARVEX_API int TvxGetNSignals(TvxHandle handle);
 TARVEX_API int64_t TvxGetNSamples(TvxHandle handle);

@@ -39,4 +39,17 @@ bool BlockStream::Charge(std::uint64_t bytes) {
   return true;
 }
 
+bool BlockStream::EnterChainLink(std::unordered_set<std::uint32_t>& seen, std::uint32_t link,
+                                 std::uint64_t block_size) {
+  const char* why = !seen.insert(link).second   ? "leads back into its own chain"
+                    : link >= size_             ? "points past the end of the file"
+                    : link + block_size > size_ ? "names a block that runs past the end of the file"
+                    : !Charge(block_size)       ? "lies past what the reader takes from a file of this size"
+                    : !Seek(link)               ? "cannot be reached"
+                                                : nullptr;
+  if (why == nullptr) return true;
+  if (broken_links_++ == 0) first_broken_link_ = "the first to " + std::to_string(link) + " (" + why + ")";
+  return false;
+}
+
 }  // namespace tarvex::mdf3

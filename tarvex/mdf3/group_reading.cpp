@@ -22,7 +22,7 @@ constexpr std::size_t kHexMarkerDigits = 16;
 class ChainWalk {
  public:
   bool Enter(BlockStream& stream, std::uint32_t link, std::uint64_t block_size) {
-    return link != 0 && seen_.insert(link).second && stream.Charge(block_size) && stream.Seek(link);
+    return link != 0 && stream.EnterChainLink(seen_, link, block_size);
   }
 
  private:

@@ -73,6 +73,7 @@ int CMdf::Open(const std::filesystem::path& path) {
   open_ = false;
   ReleaseTree();
 
+  damage_.clear();
   stream_ = std::fopen(path.c_str(), "rbe");
   if (!stream_) return 0;
   open_ = true;
@@ -100,6 +101,11 @@ int CMdf::Open(const std::filesystem::path& path) {
     if (!stream.Seek(first_link) || !first_data_group_->Read(stream, this)) return Fail();
     ReadDataGroupChain(stream);
   }
+  if (stream.BrokenLinks() != 0)
+    damage_ = "damaged file: " + std::to_string(stream.BrokenLinks()) +
+              (stream.BrokenLinks() == 1 ? " link of its blocks names" : " links of its blocks name") +
+              " nothing that can be read, " + stream.FirstBrokenLink() + "; what lies behind " +
+              (stream.BrokenLinks() == 1 ? "it" : "them") + " is missing";
   return Compose() ? 1 : Fail();
 }
 
@@ -220,7 +226,7 @@ void CMdf::ReadDataGroupChain(BlockStream& stream) {
   while (current->GetNextLink() != 0) {
     const std::uint32_t link = current->GetNextLink();
     // A link that cannot be reached, or that loops back into the chain, ends it here.
-    if (!seen.insert(link).second || !stream.Charge(CDGBlock::kSize) || !stream.Seek(link)) {
+    if (!stream.EnterChainLink(seen, link, CDGBlock::kSize)) {
       current->ClearNextLink();
       break;
     }

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,6 +30,9 @@ class CMdf : public CMdfBase {
   // Opens the file and reads its block tree, releasing the tree of an earlier open first.
   // 1 on success; 0 with the stream closed and no block left behind on failure.
   int Open(const std::filesystem::path& path);
+  // What the last Open could not read of its file (links of its block tree that name nothing
+  // it can read); empty when it read the whole tree.
+  const std::string& Damage() const { return damage_; }
   // Closes the stream; the block tree stays until the next open or the destructor.
   void CloseFile();
 
@@ -99,6 +103,7 @@ class CMdf : public CMdfBase {
   bool message_flag_ = true;
   std::uint16_t code_page_ = kCodePageWindows1252;
   MessageHook message_hook_;
+  std::string damage_;
 };
 
 }  // namespace tarvex::mdf3

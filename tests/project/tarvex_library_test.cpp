@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <tarvex.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,7 +35,7 @@ TEST(TarvexLibraryBinding, LoadsByAbsolutePathAndResolvesEveryEntryPoint) {
   ASSERT_NE(library.module, nullptr);
   const std::vector<const char*> names = TarvexLibrary::EntryPointNames();
   const std::vector<void*> entries = library.EntryPoints();
-  ASSERT_EQ(names.size(), 38u);
+  ASSERT_EQ(names.size(), 39u);
   ASSERT_EQ(entries.size(), names.size());
   for (size_t i = 0; i < names.size(); ++i) EXPECT_NE(entries[i], nullptr) << names[i];
   library.Unload();
@@ -83,6 +85,7 @@ TEST(TarvexLibraryBinding, GivesTheValuesOfTheLibraryCalledDirectly) {
     const std::u16string path = Wide(std::string(TARVEX_TEST_DATA) + "/handle/signals.mf4");
     ASSERT_EQ(library.OpenMDF4(path.c_str()), 1);
     ASSERT_EQ(TvxOpenMDF4(direct, path.c_str()), 1);
+    EXPECT_EQ(library.GetOpenWarning(), nullptr);
     const int groups = library.GetNGroups();
     ASSERT_GT(groups, 0);
     ASSERT_EQ(groups, TvxGetNGroups(direct));
@@ -116,6 +119,24 @@ TEST(TarvexLibraryBinding, GivesTheValuesOfTheLibraryCalledDirectly) {
   TvxExitDll(direct);
   library.ExitDll();
   library.Unload();
+}
+
+// A file cut short opens with the groups it holds whole, and the binding reads what was lost.
+TEST(TarvexLibraryBinding, ReadsWhatTheOpenOfADamagedFileLost) {
+  const fs::path whole = fs::path(TARVEX_TEST_DATA) / "handle" / "signals.mf4";
+  const fs::path cut = fs::temp_directory_path() / ("kordal_cut_" + std::to_string(::getpid()) + ".mf4");
+  fs::copy_file(whole, cut, fs::copy_options::overwrite_existing);
+  fs::resize_file(cut, fs::file_size(whole) - 1);
+  TarvexLibrary library;
+  library.Load(Wide(TARVEX_LIBRARY));
+  ASSERT_NE(library.InitDll(), nullptr);
+  ASSERT_EQ(library.OpenMDF4(Wide(cut.string()).c_str()), 1);
+  EXPECT_EQ(library.GetNGroups(), 1);
+  EXPECT_EQ(Text(library.GetOpenWarning()).rfind(u"damaged file: the groups after group 1 could not be read", 0), 0u)
+      << kordal::text::Utf16ToUtf8(Text(library.GetOpenWarning()));
+  library.ExitDll();
+  library.Unload();
+  fs::remove(cut);
 }
 
 TEST(TarvexLibraryBinding, WrappersNeverCallWhatCannotBeReached) {

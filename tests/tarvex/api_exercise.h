@@ -98,6 +98,7 @@ inline bool ExerciseApi(const std::string& path, int max_signals = 16) {
   if (!h) return false;
   const std::u16string wide(path.begin(), path.end());
   const bool opened = TvxOpenMDF4(h, wide.c_str()) == 1;
+  TvxGetOpenWarning(h);
   if (opened) {
     TvxGetFileTime(h);
     TvxGetTimeFraction(h);

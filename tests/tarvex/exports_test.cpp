@@ -22,7 +22,7 @@ const std::set<std::string> kReaderFunctions = {
     "TvxGetMDF4File",      "TvxGetSignalDetail",   "TvxGetRecordSize",
     "TvxGetRecord",        "TvxGetInvalidBytes",   "TvxGetTimerQualityClass",
     "TvxGetVersion",       "Tvxget_tz_offset_min", "Tvxget_dst_offset_min",
-    "Tvxget_time_flags",   "TvxGetDataEx",
+    "Tvxget_time_flags",   "TvxGetDataEx",         "TvxGetOpenWarning",
 };
 
 // The COM server's entry points join these when the library becomes a COM server.
@@ -48,7 +48,7 @@ std::set<std::string> DefinedDynamicSymbols(const std::string& library) {
 }  // namespace
 
 TEST(TarvexExports, ExactlyTheReaderFunctions) {
-  ASSERT_EQ(kReaderFunctions.size(), 38u);
+  ASSERT_EQ(kReaderFunctions.size(), 39u);
   std::set<std::string> expected = kReaderFunctions;
   expected.insert(kComServerFunctions.begin(), kComServerFunctions.end());
   EXPECT_EQ(DefinedDynamicSymbols(TARVEX_LIBRARY), expected);

@@ -451,20 +451,23 @@ pid_t SaveInAChild(const std::string& path, bool killed, int* release) {
   return child;
 }
 
-void MakeOld(const fs::path& path) {
-  const timespec times[2] = {{std::time(nullptr) - 120, 0}, {std::time(nullptr) - 120, 0}};
+void SetModified(const fs::path& path, time_t when) {
+  const timespec times[2] = {{when, 0}, {when, 0}};
   utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
+void MakeOld(const fs::path& path) { SetModified(path, std::time(nullptr) - 120); }
 
 }  // namespace
 
-// A save killed half-way leaves its temporary file: the next save of that name removes it once
-// it is stale, but not one a running save still holds, nor one changed within the minute, nor
-// a file of another name.
+// A save killed half-way leaves its temporary file: the next save of that name removes it, the
+// one killed a moment before too, but not one a running save still holds, nor one written after
+// the file the save wrote (a save under way may not hold its lock yet), nor a file of another
+// name.
 TEST(SafeSave, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
   ScratchFolder folder;
   const std::string path = folder / "config.daq";
   WriteText(path, "old");
+  MakeOld(path);
   // Each save in a child cleans up first, so the files are made old only once all are there.
   ASSERT_GT(SaveInAChild(path, true, nullptr), 0);
   const std::vector<std::string> recent = NamesStartingWith(folder.path, "config.daq.saving-");
@@ -482,13 +485,17 @@ TEST(SafeSave, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
     WriteText(folder / other, "keep");
     MakeOld(folder / other);
   }
+  const std::string newer = "config.daq.saving-NEWER1";
+  WriteText(folder / newer, "a save under way");
+  SetModified(folder / newer, std::time(nullptr) + 3600);
 
   EXPECT_TRUE(SaveThroughTemporaryFile(path, 0600, true, [](FILE* out) { return std::fputs("new", out) >= 0; }));
   EXPECT_EQ(ReadText(path), "new");
-  // Left: the recent one, the running one and the two of other names.
+  // Left: the running one, the newer one and the two of other names.
   const std::vector<std::string> after = NamesStartingWith(folder.path, "config.daq.");
   EXPECT_EQ(after.size(), 4u);
-  EXPECT_EQ(std::count(after.begin(), after.end(), recent[0]), 1);
+  EXPECT_EQ(std::count(after.begin(), after.end(), recent[0]), 0) << "killed a moment before the save";
+  EXPECT_EQ(std::count(after.begin(), after.end(), newer), 1);
   EXPECT_TRUE(NamesStartingWith(folder.path, "config.daq.bak.").empty());
   for (const char* other : {"config.daq.backup", "config.daq.saving-abc"})
     EXPECT_EQ(std::count(after.begin(), after.end(), other), 1) << other;
@@ -498,7 +505,33 @@ TEST(SafeSave, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
   int status = 0;
   waitpid(running, &status, 0);
   EXPECT_EQ(ReadText(path), "new") << "the held save failed when let go";
-  EXPECT_EQ(NamesStartingWith(folder.path, "config.daq.saving-").size(), 2u);  // the recent one and "abc"
+  EXPECT_EQ(NamesStartingWith(folder.path, "config.daq.saving-").size(), 2u);  // the newer one and "abc"
+}
+
+// A writer that writes by the file's name goes through the same temporary, and its save removes
+// what a save killed a moment before left.
+TEST(SafeSave, ASaveByNameWritesThroughTheTemporaryAndRemovesKilledSavesLeftovers) {
+  ScratchFolder folder;
+  const std::string path = folder / "figure.png";
+  const fs::path killed = folder / "figure.png.saving-KILLED";
+  WriteText(killed, "half");
+  SetModified(killed, std::time(nullptr) - 2);
+  std::string written_name;
+  EXPECT_TRUE(SaveThroughNamedTemporaryFile(path, 0640, [&](const std::string& temporary) {
+    written_name = temporary;
+    WriteText(temporary, "picture");
+    return true;
+  }));
+  EXPECT_EQ(written_name.rfind(path + ".saving-", 0), 0u) << written_name;
+  EXPECT_EQ(ReadText(path), "picture");
+  EXPECT_EQ(Permissions(path), 0640u);
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(SaveThroughNamedTemporaryFile(path, 0640, [](const std::string& temporary) {
+    WriteText(temporary, "refused");
+    return false;
+  }));
+  EXPECT_EQ(ReadText(path), "picture");
+  EXPECT_TRUE(NamesStartingWith(folder.path, "figure.png.").empty());
 }
 
 TEST(SafeSave, NewFilesFollowTheUmask) {

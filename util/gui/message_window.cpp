@@ -12,6 +12,7 @@
 
 #include "platform/sound/event_sound.h"
 #include "util/gui/window_helpers.h"
+#include "util/log.h"
 
 namespace kordal::gui {
 
@@ -208,7 +209,7 @@ int PopupIconStyle(int style) {
 
 void HandleUserMessage(wxMessageBoxFrame* box, const wxCommandEvent& event) {
   if (event.GetString().empty()) {
-    wxLogMessage("wxUserMessageBox was empty");
+    kordal::log::Entry("wxUserMessageBox was empty");
     return;
   }
   if (box) box->AddMessage(event.GetString(), event.GetInt());
@@ -216,7 +217,7 @@ void HandleUserMessage(wxMessageBoxFrame* box, const wxCommandEvent& event) {
 
 void HandleUserClearMessage(wxMessageBoxFrame* box, const wxCommandEvent& event) {
   if (event.GetString().empty()) {
-    wxLogMessage("wxUserClearMessageBox was empty");
+    kordal::log::Entry("wxUserClearMessageBox was empty");
     return;
   }
   if (box) box->RemoveMessage(event.GetString(), event.GetInt());
@@ -224,7 +225,7 @@ void HandleUserClearMessage(wxMessageBoxFrame* box, const wxCommandEvent& event)
 
 void HandleUserPopup(const wxCommandEvent& event) {
   if (event.GetString().empty()) {
-    wxLogMessage("wxUserPopupMessage was empty");
+    kordal::log::Entry("wxUserPopupMessage was empty");
     return;
   }
   wxNotificationMessage notification("KordalRT", event.GetString(), nullptr, PopupIconStyle(event.GetInt()));

@@ -45,7 +45,7 @@ void PauseHeadless() {
 void PostRequest(wxEventType type, const wxString& text, int value, const char* failure) {
   wxWindow* window = main_window.load();
   if (!window) {
-    wxLogMessage("%s", failure);
+    kordal::log::Entry(failure);
     return;
   }
   auto* event = new wxCommandEvent(type, 0);
@@ -119,7 +119,8 @@ int AskOnGuiThread(const wxString& message, const wxString& caption, int style, 
 int ShowModalOnGuiThread(const std::function<int()>& show, int unanswered, const wxString& what) {
   if (wxIsMainThread()) return show();
   auto answer_without_asking = [&](const char* reason) {
-    wxLogMessage("ShowMessageBox: %s; answered %s without asking: %s", reason, AnswerName(unanswered), what);
+    kordal::log::Entry(std::string("ShowMessageBox: ") + reason + "; answered " + AnswerName(unanswered) +
+                       " without asking: " + what.utf8_string());
     return unanswered;
   };
   if (!wxTheApp) return answer_without_asking("there is no GUI thread");
@@ -163,7 +164,7 @@ int MessageIconStyle(int box_style) {
   return wxICON_INFORMATION;
 }
 
-void InstallLogHooks() {
+void InstallLogHooks(kordal::log::ProgramLog& log) {
   kordal::log::SetBoxHook([](const std::string& text, const std::string& caption) {
     const wxString message = wxString::FromUTF8(text);
     const bool fatal = caption == kordal::log::kFatalCaption;
@@ -177,12 +178,13 @@ void InstallLogHooks() {
     if (fatal && !wxIsMainThread()) std::fprintf(stderr, "%s: %s", caption.c_str(), text.c_str());
     ShowMessageBox(message, wxString::FromUTF8(caption), wxOK | wxICON_ERROR);
   });
-  kordal::log::SetEntryHook([](int, const std::string& text) {
-    // Worker threads keep the widget library's logging switched off: the GUI log target
-    // would turn each of their diagnostic lines into a box, and every box runs a modal loop
-    // in which the window's own dialogs would nest.
-    if (!wxIsMainThread()) return;
-    wxLogMessage("%s", wxString::FromUTF8(text));
+  kordal::log::SetEntryHook([&log](int, const std::string& text) {
+    // The widget library's log stays off on every thread (its GUI target would turn each line
+    // into a box); the program's log takes the entries, queued, so no thread waits for it.
+    if (wxIsMainThread() && wxLog::IsEnabled())
+      wxLogMessage("%s", wxString::FromUTF8(text));
+    else
+      log.Add(text);
   });
 }
 
@@ -190,7 +192,7 @@ void InstallLogHooks() {
 
 void wxUserMessageBox(const wxString& text, int style) {
   if (kordal::gui::IsHeadless()) {
-    wxLogMessage("%s", text);
+    kordal::log::Entry(text.utf8_string());
     return;
   }
   kordal::gui::PostRequest(wxEVT_USER_MESSAGE_BOX, text, style, "Failed to send wxUserMessageBox");

@@ -13,6 +13,8 @@
 #include <chrono>
 #include <functional>
 
+#include "util/program_log.h"
+
 // Command events posted to the main window; string payload = text, int payload = icon
 // style (message, popup) or repeat count to remove (clear).
 wxDECLARE_EVENT(wxEVT_USER_MESSAGE_BOX, wxCommandEvent);
@@ -74,8 +76,10 @@ int MessageIconStyle(int box_style);
 
 // Routes logmessage reports: boxes on the GUI thread to ShowMessageBox, error boxes of
 // other threads to the message window, fatal boxes of other threads to ShowMessageBox (and
-// standard error, as the process ends), entries of the GUI thread to the widget library's
-// log; entries of other threads are dropped, as their logging is switched off.
-void InstallLogHooks();
+// standard error, as the process ends). Log entries of every thread go to `log` (the
+// program's log, util/program_log.h), never to a window; only where the GUI thread has the
+// widget library's logging on (the DAQ hardware report collects its lines so) do its entries
+// go to the widget library's log instead. `log` must outlive the hooks.
+void InstallLogHooks(kordal::log::ProgramLog& log = kordal::log::ProcessLog());
 
 }  // namespace kordal::gui

@@ -80,6 +80,7 @@ int main(int argc, char** argv) {
   CHECK(Equals(TvxGetGroupName(handle, 0), "Engine"));
   CHECK(Equals(TvxGetGroupName(handle, 1), "Group2"));
   CHECK(TvxGetGroupName(handle, 2) == NULL);
+  CHECK(TvxGetOpenWarning(handle) == NULL);
   CHECK(TvxGetFileTime(handle) == 2);
   CHECK(TvxGetTimeFraction(handle) == 0.5);
   CHECK(TvxGetNanoTimeUTC(handle) == 2500000000u);

@@ -7,7 +7,7 @@
 
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
-#include "util_gui/log_recorder.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -123,7 +123,7 @@ TEST_F(MessageWindow, WorkerRequestsReachTheWindowThroughTheMainWindow) {
   main->Bind(wxEVT_USER_MESSAGE_BOX, [this](wxCommandEvent& e) { HandleUserMessage(box, e); });
   main->Bind(wxEVT_USER_CLEAR_MESSAGE_BOX, [this](wxCommandEvent& e) { HandleUserClearMessage(box, e); });
   kordal::gui::SetMainWindow(main);
-  kordal::test::LogRecorder log;
+  LogCapture log;  // the log layer's entries, which reach the program's log
 
   std::thread worker([] {
     wxUserMessageBox("Alarm 1 tripped", wxICON_WARNING);

@@ -12,12 +12,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "util/gui/message_window.h"
 #include "util/gui/messages.h"
+#include "tests/support/log_capture.h"
 #include "util/log.h"
+#include "util/program_log.h"
 #include "util/utilities.h"
 #include "util_gui/log_recorder.h"
 #include "tests/support/user_input.h"
@@ -133,7 +137,7 @@ TEST_F(MessageRequests, WorkerRequestsArriveInOrderWithTheirPayloads) {
 }
 
 TEST_F(MessageRequests, HeadlessMessageIsLoggedOnceUnchangedAndNotQueued) {
-  LogRecorder log;
+  LogCapture log;  // the log layer's entries, which reach the program's log
   kordal::gui::SetHeadless(true);
   wxUserMessageBox("Load 100% at %s %d", wxICON_WARNING);
   Deliver();
@@ -150,7 +154,7 @@ TEST_F(MessageRequests, HeadlessStillPostsPopupsAndClears) {
 }
 
 TEST_F(MessageRequests, WithoutMainWindowEachRequestLogsItsFailure) {
-  LogRecorder log;
+  LogCapture log;  // the log layer's entries, which reach the program's log
   kordal::gui::SetMainWindow(nullptr);
   wxUserMessageBox("a", wxICON_ERROR);
   wxUserPopupMessage("b", 0);
@@ -316,7 +320,7 @@ TEST_F(MessageRequests, WorkerBoxWhileTheGuiThreadJoinsWorkersGetsTheHeadlessAns
   for (const bool asked_first : {false, true}) {
     SCOPED_TRACE(asked_first ? "asked before the join" : "asked during the join");
     StandInUser user(wxID_YES);
-    LogRecorder log;
+    LogCapture log;  // the log layer's entries, which reach the program's log
     std::atomic<int> answer{0};
     std::atomic<bool> go{!asked_first};
     std::thread worker;
@@ -381,18 +385,37 @@ TEST_F(MessageRequests, LogHooksShowGuiThreadBoxesModallyAndLogEntries) {
 }
 
 // A GUI log target shows every entry as a modal box at the next idle time; entries from the
-// acquisition and analysis threads would open one box after another while a run goes on.
-TEST_F(MessageRequests, LogHooksKeepWorkerEntriesOutOfTheWidgetLibrarysLog) {
-  LogRecorder log;
-  kordal::gui::InstallLogHooks();
-  std::thread worker([] {
-    kordal::log::Entry("Offset and sync finished, starting DAQ...");
-    logtext(LOG_NOTICE, "worker notice\n");
-  });
-  worker.join();
-  kordal::log::Entry("GUI thread entry");
+// acquisition and analysis threads would open one box after another while a run goes on. So
+// every thread's entries go to the program's log, the GUI thread's too while the widget
+// library's logging is off (as the program keeps it); only while a report has it on do the
+// GUI thread's entries go there.
+TEST_F(MessageRequests, LogHooksSendEveryThreadsEntriesToTheProgramsLogAndNoneToAWindow) {
+  LogRecorder widget_log;
+  std::mutex mutex;
+  std::vector<std::string> program_log;
+  {
+    kordal::log::ProgramLog log([&](const std::string& line) {
+      std::lock_guard<std::mutex> lock(mutex);
+      program_log.push_back(line.substr(line.find(" KordalRT: ") + 11));
+    });
+    kordal::gui::InstallLogHooks(log);
+    std::thread worker([] {
+      kordal::log::Entry("Offset and sync finished, starting DAQ...");
+      logtext(LOG_NOTICE, "worker notice\n");
+    });
+    worker.join();
+    kordal::log::Entry("GUI thread entry, the widget library's log on");
+    {
+      wxLogNull off;
+      kordal::log::Entry("GUI thread entry, the widget library's log off");
+    }
+    log.Flush();
+    kordal::log::SetEntryHook(nullptr);
+  }
   Deliver();
-  EXPECT_EQ(log.Entries(), std::vector<std::string>{"GUI thread entry"});
+  EXPECT_EQ(widget_log.Entries(), std::vector<std::string>{"GUI thread entry, the widget library's log on"});
+  EXPECT_EQ(program_log, (std::vector<std::string>{"Offset and sync finished, starting DAQ...", "worker notice",
+                                                   "GUI thread entry, the widget library's log off"}));
   EXPECT_TRUE(window->requests.empty());
 }
 
