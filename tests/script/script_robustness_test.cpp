@@ -296,18 +296,22 @@ TEST_F(ScriptRobustness, NaNSampleIsRefusedInACsvAndSkippedByTheDigitiser) {
 
 // --- A file opened again ----------------------------------------------------------------------
 
-// "input-file" releases the record before it opens the file. The record kept its crank
-// resolution without the theta table, and a CSV of a resolution that table already suited
-// left it unbuilt, so the end-of-combustion search read through a null table. A script that
-// opens its file again, and a second run of the script on the same record, analyse as the
-// first opening did.
+// "input-file" releases the record before it opens the file, and the record keeps its crank
+// resolution without the theta table. The CSV reader, finding a resolution that suited its
+// file, left the table unbuilt and the end-of-combustion search read through it. A script
+// that opens its file again, and a second run of the script on the same record, analyse as
+// the first opening did, with either reader.
 TEST_F(ScriptRobustness, FileOpenedAgainOnTheSameRecordGivesTheFirstResults) {
   std::ofstream(dir_ / "csv-nan-needle.csv", std::ios::binary)
       << WithoutNaN(ReadFile(fs::path(KORDAL_TEST_DATA) / "csv-nan-needle.csv"));
-  const std::vector<std::string> lines = ScriptLines("csv-nan-needle.kcf");
-  const auto run = [&lines](ScriptState& state) {
-    for (const std::string& line : lines) Script_Execute_Line(state, line.c_str());
-  };
+  std::vector<std::string> ifile;
+  std::istringstream prelude(std::string(script_engine::kPrelude) + "analyse all\nrun-analysis\n");
+  for (std::string line; std::getline(prelude, line);) ifile.push_back(line);
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    uint32_t crank_resolution;
+  } cases[] = {{"CSV", ScriptLines("csv-nan-needle.kcf"), kDefaultCrankResolution}, {"I-File", ifile, 360}};
   // The results that read the theta table, and two that follow from the end of combustion.
   constexpr uint32_t kTypes[] = {AnalysisType::EEOC, AnalysisType::TLA, AnalysisType::BURN_ANGLE_50,
                                  AnalysisType::BURN_ANGLE_90};
@@ -319,24 +323,31 @@ TEST_F(ScriptRobustness, FileOpenedAgainOnTheSameRecordGivesTheFirstResults) {
         values.push_back(config->results[type].data[cycle]);
     return values;
   };
-  ScriptState state;
-  state.file = file_.get();
-  ASSERT_TRUE(Script_Create_State(state));
-  run(state);
-  const std::vector<float> first = results(state);
-  ASSERT_EQ(first.size(), 3 * std::size(kTypes));
-  for (uint32_t cycle = 0; cycle < 3; ++cycle) EXPECT_NE(first[cycle], state.settings.settings.eeoc_default) << cycle;
-  run(state);  // the script's lines once more in the same run
-  EXPECT_EQ(results(state), first);
-  Script_Release_State(state);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_.reset(Create_FileData());
+    const auto run = [&c](ScriptState& state) {
+      for (const std::string& line : c.lines) Script_Execute_Line(state, line.c_str());
+    };
+    ScriptState state;
+    state.file = file_.get();
+    ASSERT_TRUE(Script_Create_State(state));
+    run(state);
+    const std::vector<float> first = results(state);
+    ASSERT_EQ(first.size(), 3 * std::size(kTypes));
+    for (uint32_t cycle = 0; cycle < 3; ++cycle) EXPECT_NE(first[cycle], state.settings.settings.eeoc_default);
+    run(state);  // the script's lines once more in the same run
+    EXPECT_EQ(results(state), first);
+    Script_Release_State(state);
 
-  ScriptState second;
-  second.file = file_.get();
-  ASSERT_TRUE(Script_Create_State(second));
-  run(second);
-  EXPECT_EQ(results(second), first);
-  EXPECT_EQ(file_->crank_resolution, kDefaultCrankResolution);
-  Script_Release_State(second);
+    ScriptState second;
+    second.file = file_.get();
+    ASSERT_TRUE(Script_Create_State(second));
+    run(second);
+    EXPECT_EQ(results(second), first);
+    EXPECT_EQ(file_->crank_resolution, c.crank_resolution);
+    Script_Release_State(second);
+  }
 }
 
 // --- Files ----------------------------------------------------------------------------------------
