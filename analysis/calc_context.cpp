@@ -32,7 +32,9 @@ uint32_t sub_step_of(const FileData* file) { return std::max<uint32_t>(1, Degree
 }  // namespace
 
 bool Is_Calculation_Channel(const FileData* file, uint32_t channel) {
-  if (file == nullptr || file->channels == nullptr || channel >= file->number_of_channels) return false;
+  // The end-of-combustion and loss-angle searches read the file's theta table too.
+  if (file == nullptr || file->channels == nullptr || file->theta == nullptr || channel >= file->number_of_channels)
+    return false;
   const ChannelData& c = file->channels[channel];
   const Abscissa& a = c.abscissa;
   return c.data != nullptr && c.samples_per_cycle != 0 && a.type == ABSCISSA_CRANKANGLE && a.number_of_blocks != 0 &&

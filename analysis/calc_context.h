@@ -14,8 +14,8 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/filedata.h"
 
-// True for a crank-angle channel with built lookups and data: what every calculation of
-// this family needs.
+// True for a crank-angle channel with built lookups and data in a file with a theta table:
+// what every calculation of this family needs.
 bool Is_Calculation_Channel(const FileData* file, uint32_t channel);
 // ... and cycle is one of its stored cycles (the live ring's included).
 bool Is_Calculation_Cycle(const FileData* file, uint32_t channel, uint32_t cycle);

@@ -220,7 +220,7 @@ FileData* Create_FileData() {
   }
   file->time_resolution = 1e-5;
   Initialise_EngineData(&file->engine);
-  Set_Crank_Resolution(file, 7200);
+  Ensure_Theta_Table(file);
   file->number_of_threads = 2;
   return file;
 }
@@ -589,6 +589,13 @@ void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution) {
   file->crank_resolution = samples_per_revolution;
   file->samples_per_cycle = samples_per_cycle;
   file->samples_per_degree = samples_per_degree;
+}
+
+bool Ensure_Theta_Table(FileData* file) {
+  if (file == nullptr) return false;
+  if (file->theta == nullptr)
+    Set_Crank_Resolution(file, file->crank_resolution != 0 ? file->crank_resolution : kDefaultCrankResolution);
+  return file->theta != nullptr;
 }
 
 bool Set_Time_Resolution(FileData* file, double milliseconds) {

@@ -197,6 +197,9 @@ struct ChannelData {
 
 // --- Data file ----------------------------------------------------------------------------------
 inline constexpr size_t kFileNameSize = 4096;
+// Samples per revolution of a new record's theta table, and of an I-File without
+// crank-angle data.
+inline constexpr uint32_t kDefaultCrankResolution = 7200;
 
 enum FileType : int32_t { FILE_TYPE_NONE = 0, FILE_TYPE_IFILE = 1, FILE_TYPE_CSV = 2 };
 
@@ -263,6 +266,9 @@ bool Get_Cycle_Timing(const FileData* file, CycleTiming* timing);
 FileData* Create_FileData();
 void Initialise_EngineData(EngineData* engine);
 void Initialise_Channel(ChannelData* channel);
+// Frees everything the record holds, the theta table included; the engine, the cycle count
+// and both resolutions stay, so a reader loading into the record again must build the table
+// anew (Ensure_Theta_Table). False for a null file.
 bool Release_FileData(FileData* file);
 // Frees the block that the pointer at `holder` points to and nulls it; false when there
 // was nothing to free. Does not release what the block owns.
@@ -305,6 +311,10 @@ bool Set_Number_Of_Cycles(FileData* file, AnalysisCollection* collection, uint32
 // Rebuilds the theta table for the engine's strokes; 0 and resolutions above 2^22 are
 // ignored, and a failed allocation keeps the old table and resolution.
 void Set_Crank_Resolution(FileData* file, uint32_t samples_per_revolution);
+// Builds the theta table of a record that has none (a released one) for the crank
+// resolution it kept, or a new record's where it has none; a built table is left as it is.
+// False when the table could not be allocated (reported as Set_Crank_Resolution reports it).
+bool Ensure_Theta_Table(FileData* file);
 // Accepts only whole multiples or divisors of the current step that every TIME channel's
 // first-block spacing can follow exactly; otherwise nothing changes.
 bool Set_Time_Resolution(FileData* file, double milliseconds);

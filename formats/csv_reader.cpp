@@ -523,6 +523,9 @@ int load_csv_file_header(FileData* file, const char* file_path, const Abscissa* 
     logmessage(LOG_ERROR, "Abscissa type must be crank angle or time based\n");
     return 0;
   }
+  // A record released for this file (a script opening a file again) kept its resolution but
+  // not its theta table.
+  if (!Ensure_Theta_Table(file)) return 0;
   const std::string path = file_path;
   Copy_Bounded_Text(file->filename, sizeof file->filename, path.c_str());
 

@@ -26,7 +26,6 @@ constexpr uint32_t kMaxGroups = 100;
 constexpr uint32_t kMaxDatfor = 16;
 constexpr uint64_t kFirstDataPosition = 1025;
 constexpr uint32_t kMaxCrankResolution = 1u << 22;
-constexpr uint32_t kDefaultCrankResolution = 7200;
 constexpr double kRatioTolerance = 1e-6;  // relative; resolutions are decimal fractions
 // A corrupt file must not make the reader allocate without bound: what one load asks
 // for is held to a multiple of the file's size (a real file needs far less).

@@ -39,6 +39,11 @@ TEST(CalcContext, ChannelCheckRefusesWhatCalculationsCannotRead) {
   file->channels[0].abscissa.type = ABSCISSA_TIME;
   EXPECT_FALSE(Is_Calculation_Channel(file.get(), 0));
   file->channels[0].abscissa.type = ABSCISSA_CRANKANGLE;
+  // The end-of-combustion and loss-angle searches read the file's theta table.
+  float* const theta = file->theta;
+  file->theta = nullptr;
+  EXPECT_FALSE(Is_Calculation_Channel(file.get(), 0));
+  file->theta = theta;
   Free_Buffer(&file->channels[0].data);
   EXPECT_FALSE(Is_Calculation_Channel(file.get(), 0));
 }

@@ -100,6 +100,24 @@ TEST(FileDataCreate, TwoStrokeTableSpansOneRevolutionEachWay) {
   EXPECT_EQ(file->theta[7200], 360.0f);
 }
 
+// A reader loading into a released record builds its table again for the resolution the
+// record kept; a built table is left as it is.
+TEST(FileDataRelease, ThetaTableIsBuiltAgainForTheKeptResolution) {
+  FilePtr file = NewFile();
+  Set_Crank_Resolution(file.get(), 3600);
+  const float* built = file->theta;
+  EXPECT_TRUE(Ensure_Theta_Table(file.get()));
+  EXPECT_EQ(file->theta, built);
+  ASSERT_TRUE(Release_FileData(file.get()));
+  ASSERT_EQ(file->theta, nullptr);
+  EXPECT_TRUE(Ensure_Theta_Table(file.get()));
+  ASSERT_NE(file->theta, nullptr);
+  EXPECT_EQ(file->crank_resolution, 3600u);
+  EXPECT_EQ(file->samples_per_cycle, 7200u);
+  for (uint32_t i = 0; i <= 14400; ++i) ASSERT_NEAR(file->theta[i], i / 10.0 - 720.0, 1e-4) << i;
+  EXPECT_FALSE(Ensure_Theta_Table(nullptr));
+}
+
 TEST(FileDataRelease, KeepsEngineAndResolutionsFreesTheRest) {
   FilePtr file = FileWithChannels({"A", "B"}, 2, 4);
   file->engine.bore = 86.0f;

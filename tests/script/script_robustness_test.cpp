@@ -36,6 +36,20 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
+// The lines of a script in data/.
+std::vector<std::string> ScriptLines(const std::string& name) {
+  std::vector<std::string> lines;
+  std::ifstream script(fs::path(KORDAL_TEST_DATA) / name);
+  for (std::string line; std::getline(script, line);) lines.push_back(line);
+  return lines;
+}
+
+// The needle CSV with its one "nan" cell read as 0; unchanged when it has none.
+std::string WithoutNaN(const std::string& text) {
+  const std::size_t nan = text.find(",nan\n");
+  return nan == std::string::npos ? text : text.substr(0, nan) + ",0\n" + text.substr(nan + 5);
+}
+
 // Each test runs in a fresh folder that is also the working folder, as the scripts name
 // their files there, with the synthetic engine written into it.
 class ScriptRobustness : public ::testing::Test {
@@ -243,9 +257,7 @@ TEST_F(ScriptRobustness, CycleCountBeyondTheMemoryIsRefused) {
 TEST_F(ScriptRobustness, NaNSampleIsRefusedInACsvAndSkippedByTheDigitiser) {
   const std::string text = ReadFile(fs::path(KORDAL_TEST_DATA) / "csv-nan-needle.csv");
   std::ofstream(dir_ / "csv-nan-needle.csv", std::ios::binary) << text;
-  std::vector<std::string> lines;
-  std::ifstream script(fs::path(KORDAL_TEST_DATA) / "csv-nan-needle.kcf");
-  for (std::string line; std::getline(script, line);) lines.push_back(line);
+  const std::vector<std::string> lines = ScriptLines("csv-nan-needle.kcf");
   // The script up to its analysis, on a data file of its own.
   const auto load = [&](FileData* file) {
     ScriptState state;
@@ -265,9 +277,8 @@ TEST_F(ScriptRobustness, NaNSampleIsRefusedInACsvAndSkippedByTheDigitiser) {
   for (uint32_t n = 0; n < file_->number_of_channels; ++n) EXPECT_FALSE(file_->channels[n].loaded) << n;
   Script_Release_State(refused);
 
-  const std::size_t nan = text.find(",nan\n");
-  ASSERT_NE(nan, std::string::npos);
-  std::ofstream(dir_ / "csv-nan-needle.csv", std::ios::binary) << text.substr(0, nan) + ",0\n" + text.substr(nan + 5);
+  ASSERT_NE(WithoutNaN(text), text);
+  std::ofstream(dir_ / "csv-nan-needle.csv", std::ios::binary) << WithoutNaN(text);
   FilePtr file{Create_FileData()};
   ScriptState loaded = load(file.get());
   ASSERT_TRUE(file->channels[1].loaded);
@@ -281,6 +292,62 @@ TEST_F(ScriptRobustness, NaNSampleIsRefusedInACsvAndSkippedByTheDigitiser) {
   ASSERT_NE(start.data, nullptr);
   for (uint32_t cycle = 0; cycle < 3; ++cycle) EXPECT_FLOAT_EQ(start.data[cycle], -19.0f) << cycle;
   Script_Release_State(loaded);
+}
+
+// --- A file opened again ----------------------------------------------------------------------
+
+// "input-file" releases the record before it opens the file, and the record keeps its crank
+// resolution without the theta table. The CSV reader, finding a resolution that suited its
+// file, left the table unbuilt and the end-of-combustion search read through it. A script
+// that opens its file again, and a second run of the script on the same record, analyse as
+// the first opening did, with either reader.
+TEST_F(ScriptRobustness, FileOpenedAgainOnTheSameRecordGivesTheFirstResults) {
+  std::ofstream(dir_ / "csv-nan-needle.csv", std::ios::binary)
+      << WithoutNaN(ReadFile(fs::path(KORDAL_TEST_DATA) / "csv-nan-needle.csv"));
+  std::vector<std::string> ifile;
+  std::istringstream prelude(std::string(script_engine::kPrelude) + "analyse all\nrun-analysis\n");
+  for (std::string line; std::getline(prelude, line);) ifile.push_back(line);
+  const struct {
+    const char* name;
+    std::vector<std::string> lines;
+    uint32_t crank_resolution;
+  } cases[] = {{"CSV", ScriptLines("csv-nan-needle.kcf"), kDefaultCrankResolution}, {"I-File", ifile, 360}};
+  // The results that read the theta table, and two that follow from the end of combustion.
+  constexpr uint32_t kTypes[] = {AnalysisType::EEOC, AnalysisType::TLA, AnalysisType::BURN_ANGLE_50,
+                                 AnalysisType::BURN_ANGLE_90};
+  const auto results = [&kTypes](const ScriptState& state) {
+    std::vector<float> values;
+    const AnalysisConfig* config = state.collection ? Find_AnalysisConfig(state.collection, 0) : nullptr;
+    for (uint32_t type : kTypes)
+      for (uint32_t cycle = 0; config != nullptr && config->results[type].data != nullptr && cycle < 3; ++cycle)
+        values.push_back(config->results[type].data[cycle]);
+    return values;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    file_.reset(Create_FileData());
+    const auto run = [&c](ScriptState& state) {
+      for (const std::string& line : c.lines) Script_Execute_Line(state, line.c_str());
+    };
+    ScriptState state;
+    state.file = file_.get();
+    ASSERT_TRUE(Script_Create_State(state));
+    run(state);
+    const std::vector<float> first = results(state);
+    ASSERT_EQ(first.size(), 3 * std::size(kTypes));
+    for (uint32_t cycle = 0; cycle < 3; ++cycle) EXPECT_NE(first[cycle], state.settings.settings.eeoc_default);
+    run(state);  // the script's lines once more in the same run
+    EXPECT_EQ(results(state), first);
+    Script_Release_State(state);
+
+    ScriptState second;
+    second.file = file_.get();
+    ASSERT_TRUE(Script_Create_State(second));
+    run(second);
+    EXPECT_EQ(results(second), first);
+    EXPECT_EQ(file_->crank_resolution, c.crank_resolution);
+    Script_Release_State(second);
+  }
 }
 
 // --- Files ----------------------------------------------------------------------------------------
