@@ -5,6 +5,7 @@
 #include <wx/xml/xml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -190,12 +191,23 @@ void AlignToBlockFile(FileData* file, uint32_t j, uint32_t k) {
     logmessage(LOG_NOTICE, "Samples per cycle for %s and %s do not match\n", channel.name, angles.name);
     return;
   }
-  const uint32_t start = uint32_t(Theta_To_Sample(file, angles.data[0] - channel.tdc_offset));
+  const int64_t first = Theta_To_Sample(file, angles.data[0] - channel.tdc_offset);
+  const uint32_t step_samples = Degrees_To_Samples(file, angles.data[1] - angles.data[0]);
+  // A damaged block file's angles may lie anywhere: the channel keeps its own axis unless the
+  // block's whole cycle falls within the crank-angle table.
+  const uint64_t last = uint64_t(first) + uint64_t(step_samples) * (angles.samples_per_cycle - 1);
+  if (!std::isfinite(angles.data[0]) || !std::isfinite(angles.data[1]) || step_samples == 0 ||
+      last >= Get_Theta_Table_Span(file)) {
+    logmessage(LOG_NOTICE, "Crank angles of %s lie outside the crank-angle table: %s keeps its axis\n", angles.name,
+               channel.name);
+    return;
+  }
+  const auto start = uint32_t(first);
   if (start != channel.abscissa.start[0]) {
     channel.abscissa.start[0] = start;
     logmessage(LOG_NOTICE, "Adjusted channel %s start to %f\n", channel.name, double(Get_Theta_Value(file, start)));
   }
-  const uint32_t step = Degrees_To_Samples(file, angles.data[1] - angles.data[0]);
+  const uint32_t step = step_samples;
   if (step != channel.abscissa.resolution[0]) {
     channel.abscissa.resolution[0] = step;
     logmessage(LOG_NOTICE, "Adjusted channel %s resolution to %f\n", channel.name,

@@ -360,6 +360,25 @@ TEST_F(CasDirectoryTest, CrankAngleReferencesSetTheBlock) {
   EXPECT_EQ(p->abscissa.resolution[0], 10u);
 }
 
+// A damaged block file's angles (beyond the table, before it, not increasing) adjust nothing.
+TEST_F(CasDirectoryTest, BlockAnglesOutsideTheTableLeaveTheChannelsAxis) {
+  for (const float bad : {1e9f, -1e9f, -360.0f}) {
+    SCOPED_TRACE(bad);
+    std::vector<float> angles(720, bad);
+    if (bad == -360.0f) angles[1] = -400.0f;  // a first step back
+    Make({{"Run7/PCYL.Cyl1.001", Lines("P1", 720, 720, {"BLOCKFILE2=BLK.001"}), Ramp(720)},
+          {"Run7/BLK.001", Lines("B", 720, 720), angles}});
+    EXPECT_TRUE(ConvertCasDirectory(Run()));
+    EXPECT_TRUE(
+        log_.Has(LOG_NOTICE, "Crank angles of BLK lie outside the crank-angle table: PCYL.Cyl1 keeps its axis\n"));
+    ReadBack back(Run() + ".001");
+    ASSERT_TRUE(back.ok);
+    const ChannelData* p = back.Channel("PCYL.Cyl1");
+    ASSERT_NE(p, nullptr);
+    EXPECT_LT(p->abscissa.start[0], 14400u);
+  }
+}
+
 TEST_F(CasDirectoryTest, ASpeedRecordingKeepsItsPlace) {
   Make({{"Run7/SPEED.001", Lines("S", 2, 1), {1500.0f, 1600.0f}},
         {"Run7/P.001", Lines("P", 1440, 720, {"INDEXFILE1=idx.001"}), Ramp(1440)},
