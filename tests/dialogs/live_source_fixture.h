@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
@@ -57,7 +58,15 @@ class LiveSourceTest : public daq_test::TemplateTest {
     daq().time_sample_rate = 0;
   }
 
+  // A change's buffer gate without a question: it lets a change through while the ring holds
+  // no acquired cycle, and refuses one that would clear any.
+  kordal::dialogs::BufferGate& Gate() {
+    gate_.emplace(&daq(), nullptr);
+    return *gate_;
+  }
+
   DataSource source_;
+  std::optional<kordal::dialogs::BufferGate> gate_;
 };
 
 }  // namespace dialogs_test
