@@ -182,6 +182,25 @@ TEST_F(AbscissaCommand, SeveralChannelsTakeTheFirstOnesAbscissaAndTheLiveDataIsR
   EXPECT_EQ(Blocks(source_.file->channels[2].abscissa), Blocks(Channel(0)->abscissa));
 }
 
+// While the ring holds acquired cycles the edit asks before the abscissa reaches the live file,
+// whose held cycles are laid out by it: No writes nothing and rebuilds nothing.
+TEST_F(AbscissaCommand, NoToTheBuffersQuestionLeavesEveryAbscissaAndTheCycles) {
+  daq().display_cycle.store(40);
+  std::vector<std::string> asked;
+  kordal::dialogs::BufferGate& gate = RefusingGate(&asked);
+  ScriptedAbscissaUi ui;
+  ui.blocks = {{7200, 10, 1440}};
+  const float* held = source_.file->channels[0].data;
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr, gate));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("clears the 40 acquired cycles"), std::string::npos) << asked[0];
+  EXPECT_EQ(Channel(0)->samples_per_cycle, 720u);
+  EXPECT_EQ(source_.file->channels[0].samples_per_cycle, 720u) << "the live file's abscissa as it was";
+  EXPECT_EQ(source_.file->channels[0].data, held);
+  EXPECT_EQ(daq().time_sample_rate, 0u) << "no rebuild";
+  EXPECT_EQ(AcquiredCycles(daq()), 40u);
+}
+
 TEST_F(AbscissaCommand, TheDialogWorksOnTheInterpolatedResolutionWhileTheClockInterpolates) {
   struct Case {
     uint8_t interpolate;

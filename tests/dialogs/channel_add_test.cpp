@@ -144,6 +144,26 @@ TEST_F(ChannelAdd, ATakenNameInAnyCaseAsksAgainWithTheTextKept) {
   EXPECT_STREQ(daq().ls_input_channels->name, "Oil-T_2");
 }
 
+// While the ring holds acquired cycles the kept channel passes the buffer's question before the
+// live file is rebuilt: No rebuilds nothing and refreshes nothing (the dialog gives the set-up back).
+TEST_F(ChannelAdd, NoToTheBuffersQuestionKeepsTheLiveFileWithItsCycles) {
+  daq().display_cycle.store(40);
+  std::vector<std::string> asked;
+  kordal::dialogs::BufferGate& gate = RefusingGate(&asked);
+  const ChannelData* held = source_.file->channels;
+  ScriptedUi ui;
+  ui.kind = kordal::dialogs::kNewLowSpeedChannel;
+  ui.names = {"OILT"};
+  EXPECT_FALSE(AddChannel(&daq(), ui, gate));
+  EXPECT_TRUE(gate.Refused());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("clears the 40 acquired cycles"), std::string::npos) << asked[0];
+  EXPECT_FALSE(LiveFileHas("OILT"));
+  EXPECT_EQ(source_.file->channels, held);
+  EXPECT_EQ(ui.refreshes, 0);
+  EXPECT_EQ(AcquiredCycles(daq()), 40u);
+}
+
 // With no usable sample rate (an NI set-up without a DAQ channel has a maximum rate of 0) the
 // rebuild leaves the live file alone, yet the counts still follow the lists: the rows added
 // then are edited as their own records.

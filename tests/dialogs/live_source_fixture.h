@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <initializer_list>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
@@ -62,6 +64,14 @@ class LiveSourceTest : public daq_test::TemplateTest {
   // no acquired cycle, and refuses one that would clear any.
   kordal::dialogs::BufferGate& Gate() {
     gate_.emplace(&daq(), nullptr);
+    return *gate_;
+  }
+  // A gate whose question is answered No, each question it asked kept in `asked`.
+  kordal::dialogs::BufferGate& RefusingGate(std::vector<std::string>* asked) {
+    gate_.emplace(&daq(), [asked](const std::string& question) {
+      asked->push_back(question);
+      return false;
+    });
     return *gate_;
   }
 
