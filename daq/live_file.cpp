@@ -404,6 +404,8 @@ void ReleaseFileChannels(FileData* file) {
   file->number_of_channels = 0;
 }
 
+int agreements = 0;  // NewBufferAgreements held; GUI thread
+
 // What the build divides by; false, after a box, when it is 0.
 bool UsableRates(const DAQStructure& d) {
   const char* problem = d.time_sample_rate == 0     ? "The time sample rate is 0 Hz"
@@ -449,6 +451,7 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
       (clock_type != CLOCK_CRANK_ANGLE && clock_type != CLOCK_TIME) || total_cycles == 0 || cycles == 0)
     return false;
   DAQStructure& d = *daq;
+  if (!kordal::daq::MayRebuildRing(d, file)) return false;
 
   // The counts the .daq file stores follow the lists, even when the rates below leave the file
   // unbuilt: the channel table is built from the lists and its edits find a row's record by
@@ -530,6 +533,18 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
 }
 
 namespace kordal::daq {
+
+NewBufferAgreement::NewBufferAgreement() { ++agreements; }
+NewBufferAgreement::~NewBufferAgreement() { --agreements; }
+bool NewBufferAgreement::Held() { return agreements > 0; }
+
+bool MayRebuildRing(const DAQStructure& daq, const FileData* file) {
+  if (daq.daq_source == nullptr || file != daq.daq_source->file || NewBufferAgreement::Held()) return true;
+  const uint32_t held = AcquiredCycles(daq);
+  if (held == 0) return true;
+  logmessage(LOG_WARNING, "The acquisition buffer holds %u acquired cycles: it is not rebuilt unasked\n", held);
+  return false;
+}
 
 void ShowRingCycles(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles) {
   if (file == nullptr) return;

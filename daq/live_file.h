@@ -4,7 +4,9 @@
 // cycle ring, the analysis threads analyse it and the acquisition's diagrams draw from it.
 //
 // InitialiseDAQStructures runs on the GUI thread while no run is active (no thread may be
-// using the live file); it takes no lock. It allocates every buffer of the file once, at
+// using the live file); it takes no lock. A ring that holds acquired cycles is rebuilt only
+// while a kordal::daq::NewBufferAgreement is held (below), so that no change of the set-up
+// clears them without the user's word. It allocates every buffer of the file once, at
 // full ring size, and touches it, so that the worker threads never allocate or fault in
 // memory per cycle. The channels come in blocks: the DAQ channels, the VISION channels, the
 // low-speed inputs, the CAN inputs, the cold-start time block (each DAQ channel again and
@@ -21,6 +23,9 @@ struct FileData;
 // `total_cycles` (cycles + buffer cycles) in the ring, of which `cycles` are shown.
 //
 // False, changing nothing, unless the file, the collection and the record are given,
+// also false, changing nothing, with a LOG_WARNING entry, when `file` is the live file of
+// `daq->daq_source`, its ring holds acquired cycles (AcquiredCycles) and no
+// NewBufferAgreement is held;
 // `clock_type` is 1 (crank angle) or 3 (time) and both cycle numbers are not 0; also false,
 // with a box, when the record's time sample rate or encoder resolution is 0: then only the
 // lists' counts (DAQ, VISION, low-speed and CAN) are recounted and the file is left as it
@@ -38,6 +43,22 @@ bool InitialiseDAQStructures(FileData* file, AnalysisCollection* collection, DAQ
 void SelectDefaultAnalyses(uint32_t channel_type, const uint8_t* requested, uint32_t requested_count, uint8_t* states);
 
 namespace kordal::daq {
+
+// Held (on the GUI thread, for a scope) while a new acquisition buffer may clear the acquired
+// cycles: the user agreed (dialogs/shared/buffer_change.h asks), or a new run starts, which
+// begins the ring anew. Agreements nest.
+class NewBufferAgreement {
+ public:
+  NewBufferAgreement();
+  ~NewBufferAgreement();
+  NewBufferAgreement(const NewBufferAgreement&) = delete;
+  NewBufferAgreement& operator=(const NewBufferAgreement&) = delete;
+  static bool Held();
+};
+
+// Whether InitialiseDAQStructures may rebuild `file` (see there): true for any file but the
+// live one, for a live ring that holds no acquired cycle and while an agreement is held.
+bool MayRebuildRing(const DAQStructure& daq, const FileData* file);
 
 // Picks the statistics group used for GMEP, NMEP and indicated torque: the first group
 // whose first member is a cylinder-pressure channel (`pressure_group`, with

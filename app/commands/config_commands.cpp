@@ -12,6 +12,7 @@
 #include "daq/device_backup.h"
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
+#include "dialogs/shared/buffer_change.h"
 #include "project/analysis_selection.h"
 #include "project/data_sources.h"
 
@@ -78,15 +79,29 @@ class ShownLiveDialog {
   Setter set_;
 };
 
-// Rebuilds the live structures with the views held: recomputes the maximum sample rate first
-// when it is asked for, then clears every view and fits the cycle slider to the new ring.
-void Rebuild(ConfigCommandHost& host, DAQStructure* daq, bool max_sample_rate) {
-  host.SuspendUpdates();
-  if (max_sample_rate) daq->time_sample_rate = host.CalculateMaxSampleRate();
-  host.RebuildLiveStructures();
-  host.ClearAllDiagrams();
-  host.UpdateMaxCycles();
-  host.ResumeUpdates();
+// The passage of a change that needs a new acquisition buffer, asking with the window's box.
+kordal::dialogs::BufferGate Gate(ConfigCommandHost& host, DAQStructure* daq) {
+  return kordal::dialogs::BufferGate(daq, [&host](const std::string& question) {
+    return host.ShowMessage(question, kBoxYesNoQuestionNoDefault) == kAnswerYes;
+  });
+}
+
+// Rebuilds the live structures through the gate with the views held: recomputes the maximum
+// sample rate first when it is asked for, then clears every view and fits the cycle slider to
+// the new ring. False, rebuilding nothing, when the user keeps the acquired cycles: the set-up
+// taken before the dialog is given back then.
+bool Rebuild(ConfigCommandHost& host, DAQStructure* daq, bool max_sample_rate, kordal::dialogs::BufferGate& gate,
+             kordal::dialogs::SetupSnapshot& before) {
+  const bool rebuilt = gate.Replace([&] {
+    host.SuspendUpdates();
+    if (max_sample_rate) daq->time_sample_rate = host.CalculateMaxSampleRate();
+    host.RebuildLiveStructures();
+    host.ClearAllDiagrams();
+    host.UpdateMaxCycles();
+    host.ResumeUpdates();
+  });
+  if (!rebuilt) before.Restore(false);
+  return rebuilt;
 }
 
 // The one follow-up a paused XCP slave gets after a dialog: restart after a rebuild or an XCP
@@ -111,11 +126,10 @@ void RunPattern(ConfigCommandHost& host, const char* handler, Show show, Changed
   BusyCount busy(daq);
   const bool paused = host.PauseXCPThread();
   bool rebuilt = false;
+  kordal::dialogs::SetupSnapshot before(daq);
+  kordal::dialogs::BufferGate gate = Gate(host, daq);
   if (show(daq) == kDialogOk) {
-    if (changed(*daq)) {
-      Rebuild(host, daq, false);
-      rebuilt = true;
-    }
+    if (changed(*daq)) rebuilt = Rebuild(host, daq, false, gate, before);
     host.UpdateRemote();
   }
   FollowUp(daq, rebuilt, paused, handler, kPatternWarning);
@@ -210,15 +224,19 @@ void AdvancedConfigureDAQ(ConfigCommandHost& host) {
   if (!daq || !Offline(*daq) || !host.DataSources()) return;
   BusyCount busy(daq);
   const AdvancedSettings before = ReadAdvancedSettings(*daq);
+  kordal::dialogs::SetupSnapshot setup(daq);
+  kordal::dialogs::BufferGate gate = Gate(host, daq);
   const bool paused = host.PauseXCPThread();
   bool restart = false;
   bool redraw = false;
   if (host.Dialogs().AdvancedConfig(daq) == kDialogOk) {
-    const AdvancedFollowUp f = CompareAdvancedSettings(before, ReadAdvancedSettings(*daq));
+    AdvancedFollowUp f = CompareAdvancedSettings(before, ReadAdvancedSettings(*daq));
     if (f.rebuild) {
-      Rebuild(host, daq, f.maxSampleRate);
-      restart = true;
-      redraw = true;
+      // No keeps the cycles and every setting of the dialog as it was.
+      if (Rebuild(host, daq, f.maxSampleRate, gate, setup))
+        restart = redraw = true;
+      else
+        f = AdvancedFollowUp{};
     }
     if (f.akRestart) daq->ak_restart_request.store(1);
     if (f.xcpRestart) {
@@ -263,6 +281,7 @@ void ConfigureAnalysis(ConfigCommandHost& host) {
   AnalysisSettings work;
   Copy_AnalysisConfig(&daq->analysis_config, &work);
   const AnalysisShape before = ReadAnalysisShape(work);
+  kordal::dialogs::BufferGate gate = Gate(host, daq);
   bool redraw = false;
   if (host.Dialogs().ConfigureAnalysis(&work, live) == kDialogOk) {
     bool rebuild = AnalysisShapeChanged(before, ReadAnalysisShape(work));
@@ -272,6 +291,11 @@ void ConfigureAnalysis(ConfigCommandHost& host) {
     if (refused) {
       RestoreAnalysisShape(before, &work);
       rebuild = false;
+    }
+    if (rebuild && !gate.MayReplace()) {
+      // No: nothing of the dialog is applied, and the cycles stay.
+      live->engine.volume_calculation = daq->engine.volume_calculation;
+      return;
     }
     Copy_AnalysisConfig(&work, &daq->analysis_config);
     daq->engine.volume_calculation = live->engine.volume_calculation;
@@ -285,13 +309,15 @@ void ConfigureAnalysis(ConfigCommandHost& host) {
       }
     }
     if (rebuild) {
-      host.SuspendUpdates();
-      const bool paused = host.PauseXCPThread();
-      host.RebuildLiveStructures();
-      if (paused) daq->xcp_refresh_request.store(1);
-      host.ClearAllDiagrams();
+      gate.Replace([&] {
+        host.SuspendUpdates();
+        const bool paused = host.PauseXCPThread();
+        host.RebuildLiveStructures();
+        if (paused) daq->xcp_refresh_request.store(1);
+        host.ClearAllDiagrams();
+        host.ResumeUpdates();
+      });
       redraw = true;
-      host.ResumeUpdates();
     }
     if (refused) host.ShowMessage(kAnalysisRunningRefusal, kBoxWarning);
     if (range_warning) host.ShowMessage(kAnalysisRangeWarning, kBoxWarning);

@@ -10,6 +10,12 @@
 // runs on the GUI thread; the worker threads see only the record's request words, each raised
 // here and cleared by the thread that serves it.
 //
+// A change that needs a new acquisition buffer (Advanced Config's buffer, rate and cold-start
+// settings, Configure Channels' calculations, the Real-Time Analysis "Cycle Buffer", the FFT
+// windows and restrike of Configure Analysis) passes dialogs/shared/buffer_change.h first: while
+// the ring holds acquired cycles the host's box asks, naming how many (No the default), and No
+// gives back the set-up as it was before the dialog, rebuilds nothing and keeps the cycles.
+//
 // A command whose conditions are not met (no DAQStructure, acquisition not offline, recording,
 // no data source) does nothing and shows nothing. The dialogs write their settings into the
 // DAQStructure themselves (Configure Analysis into a working copy) when the user confirms; a
@@ -62,8 +68,9 @@ inline constexpr int kCommandConfigureSourceFirst = 221;
 inline constexpr int kCommandConfigureSourceLast = 320;
 
 // Box styles beyond app/shared/box_codes.h (the widget library's values).
-inline constexpr int kBoxInformation = 0x4 | 0x800;    // wxOK | wxICON_INFORMATION
-inline constexpr int kBoxYesNoQuestion = 0xA | 0x400;  // wxYES_NO | wxICON_QUESTION
+inline constexpr int kBoxInformation = 0x4 | 0x800;                          // wxOK | wxICON_INFORMATION
+inline constexpr int kBoxYesNoQuestion = 0xA | 0x400;                        // wxYES_NO | wxICON_QUESTION
+inline constexpr int kBoxYesNoQuestionNoDefault = kBoxYesNoQuestion | 0x80;  // ... | wxNO_DEFAULT
 
 // The Wiebe fitting effort above which realtime results may not keep up.
 inline constexpr uint32_t kWiebeEffortLimit = 100000;
@@ -129,7 +136,8 @@ class ConfigCommandHost {
   virtual void SuspendUpdates() = 0;
   virtual void ResumeUpdates() = 0;
   // Rebuilds the live data file and its analysis from the configuration (the DAQ data
-  // source's FileData and AnalysisCollection, the ring of "Cycle Buffer" + "Buffer Cycles").
+  // source's FileData and AnalysisCollection, the ring of "Cycle Buffer" + "Buffer Cycles";
+  // kordal::dialogs::RebuildLiveFile), called only inside the buffer gate's agreement.
   // The result is not used by the commands: the views are cleared and redrawn in any case.
   virtual bool RebuildLiveStructures() = 0;
   // The highest sample rate the configured hardware allows (CalculateMaxSampleRate).

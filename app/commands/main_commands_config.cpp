@@ -45,6 +45,7 @@
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "dialogs/correct_tdc_dlg.h"
 #include "dialogs/engine/edit_engine_dlg.h"
+#include "dialogs/shared/buffer_change.h"
 #include "dialogs/simulator_config_dlg.h"
 #include "dialogs/sync_check_dlg.h"
 #include "dialogs/tdc_determination_dlg.h"
@@ -57,6 +58,7 @@ namespace kordal::app {
 static_assert(kordal::app::kDialogOk == wxID_OK && kordal::app::kDialogCancel == wxID_CANCEL);
 static_assert(kordal::app::kBoxInformation == (wxOK | wxICON_INFORMATION));
 static_assert(kordal::app::kBoxYesNoQuestion == (wxYES_NO | wxICON_QUESTION));
+static_assert(kordal::app::kBoxYesNoQuestionNoDefault == (wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION));
 static_assert(kordal::dialogs::kIFileFormat == kordal::app::kFormatIFile);
 
 namespace {
@@ -230,12 +232,7 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
     if (GetMainWindow()) frame_->windows_.PauseRendering(false);
     if (!guards_.empty()) guards_.pop_back();
   }
-  bool RebuildLiveStructures() override {
-    DAQStructure* daq = frame_->daq;
-    if (!daq->daq_source) return false;
-    return InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
-                                   daq->cycles + daq->buffer_cycles, daq->cycles);
-  }
+  bool RebuildLiveStructures() override { return kordal::dialogs::RebuildLiveFile(frame_->daq); }
   uint32_t CalculateMaxSampleRate() override { return ::CalculateMaxSampleRate(*frame_->daq); }
   void ClearAllDiagrams() override { frame_->windows_.ClearAllDiagrams(); }
   void UpdateMaxCycles() override { frame_->windows_.UpdateMaxCycles(); }

@@ -206,6 +206,8 @@ void RunStart::Rebuild() {
   if (hooks_.suspendDisplay) hooks_.suspendDisplay(true);
   const bool paused = hooks_.pauseXCP && hooks_.pauseXCP();
   Progress("22%");
+  // Going online starts a new run, which begins the ring anew whatever it held.
+  const kordal::daq::NewBufferAgreement new_run;
   InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
                           daq_->cycles + daq_->buffer_cycles, daq_->cycles);
   Progress("25%");

@@ -188,7 +188,7 @@ std::vector<uint32_t> AbscissaSteps(uint32_t minimum_resolution, uint32_t base) 
 }
 
 bool EditAbscissas(DAQStructure* daq, const std::vector<uint32_t>& channels, AbscissaEditUi& ui,
-                   const Translate& translate) {
+                   const Translate& translate, BufferGate& gate) {
   FileData* live = daq != nullptr ? LiveFile(*daq) : nullptr;
   if (channels.empty() || live == nullptr || live->channels == nullptr || channels.front() >= live->number_of_channels)
     return false;
@@ -206,10 +206,13 @@ bool EditAbscissas(DAQStructure* daq, const std::vector<uint32_t>& channels, Abs
   bool rebuilt = false;
   if (ui.EditAbscissa(&work, AbscissaDialogResolution(*daq), title, live) &&
       (channels.size() > 1 || !abscissa_equal(&work, &first.abscissa))) {
-    WriteAbscissa(*daq, work, channels);
-    RebuildConfiguration(daq);
-    if (!AnalysisWindowsFit(*daq)) ui.Warn(Translated(translate, "Some channels do not cover the necessary analysis range"));
-    rebuilt = true;
+    // Asked before the live file takes the abscissa: the held cycles are laid out by it.
+    if (gate.MayReplace()) {
+      WriteAbscissa(*daq, work, channels);
+      rebuilt = gate.Replace();
+      if (!AnalysisWindowsFit(*daq))
+        ui.Warn(Translated(translate, "Some channels do not cover the necessary analysis range"));
+    }
   }
   Free_Abscissa(&work);
   return rebuilt;

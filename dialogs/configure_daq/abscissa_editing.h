@@ -41,12 +41,13 @@ uint32_t AbscissaDialogResolution(const DAQStructure& daq);
 // The abscissa command for the DAQ channels at `channels` (positions in the DAQ list). Nothing
 // without one, without a live data file holding the first of them, or when the dialog is not
 // confirmed; nothing either when one channel is edited and its abscissa did not change.
-// Otherwise every selected channel takes the edited abscissa (in the configuration and the
-// live file), the configuration is rebuilt, every channel's analysis windows are checked
-// (analyses outside the abscissa are switched off) and "Some channels do not cover the
-// necessary analysis range" is shown when any was. True when it rebuilt.
+// Otherwise the change passes `gate` (refused: nothing is written), every selected channel
+// takes the edited abscissa (in the configuration and the live file), the configuration is
+// rebuilt, every channel's analysis windows are checked (analyses outside the abscissa are
+// switched off) and "Some channels do not cover the necessary analysis range" is shown when
+// any was. True when it rebuilt.
 bool EditAbscissas(DAQStructure* daq, const std::vector<uint32_t>& channels, AbscissaEditUi& ui,
-                   const Translate& translate);
+                   const Translate& translate, BufferGate& gate);
 
 // The steps (in grid samples, ascending) a clock of `base` pulses per revolution delivers on a
 // grid of `minimum_resolution`: minimum_resolution / r for every divisor r of the base not

@@ -272,11 +272,10 @@ void RefreshChangedNIDevices(DAQStructure* daq) {
   NIDAQmx_GetInfo(daq, &daq->devices, false);
 }
 
-bool AddChannel(DAQStructure* daq, AddChannelUi& ui) {
+bool AddChannel(DAQStructure* daq, AddChannelUi& ui, BufferGate& gate) {
   if (daq == nullptr) return false;
   const std::optional<int> kind = ui.ChooseKind();
-  if (!kind || !AddOfKind(daq, ui, *kind)) return false;
-  RebuildConfiguration(daq);
+  if (!kind || !AddOfKind(daq, ui, *kind) || !gate.Replace()) return false;
   ui.RefreshTable();
   return true;
 }

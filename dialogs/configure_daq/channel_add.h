@@ -17,6 +17,7 @@
 #include <string>
 
 #include "daq/daq_structure.h"
+#include "dialogs/shared/buffer_change.h"
 
 namespace kordal::dialogs {
 
@@ -106,11 +107,11 @@ class AddChannelUi {
 
 // The "Add" button: asks the kind, the name (again after a duplicate, with the text kept;
 // an empty name or Cancel ends it; a name is taken when a configured channel or a channel of
-// the live data file, which adds the clock and the standard channels, has it in any letter case), creates the record with its kind's defaults, lets the
-// editor complete it and keeps it on OK, or takes the VISION channels the user chose. After
-// a kept channel, and after any VISION choice, rebuilds the configuration and refreshes the
-// table. True when it rebuilt; false, changing nothing, otherwise (also without a
-// DAQStructure).
-bool AddChannel(DAQStructure* daq, AddChannelUi& ui);
+// the live data file, which adds the clock and the standard channels, has it in any letter case), creates the record
+// with its kind's defaults, lets the editor complete it and keeps it on OK, or takes the VISION channels the user
+// chose. After a kept channel, and after any VISION choice, rebuilds the configuration through `gate` and refreshes the
+// table. True when it rebuilt; false, changing nothing, otherwise (also without a DAQStructure); false too when the
+// gate refused, the channel then added to the set-up but the live file not rebuilt: the caller gives the set-up back.
+bool AddChannel(DAQStructure* daq, AddChannelUi& ui, BufferGate& gate);
 
 }  // namespace kordal::dialogs

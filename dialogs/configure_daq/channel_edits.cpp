@@ -1,6 +1,7 @@
 #include "dialogs/configure_daq/channel_edits.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "analysis/abscissa.h"
@@ -88,10 +89,32 @@ class EditedDAQChannel {
   DAQChannel copy_{};
 };
 
+// The stored half of a channel with the run-time fields and the abscissa's arrays blanked.
+DAQChannel StoredFields(const DAQChannel& channel) {
+  DAQChannel stored;
+  std::memcpy(&stored, &channel, sizeof stored);
+  std::memset(&stored.abscissa, 0, sizeof stored.abscissa);
+  std::memset(&stored.acquisition_filter, 0, sizeof stored.acquisition_filter);
+  stored.samples_per_cycle = 0;
+  stored.reference_template = nullptr;
+  stored.daq_position = 0;
+  stored.task_index = 0;
+  stored.next = nullptr;
+  return stored;
+}
+
+// Whether the editor's OK left the channel as it was: then nothing needs a new buffer.
+bool SameChannel(const DAQChannel& a, const DAQChannel& b) {
+  const DAQChannel x = StoredFields(a);
+  const DAQChannel y = StoredFields(b);
+  return std::memcmp(&x, &y, sizeof x) == 0 && abscissa_equal(&a.abscissa, &b.abscissa);
+}
+
 EditOutcome EditDAQChannel(DAQStructure* daq, DAQChannel* record, ChannelEditUi& ui) {
   EditedDAQChannel copy(*record);
   RefreshChangedNIDevices(daq);
-  if (!ui.RunEditor(daq, kEditDAQChannelMode, copy.get())) return EditOutcome::kNothing;
+  if (!ui.RunEditor(daq, kEditDAQChannelMode, copy.get()) || SameChannel(*copy.get(), *record))
+    return EditOutcome::kNothing;
   const std::string old_name = RecordName(kEditDAQChannelMode, record);
   const std::string new_name = RecordName(kEditDAQChannelMode, copy.get());
   if (new_name != old_name) RenameChannelReferences(daq->daq_channels, old_name.c_str(), new_name.c_str());

@@ -59,7 +59,8 @@ enum class EditOutcome { kNothing, kRefill, kRebuild };
 
 // Edits the record of `row` (the first selected row): a DAQ channel on a copy (the NI device
 // list refreshed first when it is out of date), written back on OK, where a new name also
-// renames every offset and start-of-combustion reference to the old one (rebuild); the
+// renames every offset and start-of-combustion reference to the old one (rebuild; an OK that
+// changed nothing is kNothing, so that no new buffer is built for it); the
 // trigger (refill on OK); a VISION channel (rebuild on OK); a low-speed input or a CAN
 // channel on its record, which the editor writes only on OK (refill on OK); the clock through
 // the UI. A refused row shows its box, a row beyond every group logs "Unknown channel type";

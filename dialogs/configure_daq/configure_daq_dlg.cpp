@@ -119,9 +119,11 @@ kordal::dialogs::ChannelEditorRunner installed_editor_runner;
 kordal::dialogs::EngineEditorRunner installed_engine_runner;
 kordal::dialogs::DeleteConfirmation installed_delete_confirmation;
 
-bool Confirm(wxWindow* parent, const std::string& question) {
+// A question that names acquired cycles to lose has No for its default answer: Return keeps them.
+bool Confirm(wxWindow* parent, const std::string& question, bool costs_cycles) {
   if (installed_delete_confirmation) return installed_delete_confirmation(parent, question);
-  return ShowMessageBox(wxString::FromUTF8(question), "KordalRT", wxYES_NO | wxICON_QUESTION, parent) == wxYES;
+  const int style = wxYES_NO | wxICON_QUESTION | (costs_cycles ? wxNO_DEFAULT : 0);
+  return ShowMessageBox(wxString::FromUTF8(question), "KordalRT", style, parent) == wxYES;
 }
 
 const wxPoint kEngineDialogOffset(48, 48);
@@ -458,54 +460,64 @@ void wxConfigureDAQDlg::UpdateButtons() {
   abscissa_button_->Enable(states.abscissa);
 }
 
-std::string wxConfigureDAQDlg::UnagreedLoss() const {
-  if (loss_agreed_ || daq_ == nullptr) return {};
-  return kordal::dialogs::BufferLossNotice(AcquiredCycles(*daq_), environment_.translate);
+kordal::dialogs::BufferGate wxConfigureDAQDlg::Gate() {
+  return kordal::dialogs::BufferGate(
+      daq_, [this](const std::string& question) { return Confirm(this, question, true); }, environment_.translate);
 }
 
-bool wxConfigureDAQDlg::MayChangeSetUp() {
-  const std::string loss = UnagreedLoss();
-  if (loss.empty()) return true;
-  loss_agreed_ =
-      Confirm(this, loss + "\n\n" + kordal::dialogs::Translated(environment_.translate, "Change the set-up?"));
-  return loss_agreed_;
+bool wxConfigureDAQDlg::Settle(kordal::dialogs::SetupSnapshot& step, const kordal::dialogs::BufferGate& gate) {
+  if (gate.Replaced()) rebuilt_ = true;
+  if (!gate.Refused()) return true;
+  // No: the set-up as it was before this change, over the ring that still holds its cycles.
+  step.Restore(false);
+  RefreshChannelList();
+  return false;
 }
 
 void wxConfigureDAQDlg::OnAddChannel(wxCommandEvent&) {
-  if (daq_ == nullptr || !MayChangeSetUp()) return;
+  if (daq_ == nullptr) return;
+  kordal::dialogs::SetupSnapshot step(daq_);
+  kordal::dialogs::BufferGate gate = Gate();
   ProgramAddChannelUi ui(this, environment_.translate);
-  if (kordal::dialogs::AddChannel(daq_, ui)) changed_ = true;
+  const bool added = kordal::dialogs::AddChannel(daq_, ui, gate);
+  if (Settle(step, gate) && added) changed_ = true;
 }
 void wxConfigureDAQDlg::OnEditChannel(wxCommandEvent&) { EditChannel(); }
 void wxConfigureDAQDlg::OnDeleteChannels(wxCommandEvent&) { DeleteChannels(); }
 void wxConfigureDAQDlg::OnEditAbscissa(wxCommandEvent&) {
-  if (daq_ == nullptr || !MayChangeSetUp()) return;
+  if (daq_ == nullptr) return;
+  kordal::dialogs::SetupSnapshot step(daq_);
+  kordal::dialogs::BufferGate gate = Gate();
   ProgramAbscissaUi ui(this);
-  if (kordal::dialogs::EditAbscissas(daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)), ui,
-                                     environment_.translate))
-    changed_ = true;
+  const bool edited = kordal::dialogs::EditAbscissas(
+      daq_, kordal::dialogs::SelectedDAQChannels(rows_, SelectedRows(channel_list_)), ui, environment_.translate, gate);
+  if (Settle(step, gate) && edited) changed_ = true;
 }
 void wxConfigureDAQDlg::OnEditEngine(wxCommandEvent&) {
-  if (daq_ == nullptr || !MayChangeSetUp()) return;
+  if (daq_ == nullptr) return;
+  kordal::dialogs::SetupSnapshot step(daq_);
+  kordal::dialogs::BufferGate gate = Gate();
   const kordal::dialogs::EngineSnapshot before = kordal::dialogs::SnapshotEngine(*daq_);
   if (RunEngineEditor(this, data_sources_, daq_->daq_source, environment_.engine_database) == wxID_OK) {
     wxBusyCursor busy;
     ProgramSetupChangeUi ui(this);
-    kordal::dialogs::ApplyEngineChange(daq_, before, ui, environment_.translate);
-    // The engine dialog writes the acquisition's own engine: only the snapshot gives it back.
-    changed_ = true;
+    kordal::dialogs::ApplyEngineChange(daq_, before, ui, environment_.translate, gate);
+    // The engine dialog writes the acquisition's own engine: only a snapshot gives it back.
+    if (Settle(step, gate)) changed_ = true;
   }
   RefreshChannelList();
 }
 
 // The clock page, then the set-up brought in line with the new clock; Cancel changes nothing.
 void wxConfigureDAQDlg::EditClock() {
+  kordal::dialogs::SetupSnapshot step(daq_);
+  kordal::dialogs::BufferGate gate = Gate();
   const kordal::dialogs::ClockSnapshot before = kordal::dialogs::SnapshotClock(*daq_);
   if (!RunChannelEditor(this, daq_, kordal::dialogs::kEditClockMode, nullptr)) return;
-  changed_ = true;
   wxBusyCursor busy;
   ProgramSetupChangeUi ui(this);
-  kordal::dialogs::ApplyClockChange(daq_, before, ui, environment_.translate);
+  kordal::dialogs::ApplyClockChange(daq_, before, ui, environment_.translate, gate);
+  if (Settle(step, gate)) changed_ = true;
   RefreshChannelList();
 }
 void wxConfigureDAQDlg::OnExport(wxCommandEvent&) {
@@ -519,18 +531,20 @@ void wxConfigureDAQDlg::OnCancel(wxCommandEvent&) { Cancel(); }
 
 void wxConfigureDAQDlg::Cancel() {
   // Left unchanged, the set-up and the live file with its acquired cycles stay as they are.
+  // After a new buffer the old set-up needs one again (the ring holds no acquired cycle then);
+  // other changes give the set-up back over the ring as it is.
   if (changed_) {
     wxBusyCursor busy;
-    opened_with_.Restore();
+    opened_with_.Restore(rebuilt_);
   }
   EndDialog(wxID_CANCEL);
 }
 
 void wxConfigureDAQDlg::OnImport(wxCommandEvent&) {
-  if (!MayChangeSetUp()) return;
-  if (ResetDAQConfig(this, daq_, environment_)) {
+  kordal::dialogs::BufferGate gate = Gate();
+  if (ResetDAQConfig(this, daq_, environment_, &gate)) {
     changed_ = true;
-    RebuildAndRefill();
+    RebuildAndRefill(gate);
   }
 }
 
@@ -542,14 +556,17 @@ void wxConfigureDAQDlg::OnItemActivated(wxListEvent&) {
   RefreshChannelList();
 }
 
+// The editor opens unasked; only an OK whose change needs a new buffer asks.
 void wxConfigureDAQDlg::EditChannel() {
   const std::vector<long> selected = SelectedRows(channel_list_);
-  if (daq_ == nullptr || selected.empty() || !MayChangeSetUp()) return;
+  if (daq_ == nullptr || selected.empty()) return;
+  kordal::dialogs::SetupSnapshot step(daq_);
+  kordal::dialogs::BufferGate gate = Gate();
   ProgramChannelEditUi ui(this, [this] { EditClock(); });
   switch (kordal::dialogs::EditChannelRow(daq_, selected.front(), ui)) {
     case kordal::dialogs::EditOutcome::kRebuild:
-      changed_ = true;
-      RebuildAndRefill();
+      RebuildAndRefill(gate);
+      if (Settle(step, gate)) changed_ = true;
       break;
     case kordal::dialogs::EditOutcome::kRefill:
       changed_ = true;
@@ -565,14 +582,15 @@ void wxConfigureDAQDlg::DeleteChannels() {
   std::string question = kordal::dialogs::DeleteQuestion(rows_, selected);
   if (question.empty()) return;
   // One question for both: the deletion and what it costs.
-  const std::string loss = UnagreedLoss();
+  kordal::dialogs::BufferGate gate = Gate();
+  const std::string loss = gate.Loss();
   if (!loss.empty()) question += "\n\n" + loss;
-  if (Confirm(this, question)) {
-    if (!loss.empty()) loss_agreed_ = true;
+  if (Confirm(this, question, !loss.empty())) {
+    gate.Agree();
     ProgramChannelEditUi ui(this, [this] { EditClock(); });
     if (kordal::dialogs::DeleteChannelRows(daq_, selected, ui) > 0) {
       changed_ = true;
-      RebuildAndRefill();
+      RebuildAndRefill(gate);
     }
     UpdateButtons();
   }
@@ -581,9 +599,9 @@ void wxConfigureDAQDlg::DeleteChannels() {
   channel_list_->SetFocus();
 }
 
-void wxConfigureDAQDlg::RebuildAndRefill() {
+void wxConfigureDAQDlg::RebuildAndRefill(kordal::dialogs::BufferGate& gate) {
   wxBusyCursor busy;
-  kordal::dialogs::RebuildConfiguration(daq_);
+  if (gate.Replace()) rebuilt_ = true;
   RefreshChannelList();
 }
 
@@ -623,13 +641,15 @@ void wxConfigureDAQDlg::OnClose(wxCloseEvent&) {
 }
 
 bool wxConfigureDAQDlg::ResetDAQConfig(wxWindow* parent, DAQStructure* daq,
-                                       const kordal::dialogs::DAQSetupEnvironment& environment) {
+                                       const kordal::dialogs::DAQSetupEnvironment& environment,
+                                       kordal::dialogs::BufferGate* gate) {
   if (daq == nullptr) return false;
   const kordal::dialogs::DAQSetupEnvironment translated = WithTranslation(environment);
   ProgramTemplateUi program_ui(parent);
   kordal::dialogs::HardwareTemplateUi& ui = installed_template_ui ? *installed_template_ui : program_ui;
   const std::optional<kordal::dialogs::TemplateChoice> choice = ChooseHardwareTemplate(*daq, ui, translated);
-  if (!choice) return false;
+  // The choice is made unasked; the new set-up asks before it replaces the old one.
+  if (!choice || (gate != nullptr && !gate->MayReplace())) return false;
   wxBusyCursor busy;
   return kordal::dialogs::ApplyTemplateChoice(daq, *choice, translated, ui);
 }

@@ -4,10 +4,14 @@
 // DAQStructure in place; OK keeps what was done, Cancel (Escape, the window manager's close)
 // gives back the set-up as it was when the dialog opened (kordal::dialogs::SetupSnapshot) and
 // rebuilds the live structures, only when something was changed: left unchanged, the live file
-// keeps the cycles acquired. Every change rebuilds the live structures at once, and so clears
-// the acquired cycles: while the ring holds any, the first change of the dialog's life asks
-// first (a Yes / No box saying how many; the deletion's question says it too), and No leaves
-// the change unbegun. After a deletion the table has the focus. The rows, their texts and
+// keeps the cycles acquired. A change that needs a new acquisition buffer rebuilds the live
+// structures at once, and so clears the acquired cycles: while the ring holds any, it asks
+// through dialogs/shared/buffer_change.h as it is about to be applied (after the editor's OK, the
+// template's choice; a Yes / No box saying how many, No the default; the deletion's question
+// says it too), and No gives the set-up back as it was before that change. The editors open and
+// close unasked, and a change that needs no new buffer (an engine's bore, the trigger, a
+// low-speed or CAN channel) asks nothing and keeps the cycles. Cancel after such changes only
+// gives the set-up back. After a deletion the table has the focus. The rows, their texts and
 // pictures and the button rule live in dialogs/configure_daq/configure_daq_model.h; this window only shows
 // them.
 //
@@ -83,16 +87,18 @@ class wxConfigureDAQDlg : public wxDialog {
 
   // The hardware-template offer (see above); true when a new set-up was built, false when
   // the user cancelled or the chosen file could not be imported (nothing changed then).
+  // With a `gate`, the chosen set-up passes it before anything is changed (refused: false).
   static bool ResetDAQConfig(wxWindow* parent, DAQStructure* daq,
-                             const kordal::dialogs::DAQSetupEnvironment& environment);
+                             const kordal::dialogs::DAQSetupEnvironment& environment,
+                             kordal::dialogs::BufferGate* gate = nullptr);
 
   // Selects every row of the table; the number of rows.
   long SelectAllRows();
 
   wxListCtrl* ChannelList() const { return channel_list_; }
-  // Whether the set-up was changed while the dialog was open, and so the live structures were
-  // rebuilt (by a change, or by Cancel giving the set-up back): the opener's views must then
-  // find their data again. False leaves the acquired cycles as they were.
+  // Whether the set-up was changed while the dialog was open (and perhaps the live structures
+  // rebuilt, by a change or by Cancel giving the set-up back): the opener's views must then find
+  // their data again. False leaves the acquired cycles as they were.
   bool SetupChanged() const { return changed_; }
   const std::vector<kordal::dialogs::ChannelRow>& Rows() const { return rows_; }
 
@@ -105,15 +111,15 @@ class wxConfigureDAQDlg : public wxDialog {
   void EditChannel();
   // Deletes the selected rows' records; one rebuild when any was deleted.
   void DeleteChannels();
-  void RebuildAndRefill();
+  // The new buffer through `gate`, then the table filled again.
+  void RebuildAndRefill(kordal::dialogs::BufferGate& gate);
   void EditClock();
   bool TableHasFocus() const;
-  // The cost of a change not yet agreed to in this dialog (kordal::dialogs::BufferLossNotice);
-  // empty when the ring holds no acquired cycle or the user has agreed.
-  std::string UnagreedLoss() const;
-  // Asks before the first change that would clear acquired cycles; false when the user keeps
-  // them (the change is not begun).
-  bool MayChangeSetUp();
+  // The passage of one change (kordal::dialogs::BufferGate), asking with this dialog's box.
+  kordal::dialogs::BufferGate Gate();
+  // After one change taken from `step`: a refused gate gives `step` back (false); a new buffer
+  // is noted for Cancel.
+  bool Settle(kordal::dialogs::SetupSnapshot& step, const kordal::dialogs::BufferGate& gate);
 
   void OnAddChannel(wxCommandEvent& event);
   void OnEditChannel(wxCommandEvent& event);
@@ -135,8 +141,8 @@ class wxConfigureDAQDlg : public wxDialog {
   DataSource* data_sources_;
   kordal::dialogs::DAQSetupEnvironment environment_;
   kordal::dialogs::SetupSnapshot opened_with_;
-  bool changed_ = false;      // a change was applied (and the live structures rebuilt)
-  bool loss_agreed_ = false;  // the user agreed to lose the acquired cycles
+  bool changed_ = false;  // a change was applied
+  bool rebuilt_ = false;  // ... and a new acquisition buffer built for it
   std::unique_ptr<kordal::device::Subscription> device_notification_;
   std::unique_ptr<kordal::gui::DeviceEventWatch> device_watch_;
   std::vector<kordal::dialogs::ChannelRow> rows_;

@@ -186,40 +186,4 @@ std::string DeleteQuestion(const std::vector<ChannelRow>& rows, const std::vecto
   return "Delete the " + std::to_string(names.size()) + " selected channels?\n\n" + list;
 }
 
-SetupSnapshot::SetupSnapshot(DAQStructure* daq) : daq_(daq) {
-  if (daq_ == nullptr) return;
-  copy_ = std::make_unique<DAQStructure>();
-  kordal::daq::CopyDAQConfig(daq_, copy_.get());
-}
-
-SetupSnapshot::~SetupSnapshot() {
-  if (copy_) FreeDAQConfig(copy_.get());
-}
-
-void SetupSnapshot::Restore() {
-  if (daq_ == nullptr || !copy_) return;
-  kordal::daq::SwapDAQConfig(daq_, copy_.get());
-  FreeDAQConfig(copy_.get());
-  copy_.reset();
-  RebuildConfiguration(daq_);
-}
-
-void RebuildConfiguration(DAQStructure* daq) {
-  if (daq == nullptr) return;
-  daq->time_sample_rate = CalculateMaxSampleRate(*daq);
-  if (DataSource* source = daq->daq_source; source != nullptr)
-    InitialiseDAQStructures(source->file, source->analysis, daq, daq->clock_type, daq->cycles + daq->buffer_cycles,
-                            daq->cycles);
-  ResolveCANOutputSignals(daq);
-  daq->display_cycle.store(0);
-  daq->refreshed_display_cycle.store(0);
-  daq->display_ring_wrapped.store(0);
-}
-
-std::string BufferLossNotice(uint32_t cycles, const Translate& translate) {
-  if (cycles == 0) return {};
-  return WithNumber(
-      translate, "A change of the set-up needs a new acquisition buffer, which clears the %u acquired cycles.", cycles);
-}
-
 }  // namespace kordal::dialogs

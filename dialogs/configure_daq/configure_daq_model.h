@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "daq/daq_structure.h"
+#include "dialogs/shared/buffer_change.h"
 #include "dialogs/shared/daq_setup_environment.h"
 
 namespace kordal::dialogs {
@@ -77,34 +78,7 @@ ButtonStates ButtonsForSelection(const std::vector<ChannelRow>& rows, const std:
 // the trigger and the low-speed outputs never are): nothing is asked and nothing deleted.
 std::string DeleteQuestion(const std::vector<ChannelRow>& rows, const std::vector<long>& selected);
 
-// The set-up as it was when the dialog opened, for Cancel: a deep copy of the stored half of
-// the configuration (daq/config_copy.h). Restore gives it back to the configuration, drops
-// whatever the dialog changed and rebuilds the live structures. The copy is released with the
-// snapshot. Nothing without a DAQStructure.
-class SetupSnapshot {
- public:
-  explicit SetupSnapshot(DAQStructure* daq);
-  ~SetupSnapshot();
-  SetupSnapshot(const SetupSnapshot&) = delete;
-  SetupSnapshot& operator=(const SetupSnapshot&) = delete;
-  void Restore();
-
- private:
-  DAQStructure* daq_;
-  std::unique_ptr<DAQStructure> copy_;
-};
-
-// After every change of the channels: the sample rate becomes the highest the hardware allows,
-// the live data file and its analysis are rebuilt from the configuration (with a ring of
-// `cycles` + `buffer_cycles`), and the CAN output signals find their sources again. The new
-// ring holds no acquired cycle, and the display's cycle counts say so (AcquiredCycles is 0
-// after it). Nothing without a DAQStructure; the live structures are left alone without an
-// acquisition source.
-void RebuildConfiguration(DAQStructure* daq);
-
-// What a change of the set-up costs while the ring holds `cycles` acquired cycles: "A change
-// of the set-up needs a new acquisition buffer, which clears the 378 acquired cycles." Empty
-// for 0 cycles: nothing is lost and nothing is asked.
-std::string BufferLossNotice(uint32_t cycles, const Translate& translate);
+// The set-up's snapshot for Cancel, the configuration rebuild and what it costs:
+// dialogs/shared/buffer_change.h.
 
 }  // namespace kordal::dialogs

@@ -12,7 +12,6 @@
 #include "daq/setup_rules.h"
 #include "diagram/data_source.h"
 #include "dialogs/configure_daq/abscissa_editing.h"
-#include "dialogs/configure_daq/configure_daq_model.h"
 #include "util/log.h"
 
 namespace kordal::dialogs {
@@ -107,26 +106,29 @@ bool NeedsNewMinimum(const DAQStructure& daq, uint32_t resolution, const ClockSn
 }
 
 // Cylinders on the engine and TDC offsets from the firing order (halved while beyond the
-// cycle); true when a channel had to change.
-bool FitCylindersAndOffsets(DAQStructure& daq) {
+// cycle); true when a channel has to change. Without `apply` nothing is written.
+bool FitCylindersAndOffsets(DAQStructure& daq, bool apply) {
   const uint32_t strokes = daq.engine.number_of_strokes;
   const uint32_t cylinders = daq.engine.number_of_cylinders;
   const int32_t row = static_cast<int32_t>(daq.engine.firing_order);
   bool modified = false;
   for (DAQChannel* c = daq.daq_channels; c != nullptr; c = c->next) {
-    if (c->cylinder == 0 || c->cylinder > cylinders || c->cylinder > 16) {
-      c->cylinder = 1;
+    uint32_t cylinder = c->cylinder;
+    if (cylinder == 0 || cylinder > cylinders || cylinder > 16) {
+      cylinder = 1;
       modified = true;
     }
     float offset = c->tdc_offset;
     if (row >= 0) {
-      offset = firing_order_offset(row, c->cylinder, strokes);
+      offset = firing_order_offset(row, cylinder, strokes);
       if (std::fabs(offset - c->tdc_offset) > kOffsetTolerance) modified = true;
     }
     while (offset > 180.0f * static_cast<float>(strokes)) {
       offset /= 2.0f;
       modified = true;
     }
+    if (!apply) continue;
+    c->cylinder = cylinder;
     if (!modified) continue;
     c->tdc_offset = offset;
     Log("Set channel %s TDC offset to %f for cylinder %u", c->name, static_cast<double>(offset), c->cylinder);
@@ -198,57 +200,74 @@ bool ConvertAbscissaMinRes(DAQStructure* daq, uint32_t new_resolution, SetupChan
   return dropped;
 }
 
-bool ApplyClockChange(DAQStructure* daq, const ClockSnapshot& before, SetupChangeUi& ui, const Translate& translate) {
+namespace {
+
+// What a clock change asks of the set-up, in the order ApplyClockChange tests it.
+enum class ClockFollowUp { kNone, kNewMinimum, kNewResolution, kNewRate };
+
+ClockFollowUp ClockFollowUpOf(const DAQStructure& daq, uint32_t resolution, const ClockSnapshot& before) {
+  if (NeedsNewMinimum(daq, resolution, before)) return ClockFollowUp::kNewMinimum;
+  if (resolution != before.resolution && before.interpolate == 0) return ClockFollowUp::kNewResolution;
+  if (daq.clock_type != before.clock_type || daq.time_sample_rate != before.sample_rate) return ClockFollowUp::kNewRate;
+  return ClockFollowUp::kNone;
+}
+
+}  // namespace
+
+bool ApplyClockChange(DAQStructure* daq, const ClockSnapshot& before, SetupChangeUi& ui, const Translate& translate,
+                      BufferGate& gate) {
   if (daq == nullptr) return false;
   const FileData* live = LiveFile(*daq);
   Log("PulsesPerRev: %u", live != nullptr ? Get_Crank_Resolution(live) : 0u);
   Log("daq->resolution: %u", daq->encoder_resolution);
   Log("daq->min_res_ppr: %u", daq->minimum_resolution);
-  uint32_t resolution = daq->encoder_resolution;
-  if (daq->clock_type == CLOCK_CRANK_ANGLE && daq->clock_interpolate != 0) {
-    resolution = kInterpolatedResolution;
-    daq->interpolated_resolution = kInterpolatedResolution;
-  }
+  const bool interpolated = daq->clock_type == CLOCK_CRANK_ANGLE && daq->clock_interpolate != 0;
+  const uint32_t resolution = interpolated ? kInterpolatedResolution : daq->encoder_resolution;
+  const ClockFollowUp follow_up = ClockFollowUpOf(*daq, resolution, before);
+  // Asked before the live file's resolution moves: the held cycles are read by it.
+  if (follow_up != ClockFollowUp::kNone && !gate.MayReplace()) return false;
+  if (interpolated) daq->interpolated_resolution = kInterpolatedResolution;
   if (resolution != before.resolution) update_daq_segments(daq);
-  bool rebuild = true;
-  if (NeedsNewMinimum(*daq, resolution, before)) {
-    const bool dropped = ConvertAbscissaMinRes(daq, resolution, ui, translate);
-    RebuildAbscissasAndWarn(daq, ui, translate, dropped);
-  } else if (resolution != before.resolution && before.interpolate == 0) {
-    RebuildAbscissasAndWarn(daq, ui, translate, false);
-  } else if (daq->clock_type != before.clock_type || daq->time_sample_rate != before.sample_rate) {
-    if (daq->clock_type == CLOCK_TIME && daq->time_sample_rate != 0) daq->time_resolution = 1000.0 / daq->time_sample_rate;
-  } else {
-    rebuild = false;
+  switch (follow_up) {
+    case ClockFollowUp::kNewMinimum: {
+      const bool dropped = ConvertAbscissaMinRes(daq, resolution, ui, translate);
+      RebuildAbscissasAndWarn(daq, ui, translate, dropped);
+      break;
+    }
+    case ClockFollowUp::kNewResolution: RebuildAbscissasAndWarn(daq, ui, translate, false); break;
+    case ClockFollowUp::kNewRate:
+      if (daq->clock_type == CLOCK_TIME && daq->time_sample_rate != 0)
+        daq->time_resolution = 1000.0 / daq->time_sample_rate;
+      break;
+    case ClockFollowUp::kNone: return false;
   }
-  if (rebuild) RebuildConfiguration(daq);
-  return rebuild;
+  return gate.Replace();
 }
 
-bool ApplyEngineChange(DAQStructure* daq, const EngineSnapshot& before, SetupChangeUi& ui, const Translate& translate) {
+bool ApplyEngineChange(DAQStructure* daq, const EngineSnapshot& before, SetupChangeUi& ui, const Translate& translate,
+                       BufferGate& gate) {
   FileData* live = daq != nullptr ? LiveFile(*daq) : nullptr;
   if (live == nullptr) return false;
   Copy_EngineData(&live->engine, &daq->engine);
   const EngineSnapshot now = SnapshotEngine(*daq);
+  const bool new_cycle = now.strokes != before.strokes;
+  const bool refit = (now.firing_order != before.firing_order || new_cycle || now.cylinders != before.cylinders) &&
+                     FitCylindersAndOffsets(*daq, false);
+  // A bore or a rod length needs no new buffer: the held cycles stay, and nothing is asked.
+  if ((new_cycle || refit) && !gate.MayReplace()) return false;
   if (now.cylinders != before.cylinders) update_daq_segments(daq);
-  bool rebuild = false;
-  bool modified = false;
-  if (now.firing_order != before.firing_order || now.strokes != before.strokes || now.cylinders != before.cylinders) {
-    modified = FitCylindersAndOffsets(*daq);
-    rebuild = modified;
-  }
-  if (now.strokes != before.strokes) {
+  if (refit) FitCylindersAndOffsets(*daq, true);
+  if (new_cycle) {
     Set_Crank_Resolution(live, daq->minimum_resolution);
     ScaleAbscissas(*daq);
     RebuildAbscissasAndWarn(daq, ui, translate, false);
-    rebuild = true;
   }
-  if (rebuild) RebuildConfiguration(daq);
-  if (modified)
+  const bool rebuilt = (new_cycle || refit) && gate.Replace();
+  if (refit)
     ui.Warn(Translated(translate,
                        "Some channels' cylinder number or TDC offset have been modified to suit the new engine "
                        "configuration"));
-  return rebuild;
+  return rebuilt;
 }
 
 }  // namespace kordal::dialogs

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "daq/daq_structure.h"
+#include "dialogs/shared/buffer_change.h"
 #include "dialogs/shared/daq_setup_environment.h"
 
 namespace kordal::dialogs {
@@ -40,9 +41,11 @@ ClockSnapshot SnapshotClock(const DAQStructure& daq);
 // that no longer suits the resolution converts the live data and every abscissa to a new one,
 // then the abscissas are rebuilt on the steps; a new resolution alone rebuilds the abscissas; a
 // new clock type or rate sets a time-based clock's `time_resolution`. "Some channels' abscissas
-// have been adjusted to suit the encoder resolution" when any had to be. True when it rebuilt
-// the configuration.
-bool ApplyClockChange(DAQStructure* daq, const ClockSnapshot& before, SetupChangeUi& ui, const Translate& translate);
+// have been adjusted to suit the encoder resolution" when any had to be. A change that needs
+// a new buffer passes `gate` before the live file is touched: refused, nothing more is changed
+// (the caller gives the set-up back). True when it rebuilt the configuration.
+bool ApplyClockChange(DAQStructure* daq, const ClockSnapshot& before, SetupChangeUi& ui, const Translate& translate,
+                      BufferGate& gate);
 
 // The live data file and every DAQ channel's abscissa moved to the minimum resolution of
 // `new_resolution` (the resolution itself while the clock interpolates, else
@@ -67,8 +70,11 @@ EngineSnapshot SnapshotEngine(const DAQStructure& daq);
 // count or cylinder count puts every channel on a cylinder the engine has and re-derives its
 // TDC offset; a new stroke count scales every abscissa to the new cycle and rebuilds them on
 // the steps. The abscissa warning comes first, then "Some channels' cylinder number or TDC
-// offset have been modified to suit the new engine configuration". True when it rebuilt the
-// configuration.
-bool ApplyEngineChange(DAQStructure* daq, const EngineSnapshot& before, SetupChangeUi& ui, const Translate& translate);
+// offset have been modified to suit the new engine configuration". Only a change that moves a
+// channel or the cycle needs a new buffer, and passes `gate` first: refused, nothing more is
+// changed (the caller gives the set-up and the live file's engine back). True when it rebuilt
+// the configuration.
+bool ApplyEngineChange(DAQStructure* daq, const EngineSnapshot& before, SetupChangeUi& ui, const Translate& translate,
+                       BufferGate& gate);
 
 }  // namespace kordal::dialogs

@@ -19,6 +19,7 @@
 #include "app/run/acquisition_start.h"
 #include "app/shared/box_codes.h"
 #include "daq/device_info.h"
+#include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "project/analysis_selection.h"
 #include "support/log_capture.h"
@@ -129,6 +130,7 @@ class FakeHost : public ConfigCommandHost {
   bool xcpRunning = true;
   bool stale = false;
   int pauses = 0, remotePushes = 0, rebuilds = 0, clears = 0, maxCycles = 0, refreshes = 0, interfaces = 0;
+  int unagreedRebuilds = 0;
   int suspended = 0, maxRateCalls = 0, rescans = 0, forcedRescans = 0, canBuilds = 0, serials = 0;
   bool rebuiltWhileSuspended = true;
   std::vector<std::string> boxes;
@@ -157,6 +159,8 @@ class FakeHost : public ConfigCommandHost {
   }
   bool RebuildLiveStructures() override {
     ++rebuilds;
+    // The program's rebuild refuses a ring with acquired cycles outside the buffer gate.
+    if (daq != nullptr && AcquiredCycles(*daq) > 0 && !kordal::daq::NewBufferAgreement::Held()) ++unagreedRebuilds;
     order.push_back("rebuild");
     if (suspended != 1) rebuiltWhileSuspended = false;
     return true;
@@ -484,6 +488,73 @@ INSTANTIATE_TEST_SUITE_P(Commands, PatternTable,
                                            PatternCase{"RealtimeCycleBuffer", kCommandRealtimeAnalysis,
                                                        [](DAQStructure* d) { d->cycles = 200; }, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The acquired cycles: a change that needs a new acquisition buffer asks first ---------
+
+struct BufferCase {
+  const char* name;
+  int command;
+  std::function<void(DAQStructure*)> edit;                     // what the dialog writes
+  std::function<void(AnalysisSettings*, FileData*)> analysis;  // what Configure Analysis writes
+  std::function<bool(const DAQStructure&)> changed;            // whether the set-up holds the change
+};
+
+class BufferQuestionTable : public ConfigCommands,
+                            public ::testing::WithParamInterface<std::tuple<BufferCase, bool>> {};
+
+// While the ring holds 40 acquired cycles, every command whose change needs a new buffer asks
+// first with the count, No being the default; No rebuilds nothing and gives back the set-up as
+// it was before the dialog (every setting it wrote), Yes rebuilds inside the gate's agreement.
+TEST_P(BufferQuestionTable, AsksWithTheCountAndNoKeepsTheSetUpAndTheCycles) {
+  const auto& [c, yes] = GetParam();
+  daq_.display_cycle.store(40);
+  host_.dialogs.edit = c.edit;
+  host_.dialogs.editAnalysis = c.analysis;
+  host_.answer = yes ? kAnswerYes : kAnswerNo;
+  ASSERT_TRUE(RunConfigCommand(host_, c.command));
+  // The question first; after Yes the command's own warnings may follow.
+  ASSERT_EQ(host_.boxes.empty() ? 0u : (yes ? 1u : host_.boxes.size()), 1u);
+  EXPECT_EQ(host_.boxes[0],
+            "A change of the set-up needs a new acquisition buffer, which clears the 40 acquired cycles.\n\n"
+            "Change the set-up?");
+  EXPECT_EQ(host_.lastStyle, kBoxYesNoQuestionNoDefault);
+  EXPECT_EQ(host_.rebuilds, yes ? 1 : 0);
+  EXPECT_EQ(host_.unagreedRebuilds, 0);
+  EXPECT_EQ(c.changed(daq_), yes) << (yes ? "the change applied" : "the set-up as it was");
+  EXPECT_EQ(host_.clears, yes ? 1 : 0);
+  EXPECT_EQ(host_.refreshes, yes ? 1 : 0);
+  EXPECT_EQ(host_.suspended, 0);
+  EXPECT_EQ(daq_.config_busy.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, BufferQuestionTable,
+    ::testing::Combine(
+        ::testing::Values(
+            BufferCase{"AdvancedBufferCycles", kCommandAdvancedConfig,
+                       [](DAQStructure* d) {
+                         d->buffer_cycles = 20;
+                         d->ak_port = 2001;
+                       },
+                       nullptr, [](const DAQStructure& d) { return d.buffer_cycles == 20 && d.ak_port == 2001; }},
+            BufferCase{"AdvancedMaxRate", kCommandAdvancedConfig, [](DAQStructure* d) { d->max_sample_rate = 50000; },
+                       nullptr, [](const DAQStructure& d) { return d.max_sample_rate == 50000; }},
+            BufferCase{"RealtimeCycleBuffer", kCommandRealtimeAnalysis,
+                       [](DAQStructure* d) {
+                         d->cycles = 15;
+                         d->stats_cycles = 15;
+                       },
+                       nullptr, [](const DAQStructure& d) { return d.cycles == 15 && d.stats_cycles == 15; }},
+            BufferCase{"ChannelsTable", kCommandConfigureChannels,
+                       [](DAQStructure* d) { d->analysis_selection[5] = 3; }, nullptr,
+                       [](const DAQStructure& d) { return d.analysis_selection[5] == 3; }},
+            BufferCase{"AnalysisFFTWindow", kCommandConfigureAnalysis, nullptr,
+                       [](AnalysisSettings* s, FileData*) { s->fft_start_window = 12.0f; },
+                       [](const DAQStructure& d) { return d.analysis_config.fft_start_window == 12.0f; }}),
+        ::testing::Bool()),
+    [](const auto& info) {
+      return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "Yes" : "No");
+    });
 
 TEST_F(ConfigCommands, PatternWithoutSlaveLogsItsOwnWarning) {
   LogCapture log;

@@ -124,7 +124,9 @@ class RunStartTest : public ::testing::Test {
   }
   void TearDown() override { kordal::testing::EndAcquisition(&daq_, &threads_, &resident_, source_); }
 
+  // The live file rebuilt for the set-up, as a change of it does once the user agreed.
   void Rebuild() {
+    const kordal::daq::NewBufferAgreement agreed;
     ASSERT_TRUE(InitialiseDAQStructures(source_->file, source_->analysis, &daq_, daq_.clock_type,
                                         daq_.cycles + daq_.buffer_cycles, daq_.cycles));
   }

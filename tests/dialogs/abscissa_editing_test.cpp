@@ -156,15 +156,15 @@ TEST_F(AbscissaCommand, OnlyDAQRowsCountAndAnUnchangedSingleEditRebuildsNothing)
   EXPECT_EQ(kordal::dialogs::SelectedDAQChannels(rows, {2, 0, 4}), (std::vector<uint32_t>{0, 2}));
 
   ScriptedAbscissaUi ui;
-  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {}, ui, nullptr));
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {}, ui, nullptr, Gate()));
   EXPECT_EQ(ui.opened, 0) << "no DAQ channel: no dialog";
-  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {1}, ui, nullptr));
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {1}, ui, nullptr, Gate()));
   EXPECT_EQ(ui.opened, 1);
   EXPECT_EQ(ui.title, "Edit Abscissa (CYLPR2)");
   EXPECT_EQ(daq().time_sample_rate, 0u) << "no change: no rebuild";
   ui.ok = false;
   ui.blocks = {{7200, 10, 1440}};
-  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {1}, ui, nullptr));
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {1}, ui, nullptr, Gate()));
   EXPECT_EQ(Channel(1)->samples_per_cycle, 720u) << "Cancel: unchanged";
 }
 
@@ -174,12 +174,31 @@ TEST_F(AbscissaCommand, SeveralChannelsTakeTheFirstOnesAbscissaAndTheLiveDataIsR
   kordal::dialogs::RebuildConfiguration(&daq());
   daq().time_sample_rate = 0;
   ScriptedAbscissaUi ui;  // OK without a change
-  EXPECT_TRUE(kordal::dialogs::EditAbscissas(&daq(), {0, 2}, ui, nullptr));
+  EXPECT_TRUE(kordal::dialogs::EditAbscissas(&daq(), {0, 2}, ui, nullptr, Gate()));
   EXPECT_EQ(ui.title, "Edit Abscissas");
   EXPECT_EQ(Blocks(Channel(2)->abscissa), Blocks(Channel(0)->abscissa));
   EXPECT_EQ(Channel(2)->samples_per_cycle, 720u);
   EXPECT_EQ(daq().time_sample_rate, 250000u) << "rebuilt";
   EXPECT_EQ(Blocks(source_.file->channels[2].abscissa), Blocks(Channel(0)->abscissa));
+}
+
+// While the ring holds acquired cycles the edit asks before the abscissa reaches the live file,
+// whose held cycles are laid out by it: No writes nothing and rebuilds nothing.
+TEST_F(AbscissaCommand, NoToTheBuffersQuestionLeavesEveryAbscissaAndTheCycles) {
+  daq().display_cycle.store(40);
+  std::vector<std::string> asked;
+  kordal::dialogs::BufferGate& gate = RefusingGate(&asked);
+  ScriptedAbscissaUi ui;
+  ui.blocks = {{7200, 10, 1440}};
+  const float* held = source_.file->channels[0].data;
+  EXPECT_FALSE(kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr, gate));
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("clears the 40 acquired cycles"), std::string::npos) << asked[0];
+  EXPECT_EQ(Channel(0)->samples_per_cycle, 720u);
+  EXPECT_EQ(source_.file->channels[0].samples_per_cycle, 720u) << "the live file's abscissa as it was";
+  EXPECT_EQ(source_.file->channels[0].data, held);
+  EXPECT_EQ(daq().time_sample_rate, 0u) << "no rebuild";
+  EXPECT_EQ(AcquiredCycles(daq()), 40u);
 }
 
 TEST_F(AbscissaCommand, TheDialogWorksOnTheInterpolatedResolutionWhileTheClockInterpolates) {
@@ -193,7 +212,7 @@ TEST_F(AbscissaCommand, TheDialogWorksOnTheInterpolatedResolutionWhileTheClockIn
     daq().clock_type = c.clock_type;
     ScriptedAbscissaUi ui;
     ui.ok = false;
-    kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr);
+    kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr, Gate());
     EXPECT_EQ(ui.pulses, c.pulses) << int(c.interpolate) << "/" << c.clock_type;
   }
 }
@@ -205,7 +224,7 @@ TEST_F(AbscissaCommand, AWindowOutsideTheNewAbscissaIsSwitchedOffWithAWarning) {
   bool any_window = false;
   for (uint32_t t = 0; t < config.number_of_types && !any_window; ++t) any_window = config.requested[t] != 0;
   ASSERT_TRUE(any_window) << "the new channel's analyses";
-  EXPECT_TRUE(kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr));
+  EXPECT_TRUE(kordal::dialogs::EditAbscissas(&daq(), {0}, ui, nullptr, Gate()));
   EXPECT_EQ(ui.warnings, std::vector<std::string>{"Some channels do not cover the necessary analysis range"});
 }
 

@@ -120,7 +120,7 @@ TEST_F(ChannelAdd, CancelAnywhereOrAnEmptyNameChangesNothingAndRebuildsNothing) 
     ui.bosch = c.bosch;
     ui.names = c.names;
     ui.editor_ok = c.editor_ok;
-    EXPECT_FALSE(AddChannel(&daq(), ui)) << c.what;
+    EXPECT_FALSE(AddChannel(&daq(), ui, Gate())) << c.what;
     EXPECT_EQ(ListCounts(), before) << c.what;
     EXPECT_EQ(ui.refreshes, 0) << c.what;
     EXPECT_EQ(daq().time_sample_rate, 0u) << c.what << ": no rebuild";
@@ -137,11 +137,31 @@ TEST_F(ChannelAdd, ATakenNameInAnyCaseAsksAgainWithTheTextKept) {
   ScriptedUi ui;
   ui.kind = kordal::dialogs::kNewLowSpeedChannel;
   ui.names = {"CYL1", "speed", "Oil-T_2"};
-  EXPECT_TRUE(AddChannel(&daq(), ui));
+  EXPECT_TRUE(AddChannel(&daq(), ui, Gate()));
   EXPECT_EQ(ui.duplicates, 2);
   EXPECT_EQ(ui.shown_names, (std::vector<std::string>{"", "CYL1", "speed"}));
   ASSERT_EQ(ListLength(daq().ls_input_channels), 1u);
   EXPECT_STREQ(daq().ls_input_channels->name, "Oil-T_2");
+}
+
+// While the ring holds acquired cycles the kept channel passes the buffer's question before the
+// live file is rebuilt: No rebuilds nothing and refreshes nothing (the dialog gives the set-up back).
+TEST_F(ChannelAdd, NoToTheBuffersQuestionKeepsTheLiveFileWithItsCycles) {
+  daq().display_cycle.store(40);
+  std::vector<std::string> asked;
+  kordal::dialogs::BufferGate& gate = RefusingGate(&asked);
+  const ChannelData* held = source_.file->channels;
+  ScriptedUi ui;
+  ui.kind = kordal::dialogs::kNewLowSpeedChannel;
+  ui.names = {"OILT"};
+  EXPECT_FALSE(AddChannel(&daq(), ui, gate));
+  EXPECT_TRUE(gate.Refused());
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_NE(asked[0].find("clears the 40 acquired cycles"), std::string::npos) << asked[0];
+  EXPECT_FALSE(LiveFileHas("OILT"));
+  EXPECT_EQ(source_.file->channels, held);
+  EXPECT_EQ(ui.refreshes, 0);
+  EXPECT_EQ(AcquiredCycles(daq()), 40u);
 }
 
 // With no usable sample rate (an NI set-up without a DAQ channel has a maximum rate of 0) the
@@ -152,10 +172,10 @@ TEST_F(ChannelAdd, RowsAddedWithoutAUsableRateEditTheirOwnRecords) {
   ScriptedUi ui;
   ui.kind = kordal::dialogs::kNewLowSpeedChannel;
   ui.names = {"OILT"};
-  ASSERT_TRUE(AddChannel(&daq(), ui));
+  ASSERT_TRUE(AddChannel(&daq(), ui, Gate()));
   ui.kind = kordal::dialogs::kNewCANChannel;
   ui.names = {"BOOST"};
-  ASSERT_TRUE(AddChannel(&daq(), ui));
+  ASSERT_TRUE(AddChannel(&daq(), ui, Gate()));
   ASSERT_EQ(ListLength(daq().ls_input_channels), 1u);
   ASSERT_EQ(ListLength(daq().can_input_channels), 1u);
   // Rows: no DAQ channel, the clock, the trigger, no VISION channel, then OILT and BOOST.
@@ -214,7 +234,7 @@ TEST_F(ChannelAdd, ANewDAQChannelTakesTheDefaultsOfItsKindAndEngine) {
       block_samples = seen.abscissa.samples[0];
     };
     ui.editor_ok = false;
-    AddChannel(&daq(), ui);
+    AddChannel(&daq(), ui, Gate());
     const std::string what = std::to_string(c.kind) + "/" + std::to_string(c.strokes) + "/" +
                              std::to_string(c.engine_type);
     EXPECT_STREQ(seen.name, "NEW") << what;
@@ -255,7 +275,7 @@ TEST_F(ChannelAdd, SerialsFollowTheLastChannelAndTakeTheLowestFreeIndexOfItsDevi
     ScriptedUi ui;
     ui.kind = kordal::dialogs::kNewAnalogueChannel;
     ui.names = {std::string(name)};
-    EXPECT_TRUE(AddChannel(&daq(), ui)) << name;
+    EXPECT_TRUE(AddChannel(&daq(), ui, Gate())) << name;
     const DAQChannel* last = daq().daq_channels;
     while (last->next != nullptr) last = last->next;
     return std::pair{last->device_serial, last->channel_number};
@@ -281,7 +301,7 @@ TEST_F(ChannelAdd, SerialsFollowTheLastChannelAndTakeTheLowestFreeIndexOfItsDevi
     serial = static_cast<LSChannel*>(record)->device_serial;
     index = static_cast<LSChannel*>(record)->task_position;
   };
-  EXPECT_TRUE(AddChannel(&daq(), ui));
+  EXPECT_TRUE(AddChannel(&daq(), ui, Gate()));
   EXPECT_EQ(serial, 0u);
   EXPECT_EQ(index, 0u);
 }
@@ -290,7 +310,7 @@ TEST_F(ChannelAdd, ALowSpeedChannelIsAStraightLineOfType25KeptOnlyOnOK) {
   ScriptedUi ui;
   ui.kind = kordal::dialogs::kNewLowSpeedChannel;
   ui.names = {"OILT"};
-  EXPECT_TRUE(AddChannel(&daq(), ui));
+  EXPECT_TRUE(AddChannel(&daq(), ui, Gate()));
   EXPECT_EQ(ui.edit_mode, kordal::dialogs::kAddLSChannelMode);
   ASSERT_NE(daq().ls_input_channels, nullptr);
   const LSChannel& c = *daq().ls_input_channels;
@@ -333,7 +353,7 @@ TEST_F(ChannelAdd, TheBoschPresetsProposeTheirNameAndFillTheirSignal) {
     ui.kind = kordal::dialogs::kNewBoschCANChannel;
     ui.bosch = c.position;
     ui.names = {std::string(c.name)};
-    EXPECT_TRUE(AddChannel(&daq(), ui)) << c.name;
+    EXPECT_TRUE(AddChannel(&daq(), ui, Gate())) << c.name;
     EXPECT_EQ(ui.shown_names, std::vector<std::string>{c.name});
     EXPECT_EQ(ui.edit_mode, kordal::dialogs::kAddCANSignalMode);
     ASSERT_NE(daq().can_input_channels, nullptr);
@@ -370,7 +390,7 @@ TEST_F(ChannelAdd, TheBoschPresetsProposeTheirNameAndFillTheirSignal) {
   ScriptedUi ui;
   ui.kind = kordal::dialogs::kNewCANChannel;
   ui.names = {"BOOST"};
-  EXPECT_TRUE(AddChannel(&daq(), ui));
+  EXPECT_TRUE(AddChannel(&daq(), ui, Gate()));
   EXPECT_EQ(ui.bosch_asked, 0);
   EXPECT_EQ(ui.shown_names, std::vector<std::string>{""});
   const CANInputChannel& plain = *daq().can_input_channels;
@@ -387,7 +407,7 @@ TEST_F(ChannelAdd, AKeptChannelOrAnyVisionChoiceRebuildsOnce) {
     ScriptedUi ui;
     ui.kind = kordal::dialogs::kNewAnalogueChannel;
     ui.names = {"CYLPR9"};
-    EXPECT_TRUE(AddChannel(&daq(), ui));
+    EXPECT_TRUE(AddChannel(&daq(), ui, Gate()));
     EXPECT_EQ(ui.refreshes, 1);
     EXPECT_EQ(daq().time_sample_rate, 250000u) << "the maximum sample rate";
     EXPECT_TRUE(LiveFileHas("CYLPR9")) << "the live file rebuilt";
@@ -402,7 +422,7 @@ TEST_F(ChannelAdd, AKeptChannelOrAnyVisionChoiceRebuildsOnce) {
       for (const char* name : {"V1", "V2"}) std::snprintf(Append(&head)->name, 64, "%s", name);
       return head;
     };
-    EXPECT_TRUE(AddChannel(&daq(), ui)) << chosen;
+    EXPECT_TRUE(AddChannel(&daq(), ui, Gate())) << chosen;
     EXPECT_EQ(ui.names.size(), 0u);
     EXPECT_EQ(ui.shown_names.size(), 0u) << "no name dialog";
     EXPECT_EQ(ui.edits, 0) << "no editor";

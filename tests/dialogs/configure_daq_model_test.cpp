@@ -17,8 +17,10 @@
 #include "analysis/analysis_collection.h"
 #include "daq/channel_records.h"
 #include "daq/daq_file.h"
+#include "daq/live_file.h"
 #include "diagram/data_source.h"
 #include "tests/daq/template_fixture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 
@@ -293,8 +295,8 @@ TEST_F(ConfigureDAQModel, ASnapshotGivesBackTheSetUpItWasTakenOf) {
     kordal::daq::FreeDAQChannelList(&second);
     kordal::daq::CountDAQChannels(daq().daq_channels, &daq().analogue_count, &daq().digital_count);
     daq().engine.bore = 123.0f;
-    opened.Restore();
-    opened.Restore();  // once given back, the snapshot holds nothing more
+    opened.Restore(true);
+    opened.Restore(true);  // once given back, the snapshot holds nothing more
   }
   ASSERT_TRUE(SaveDAQConfig(&daq(), after_path, kordal::daq::kDAQFileVersion));
   EXPECT_EQ(FileBytes(after_path), FileBytes(before_path));
@@ -347,11 +349,24 @@ TEST_F(ConfigureDAQModel, TheRebuildTakesTheMaximumRateAndRebuildsTheLiveFile) {
   EXPECT_EQ(daq().time_sample_rate, 250000u) << "no NI-DAQmx: the configured maximum";
   EXPECT_GE(source.file->number_of_channels, daq_test::ListLength(daq().daq_channels));
   EXPECT_EQ(std::string(source.file->channels[0].name), std::string(daq().daq_channels->name));
-  // The new ring holds no cycle of the last run, and the display's counts say so.
+  // A ring that holds acquired cycles is not rebuilt unasked: without an agreement the file
+  // keeps its buffers and the display its counts.
   daq().display_cycle.store(40);
   daq().refreshed_display_cycle.store(40);
   daq().display_ring_wrapped.store(1);
-  kordal::dialogs::RebuildConfiguration(&daq());
+  const float* held = source.file->channels[0].data;
+  {
+    LogCapture log;
+    kordal::dialogs::RebuildConfiguration(&daq());
+    EXPECT_EQ(log.LevelOf("The acquisition buffer holds 1000 acquired cycles: it is not rebuilt unasked"), LOG_WARNING);
+  }
+  EXPECT_EQ(source.file->channels[0].data, held) << "the ring with its cycles";
+  EXPECT_EQ(AcquiredCycles(daq()), daq().cycles);
+  // Agreed, the new ring holds no cycle of the last run, and the display's counts say so.
+  {
+    const kordal::daq::NewBufferAgreement agreed;
+    kordal::dialogs::RebuildConfiguration(&daq());
+  }
   EXPECT_EQ(AcquiredCycles(daq()), 0u);
   EXPECT_EQ(daq().refreshed_display_cycle.load(), 0u);
   kordal::dialogs::RebuildConfiguration(nullptr);

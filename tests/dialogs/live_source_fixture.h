@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/filedata.h"
@@ -57,7 +60,23 @@ class LiveSourceTest : public daq_test::TemplateTest {
     daq().time_sample_rate = 0;
   }
 
+  // A change's buffer gate without a question: it lets a change through while the ring holds
+  // no acquired cycle, and refuses one that would clear any.
+  kordal::dialogs::BufferGate& Gate() {
+    gate_.emplace(&daq(), nullptr);
+    return *gate_;
+  }
+  // A gate whose question is answered No, each question it asked kept in `asked`.
+  kordal::dialogs::BufferGate& RefusingGate(std::vector<std::string>* asked) {
+    gate_.emplace(&daq(), [asked](const std::string& question) {
+      asked->push_back(question);
+      return false;
+    });
+    return *gate_;
+  }
+
   DataSource source_;
+  std::optional<kordal::dialogs::BufferGate> gate_;
 };
 
 }  // namespace dialogs_test

@@ -91,7 +91,7 @@ TEST_F(SetupChanges, TheClockCases) {
     daq().time_sample_rate = c.rate;
     daq().clock_interpolate = c.new_interpolate;
     RecordedUi ui;
-    EXPECT_EQ(kordal::dialogs::ApplyClockChange(&daq(), before, ui, nullptr), c.rebuilt) << c.what;
+    EXPECT_EQ(kordal::dialogs::ApplyClockChange(&daq(), before, ui, nullptr, Gate()), c.rebuilt) << c.what;
     EXPECT_EQ(daq().minimum_resolution, c.minimum_after) << c.what;
     if (c.new_interpolate) {
       EXPECT_EQ(daq().interpolated_resolution, 7200u) << c.what;
@@ -112,7 +112,7 @@ TEST_F(SetupChanges, ATimeBasedRateSetsTheTimeResolutionAndLeavesTheAbscissas) {
   daq().time_sample_rate = 100000;  // the clock page's rate
   daq().max_sample_rate = 100000;   // what the hardware allows: the rebuild keeps 0.01 ms
   RecordedUi ui;
-  EXPECT_TRUE(kordal::dialogs::ApplyClockChange(&daq(), before, ui, nullptr));
+  EXPECT_TRUE(kordal::dialogs::ApplyClockChange(&daq(), before, ui, nullptr, Gate()));
   EXPECT_DOUBLE_EQ(daq().time_resolution, 0.01);
   EXPECT_EQ(AllBlocks(), blocks_before);
   EXPECT_TRUE(ui.boxes.empty());
@@ -206,7 +206,7 @@ TEST_F(SetupChanges, TheEngineCases) {
     source_.file->engine.bore = c.bore;
     RecordedUi ui;
     daq().time_sample_rate = 0;
-    EXPECT_EQ(kordal::dialogs::ApplyEngineChange(&daq(), before, ui, nullptr), c.rebuilt) << c.what;
+    EXPECT_EQ(kordal::dialogs::ApplyEngineChange(&daq(), before, ui, nullptr, Gate()), c.rebuilt) << c.what;
     EXPECT_EQ(daq().engine.bore, c.bore) << c.what << ": the set-up takes the live file's engine";
     EXPECT_EQ(daq().engine.number_of_strokes, c.new_strokes);
     for (uint32_t j = 0; j < 4; ++j) {
@@ -224,7 +224,7 @@ TEST_F(SetupChanges, AStrokeChangeScalesTheBlocksAndTheCylinderCountAloneLeavesT
   const kordal::dialogs::EngineSnapshot four = kordal::dialogs::SnapshotEngine(daq());
   source_.file->engine.number_of_strokes = 2;
   RecordedUi ui;
-  kordal::dialogs::ApplyEngineChange(&daq(), four, ui, nullptr);
+  kordal::dialogs::ApplyEngineChange(&daq(), four, ui, nullptr, Gate());
   // Halved rounding up (3601, 721), then rebuilt on the two-stroke cycle's grid.
   EXPECT_EQ(Channel(0)->abscissa.start[0], 3601u);
 
@@ -232,7 +232,7 @@ TEST_F(SetupChanges, AStrokeChangeScalesTheBlocksAndTheCylinderCountAloneLeavesT
   const auto before = AllBlocks();
   const kordal::dialogs::EngineSnapshot two = kordal::dialogs::SnapshotEngine(daq());
   source_.file->engine.number_of_cylinders = 2;
-  kordal::dialogs::ApplyEngineChange(&daq(), two, ui, nullptr);
+  kordal::dialogs::ApplyEngineChange(&daq(), two, ui, nullptr, Gate());
   EXPECT_EQ(AllBlocks(), before);
 }
 

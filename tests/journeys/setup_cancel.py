@@ -8,12 +8,12 @@ Cancel, its Engine... dialog by Escape, Configure File, Configure Real-Time Anal
 Advanced Config, Configure CANbus, Alarms > Configure, Low Speed Logging > Configure and
 Analysis > Configure by Escape; the acquisition saved (Save Acquisition As) and added as a data
 file, whose Data menu row opens Configure Data, left by Escape. After each, the data list shows
-the same number and the diagram the same trace. In Configure DAQ, Edit first asks whether to change the set-up, which
-clears the acquired cycles (as many as the status bar's cycle field counts); Yes, and numbers
-OK cannot read typed into CYLPR1's Slope ("abc", and one with the other decimal separator) are
-refused with a box naming the field and the text, and the editor stays open; it is left by
-Escape, and so nothing is lost. Last, Configure DAQ's Delete on a channel asks once, naming the
-channel and the cycles it clears; after Yes, Escape closes the dialog at once.
+the same number and the diagram the same trace. In Configure DAQ, Edit opens the editor on
+CYLPR1 without a question; numbers OK cannot read typed into its Slope ("abc", and one with the
+other decimal separator) are refused with a box naming the field and the text, and the editor
+stays open; it is left by Escape, and so nothing is lost. Last, Configure DAQ's Delete on a
+channel asks once, naming the channel and the cycles it clears (as many as the status bar's cycle
+field counts); after Yes, Escape closes the dialog at once.
 
 Run in the C locale here and under de_DE.UTF-8 on a bare X session (setup_cancel_de.py).
 """
@@ -129,15 +129,11 @@ def leave_by_escape(desktop, dialog, what):
         raise JourneyFailure(f"Escape left {what} ({desktop.title(dialog)!r}) open") from None
 
 
-def refused_slope(desktop, daq, cycles, refusals):
-    """Edit CYLPR1: asked first what a change costs (the cycles the status bar counts), Yes;
-    each text of `refusals` in Slope, OK: a box says what it must; the editor stays."""
+def refused_slope(desktop, daq, refusals):
+    """Edit CYLPR1, which opens the editor unasked; each text of `refusals` in Slope, OK: a box
+    says what it must; the editor stays."""
     steps.select_row(desktop, daq, ROW_X, FIRST_ROW_Y)
     desktop.click(*steps.place(desktop, daq, BUTTON_X, EDIT_Y))
-    question, _ = steps.box_saying(desktop, f"clears the {cycles} acquired cycles")
-    desktop.shot("change-costs")
-    desktop.key("Return")  # Yes, the default
-    desktop.wait_gone(question)
     editor = desktop.wait_window('^Edit Channel: "CYLPR1"$')
     steps.ready(desktop, editor)
     for text, saying in refusals:
@@ -175,8 +171,7 @@ def escape_after_deletion(desktop, cycles):
     question, _ = steps.box_saying(desktop, 'Delete the channel "CYLPR1"?')
     steps.box_saying(desktop, f"clears the {cycles} acquired cycles")
     desktop.shot("delete-costs")
-    desktop.key("Return")  # Yes, the default
-    desktop.wait_gone(question)
+    steps.answer_yes(desktop, question)
     steps.ready(desktop, daq)
     desktop.shot("deleted")
     leave_by_escape(desktop, daq, "Configure DAQ right after a deletion")
@@ -193,7 +188,7 @@ def walk(desktop, executable, refusals):
     acquired.check_kept("Configure DAQ's Escape")
 
     daq = open_configure_daq(desktop)
-    refused_slope(desktop, daq, acquired.cycle, refusals)
+    refused_slope(desktop, daq, refusals)
     before = set(desktop.windows("."))
     desktop.click(*steps.place(desktop, daq, BUTTON_X, ENGINE_Y))
     engine = new_dialog(desktop, before, "Configure DAQ's Engine...")

@@ -780,6 +780,17 @@ def box_saying(desktop, text, title=BOX):
     return box, lines
 
 
+# A question's Yes, right of its No, from the box's right and bottom edges.
+BOX_YES = (-62, -28)
+
+
+def answer_yes(desktop, box):
+    """Clicks the question's Yes (a question that costs data has No for its default); the box goes."""
+    desktop.activate(box)
+    desktop.click(*place(desktop, box, *BOX_YES))
+    desktop.wait_gone(box)
+
+
 # -- recording and files --------------------------------------------------------------------
 
 PROGRESS = (38, 160, 218)  # the status bar's progress fill

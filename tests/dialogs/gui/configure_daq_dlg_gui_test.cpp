@@ -11,12 +11,14 @@
 #include <wx/choicdlg.h>
 #include <wx/evtloop.h>
 #include <wx/frame.h>
+#include <wx/msgdlg.h>
 #include <wx/imaglist.h>
 #include <wx/listctrl.h>
 #include <wx/textdlg.h>
 #include <wx/timer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -75,6 +77,7 @@ class ConfigureDAQDialog : public daq_test::TemplateTest {
     kordal::dialogs::SetHardwareTemplateUi(nullptr);
     kordal::dialogs::SetChannelEditorRunner(nullptr);
     kordal::dialogs::SetDeleteConfirmation(nullptr);
+    kordal::dialogs::SetEngineEditorRunner(nullptr);
     kordal::gui::SetDisplaySizeSource(nullptr);
     kordal::gui::SetHeadless(false);
     parent_->Destroy();
@@ -359,56 +362,184 @@ TEST_F(ConfigureDAQDialog, LeftUnchangedItKeepsTheLiveFileWithItsCycles) {
   }
 }
 
-// While the ring holds acquired cycles, the first change asks first, saying how many it
-// clears; No leaves the change unbegun, Yes is asked once for the dialog's life.
-TEST_F(ConfigureDAQDialog, TheFirstChangeThatClearsAcquiredCyclesAsksFirst) {
+// While the ring holds acquired cycles, a change that needs a new acquisition buffer asks as it
+// is about to be applied (after its editor's OK, after the template's choice), naming the
+// cycles; No gives the set-up back as it was before that change, over the ring that keeps its
+// cycles; Yes builds the new buffer. Every editor opens unasked, and a change that needs no new
+// buffer (the bore, an OK that changed nothing, an editor's Cancel) asks nothing and keeps them.
+TEST_F(ConfigureDAQDialog, OnlyAChangeThatNeedsANewBufferAsksAndNoKeepsTheSetUpAndTheCycles) {
+  // The follow-up's warnings (abscissas adjusted, cylinders moved) are answered unseen.
+  kordal::gui::SetHeadless(true);
+  kordal::gui::SetHeadlessAnswerDelay(std::chrono::milliseconds(1));
+  const std::string question =
+      "A change of the set-up needs a new acquisition buffer, which clears the 40 acquired cycles.\n\n"
+      "Change the set-up?";
+  std::vector<std::string> questions;
+  bool answer = false;
+  kordal::dialogs::SetDeleteConfirmation([&](wxWindow*, const std::string& asked) {
+    questions.push_back(asked);
+    return answer;
+  });
+  std::size_t asked_before_editor = 99;
+  const auto editor = [&](int mode, bool ok, std::function<void(void*)> change) {
+    kordal::dialogs::SetChannelEditorRunner([&, mode, ok, change](wxWindow*, DAQStructure*, int opened, void* record) {
+      asked_before_editor = questions.size();
+      if (opened != mode) return false;
+      change(record);
+      return ok;
+    });
+  };
+  const auto engine = [&](std::function<void(EngineData&)> change) {
+    kordal::dialogs::SetEngineEditorRunner(
+        [&, change](wxWindow*, DataSource*, DataSource* acquisition, EngineDatabase*) {
+          asked_before_editor = questions.size();
+          change(acquisition->file->engine);
+          return static_cast<int>(wxID_OK);
+        });
+  };
+  ScriptedUi templates;
+  const std::vector<kordal::dialogs::HardwareTemplateEntry> entries = kordal::dialogs::HardwareTemplateList(nullptr);
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (entries[i].id == 7) templates.position = i;  // "Simulated: 6-Cylinder Engine"
+  Apply(5);
+  const uint32_t resolution = daq().encoder_resolution == 720 ? 360 : 720;
+  const float bore = daq().engine.bore;
+  const struct {
+    const char* what;
+    RowKind row;
+    int button;
+    std::function<void()> install;
+    bool needs_buffer;
+    std::function<bool()> shown;  // whether the set-up holds the change
+  } cases[] = {
+      {"a DAQ channel's slope", RowKind::kDAQ, wxConfigureDAQDlg::ID_EDIT,
+       [&] { editor(2, true, [](void* c) { static_cast<DAQChannel*>(c)->slope = 2.5f; }); }, true,
+       [&] { return daq().daq_channels->slope == 2.5f; }},
+      {"a DAQ channel's OK without a change", RowKind::kDAQ, wxConfigureDAQDlg::ID_EDIT,
+       [&] { editor(2, true, [](void*) {}); }, false, [] { return true; }},
+      {"a DAQ channel's editor cancelled", RowKind::kDAQ, wxConfigureDAQDlg::ID_EDIT,
+       [&] { editor(2, false, [](void* c) { static_cast<DAQChannel*>(c)->slope = 2.5f; }); }, false,
+       [&] { return daq().daq_channels->slope != 2.5f; }},
+      {"the clock's resolution", RowKind::kClock, wxConfigureDAQDlg::ID_EDIT,
+       [&] { editor(kordal::dialogs::kEditClockMode, true, [&](void*) { daq().encoder_resolution = resolution; }); },
+       true, [&] { return daq().encoder_resolution == resolution; }},
+      {"the engine's strokes", RowKind::kDAQ, wxConfigureDAQDlg::ID_ENGINE,
+       [&] { engine([](EngineData& e) { e.number_of_strokes = 2; }); }, true,
+       [&] { return daq().engine.number_of_strokes == 2 && source_.file->engine.number_of_strokes == 2; }},
+      {"the engine's bore", RowKind::kDAQ, wxConfigureDAQDlg::ID_ENGINE,
+       [&] { engine([](EngineData& e) { e.bore = 99.0f; }); }, false,
+       [&] { return daq().engine.bore == 99.0f && source_.file->engine.bore == 99.0f; }},
+      {"a hardware template", RowKind::kDAQ, wxConfigureDAQDlg::ID_IMPORT,
+       [&] { kordal::dialogs::SetHardwareTemplateUi(&templates); }, true,
+       [&] { return daq().engine.number_of_cylinders == 6; }},
+  };
+  for (const auto& c : cases) {
+    for (const bool yes : {false, true}) {
+      if (!c.needs_buffer && yes) continue;
+      Apply(5);
+      Recount();
+      kordal::dialogs::RebuildConfiguration(&daq());
+      daq().display_cycle.store(40);
+      const float* held = source_.file->channels[0].data;
+      c.install();
+      answer = yes;
+      questions.clear();
+      asked_before_editor = 99;
+      auto dialog = Dialog();
+      Select(dialog->ChannelList(), RowOf(*dialog, c.row), true);
+      MarkRebuild();
+      Press(dialog.get(), c.button);
+      const std::string what = std::string(c.what) + (yes ? ", Yes" : ", No");
+      if (c.button != wxConfigureDAQDlg::ID_IMPORT) {
+        EXPECT_EQ(asked_before_editor, 0u) << what << ": opened unasked";
+      }
+      if (!c.needs_buffer) {
+        EXPECT_TRUE(questions.empty()) << what << ": " << (questions.empty() ? "" : questions[0]);
+        EXPECT_FALSE(Rebuilt()) << what;
+        EXPECT_EQ(AcquiredCycles(daq()), 40u) << what;
+        EXPECT_EQ(source_.file->channels[0].data, held) << what << ": the same ring";
+        EXPECT_TRUE(c.shown()) << what;
+        // Cancel gives the set-up back over the ring as it is.
+        Press(dialog.get(), wxID_CANCEL);
+        EXPECT_EQ(AcquiredCycles(daq()), 40u) << what << ", Cancel";
+        EXPECT_EQ(source_.file->channels[0].data, held) << what << ", Cancel";
+        EXPECT_EQ(daq().engine.bore, bore) << what << ", Cancel";
+        EXPECT_EQ(source_.file->engine.bore, bore) << what << ", Cancel: the live file's engine too";
+        continue;
+      }
+      ASSERT_EQ(questions.size(), 1u) << what;
+      EXPECT_EQ(questions[0], question) << what;
+      EXPECT_EQ(Rebuilt(), yes) << what;
+      EXPECT_EQ(c.shown(), yes) << what << ": the change " << (yes ? "applied" : "given back");
+      EXPECT_EQ(dialog->SetupChanged(), yes) << what;
+      EXPECT_EQ(AcquiredCycles(daq()), yes ? 0u : 40u) << what;
+      if (!yes) {
+        EXPECT_EQ(source_.file->channels[0].data, held) << what << ": the same ring";
+      }
+    }
+  }
+  kordal::gui::SetHeadlessAnswerDelay(std::chrono::seconds(1));
+}
+
+// The deletion asks once, naming the channel and the cycles it clears; No keeps both.
+TEST_F(ConfigureDAQDialog, TheDeletionsOneQuestionNamesTheCyclesItClears) {
   Apply(5);
   Recount();
   kordal::dialogs::RebuildConfiguration(&daq());
   daq().display_cycle.store(40);
-  const std::string loss =
-      "A change of the set-up needs a new acquisition buffer, which clears the 40 acquired cycles.";
   std::vector<std::string> questions;
   bool answer = false;
   kordal::dialogs::SetDeleteConfirmation([&](wxWindow*, const std::string& question) {
     questions.push_back(question);
     return answer;
   });
-  int edits = 0;
-  kordal::dialogs::SetChannelEditorRunner([&](wxWindow*, DAQStructure*, int, void*) {
-    ++edits;
-    return false;
-  });
   auto dialog = Dialog();
-  wxListCtrl* list = dialog->ChannelList();
-  Select(list, 0, true);
+  Select(dialog->ChannelList(), 0, true);
   MarkRebuild();
-  Press(dialog.get(), 1006);  // Edit, No
+  Press(dialog.get(), wxConfigureDAQDlg::ID_DELETE);
   ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0], loss + "\n\nChange the set-up?");
-  EXPECT_EQ(edits, 0) << "the editor is not opened";
-  Press(dialog.get(), 1005);  // Delete, No: one question names the channel and the cost
-  ASSERT_EQ(questions.size(), 2u);
-  EXPECT_EQ(questions[1].rfind("Delete the channel", 0), 0u) << questions[1];
-  EXPECT_NE(questions[1].find("\n\n" + loss), std::string::npos) << questions[1];
+  EXPECT_EQ(questions[0].rfind("Delete the channel", 0), 0u) << questions[0];
+  EXPECT_NE(questions[0].find("\n\nA change of the set-up needs a new acquisition buffer, which clears the 40 acquired "
+                              "cycles."),
+            std::string::npos)
+      << questions[0];
   EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 8u);
   EXPECT_FALSE(Rebuilt());
-  EXPECT_FALSE(dialog->SetupChanged());
   EXPECT_EQ(AcquiredCycles(daq()), 40u);
-
   answer = true;
-  Press(dialog.get(), 1006);  // Edit, Yes: the editor opens; cancelled, nothing changed
-  EXPECT_EQ(questions.size(), 3u);
-  EXPECT_EQ(edits, 1);
-  EXPECT_FALSE(dialog->SetupChanged());
-  Select(list, 0, true);
-  Press(dialog.get(), 1005);  // Delete: asked only whether to delete
-  ASSERT_EQ(questions.size(), 4u);
-  EXPECT_EQ(questions[3].find(loss), std::string::npos) << questions[3];
+  Select(dialog->ChannelList(), 0, true);
+  Press(dialog.get(), wxConfigureDAQDlg::ID_DELETE);
+  EXPECT_EQ(questions.size(), 2u) << "asked once more, and no other question";
   EXPECT_EQ(daq_test::ListLength(daq().daq_channels), 7u);
   EXPECT_TRUE(Rebuilt());
   EXPECT_TRUE(dialog->SetupChanged());
   EXPECT_EQ(AcquiredCycles(daq()), 0u) << "the new ring holds none";
+}
+
+// The question's box as the user sees it: No is its default button, so Return keeps the cycles.
+TEST_F(ConfigureDAQDialog, TheBuffersQuestionDefaultsToNo) {
+  Apply(5);
+  Recount();
+  kordal::dialogs::RebuildConfiguration(&daq());
+  daq().display_cycle.store(40);
+  kordal::dialogs::SetEngineEditorRunner([](wxWindow*, DataSource*, DataSource* acquisition, EngineDatabase*) {
+    acquisition->file->engine.number_of_strokes = 2;
+    return static_cast<int>(wxID_OK);
+  });
+  int default_button = 0;
+  wxString text;
+  WhenShown<wxGenericMessageDialog>([&](wxGenericMessageDialog* box) {
+    text = box->GetMessage();
+    if (wxWindow* button = box->GetDefaultItem()) default_button = button->GetId();
+    box->EndModal(wxID_NO);
+  });
+  auto dialog = Dialog();
+  Press(dialog.get(), wxConfigureDAQDlg::ID_ENGINE);
+  kordal::dialogs::SetEngineEditorRunner(nullptr);
+  EXPECT_NE(text.Find("clears the 40 acquired cycles"), wxNOT_FOUND) << text;
+  EXPECT_EQ(default_button, wxID_NO);
+  EXPECT_EQ(AcquiredCycles(daq()), 40u);
+  EXPECT_EQ(daq().engine.number_of_strokes, 4u);
 }
 
 TEST_F(ConfigureDAQDialog, EditOpensTheChannelEditorOnTheSelectedRowAndARenameReachesTheReferences) {
