@@ -99,6 +99,9 @@ wxBEGIN_EVENT_TABLE(wxConfigureFilesDlg, wxDialog)
   EVT_BUTTON(wxID_OK, wxConfigureFilesDlg::OnOK)
   EVT_BUTTON(wxID_CANCEL, wxConfigureFilesDlg::OnCancel)
   EVT_BUTTON(kBrowseId, wxConfigureFilesDlg::OnBrowse)
+  EVT_RADIOBUTTON(kIFileId, wxConfigureFilesDlg::OnFormat)
+  EVT_RADIOBUTTON(kMatlabId, wxConfigureFilesDlg::OnFormat)
+  EVT_RADIOBUTTON(kCsvId, wxConfigureFilesDlg::OnFormat)
   EVT_CLOSE(wxConfigureFilesDlg::OnClose)
 wxEND_EVENT_TABLE()
 // clang-format on
@@ -206,7 +209,7 @@ uint32_t wxConfigureFilesDlg::SelectedFormat() const {
 
 RecordingFileChoices wxConfigureFilesDlg::ReadChoices() const {
   RecordingFileChoices choices;
-  choices.file = Utf8(file_text->GetValue());
+  choices.file = RecordingNameForFormat(Utf8(file_text->GetValue()), SelectedFormat());
   choices.comment = Utf8(comment_text->GetValue());
   choices.format = SelectedFormat();
   choices.raw_data = raw_check->GetValue();
@@ -227,7 +230,10 @@ bool wxConfigureFilesDlg::FormatAccepted(uint32_t format) {
   const int setting = registry_ != nullptr ? static_cast<int>(stored) : 1;
   const FormatOutcome outcome =
       CheckFormat(format, setting, [this](bool* dont_remind) { return AskFormat(this, dont_remind); });
-  if (outcome.select_ifile) ifile_radio->SetValue(true);
+  if (outcome.select_ifile) {
+    ifile_radio->SetValue(true);
+    ShowNameOfFormat();
+  }
   if (registry_ != nullptr && outcome.write_warning >= 0) {
     registry_->Write(kWarningKey, static_cast<long>(outcome.write_warning));
     registry_->Flush();
@@ -236,6 +242,7 @@ bool wxConfigureFilesDlg::FormatAccepted(uint32_t format) {
 }
 
 void wxConfigureFilesDlg::OnOK(wxCommandEvent&) {
+  ShowNameOfFormat();
   const RecordingFileChoices choices = ReadChoices();
   if (!choices.file.empty()) CreatePathOfFile(choices.file);
   bool accepted =
@@ -250,6 +257,14 @@ void wxConfigureFilesDlg::OnOK(wxCommandEvent&) {
 }
 
 void wxConfigureFilesDlg::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
+
+// The file box shows the name the recording will get: its extension follows the format.
+void wxConfigureFilesDlg::ShowNameOfFormat() {
+  const wxString name = Text(RecordingNameForFormat(Utf8(file_text->GetValue()), SelectedFormat()));
+  if (name != file_text->GetValue()) file_text->ChangeValue(name);
+}
+
+void wxConfigureFilesDlg::OnFormat(wxCommandEvent&) { ShowNameOfFormat(); }
 
 void wxConfigureFilesDlg::OnBrowse(wxCommandEvent&) {
   const BrowseStart start = BrowseStartOf(Utf8(file_text->GetValue()),

@@ -68,6 +68,8 @@ class wxConfigureFilesDlg : public wxDialog {
   bool FormatAccepted(uint32_t format);
   void OnOK(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
+  void OnFormat(wxCommandEvent& event);
+  void ShowNameOfFormat();
   void OnBrowse(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
 

@@ -112,7 +112,6 @@ void wxConfigureLSLog::CreateControls() {
   auto* ok = new wxButton(this, wxID_OK, _("OK"));
   ok->SetDefault();
   auto* cancel = new wxButton(this, wxID_CANCEL, _("Cancel"));
-  cancel->Disable();  // the column edits are already made: the dialog is left through OK
   auto* buttons = new wxBoxSizer(wxHORIZONTAL);
   buttons->AddStretchSpacer(1);
   buttons->Add(ok, 0, wxRIGHT, 10);
@@ -289,7 +288,16 @@ void wxConfigureLSLog::OnOK(wxCommandEvent&) {
   EndModal(wxID_OK);
 }
 
-void wxConfigureLSLog::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
+int wxConfigureLSLog::ShowModal() {
+  // The column edits are made in place; Cancel puts these back.
+  opened_columns_ = kordal::dialogs::CopyLogColumns(*daq_);
+  return wxDialog::ShowModal();
+}
+
+void wxConfigureLSLog::OnCancel(wxCommandEvent&) {
+  kordal::dialogs::RestoreLogColumns(*daq_, opened_columns_);
+  EndModal(wxID_CANCEL);
+}
 
 void wxConfigureLSLog::OnCharHook(wxKeyEvent& event) {
   const bool focused = wxWindow::FindFocus() == channel_list;
@@ -305,6 +313,7 @@ void wxConfigureLSLog::OnCharHook(wxKeyEvent& event) {
 
 // The opener holds the dialog on its stack: a close request only ends the modal run.
 void wxConfigureLSLog::OnClose(wxCloseEvent&) {
+  kordal::dialogs::RestoreLogColumns(*daq_, opened_columns_);
   if (IsModal()) EndModal(0);
 }
 

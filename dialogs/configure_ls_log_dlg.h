@@ -7,12 +7,15 @@
 // it only through OK, which also remembers the file as one the recording thread may write
 // (daq/recording_paths.h) and its folder as "Pathnames/LSLogging" in the registry the opener
 // passes (none: the file chooser starts in the recordings folder and nothing is written).
-// Nothing is checked: an empty file name or a rate of 0 is stored as it is. Cancel is disabled;
-// a close request ends the modal run with 0 and the caller, which holds the dialog on its
-// stack, destroys it.
+// Nothing is checked: an empty file name or a rate of 0 is stored as it is. Cancel, Escape and
+// a close request put the column list back as the dialog found it and keep the settings; a
+// close request ends the modal run with 0 and the caller, which holds the dialog on its stack,
+// destroys it.
 //
 // GUI thread, while the acquisition is offline.
 #include <wx/dialog.h>
+
+#include <vector>
 
 #include "daq/daq_structure.h"
 
@@ -28,6 +31,9 @@ class wxPropertyGridEvent;
 class wxConfigureLSLog : public wxDialog {
  public:
   wxConfigureLSLog(wxWindow* parent, DAQStructure* daq, wxConfigBase* registry);
+
+  // Runs the dialog over the column list as it stands now, which Cancel puts back.
+  int ShowModal() override;
 
   // Shows the columns of the list, the marked ones selected; Delete and the arrows only for a
   // list that holds columns; the last row in view.
@@ -66,6 +72,7 @@ class wxConfigureLSLog : public wxDialog {
   DAQStructure* daq_;
   wxConfigBase* registry_;
   wxString initial_folder_;
+  std::vector<LSLogChannel> opened_columns_;  // the columns as the dialog found them
 
   wxDECLARE_EVENT_TABLE();
 };

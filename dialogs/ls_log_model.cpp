@@ -68,6 +68,25 @@ std::vector<LSLogChannel*> LogColumns(const DAQStructure& daq) {
   return columns;
 }
 
+std::vector<LSLogChannel> CopyLogColumns(const DAQStructure& daq) {
+  std::vector<LSLogChannel> copies;
+  for (const LSLogChannel* column : LogColumns(daq)) copies.push_back(*column);
+  return copies;
+}
+
+void RestoreLogColumns(DAQStructure& daq, const std::vector<LSLogChannel>& columns) {
+  while (LSLogChannel* column = daq.ls_log_channels) {
+    daq.ls_log_channels = column->next;
+    delete column;
+  }
+  LSLogChannel** tail = &daq.ls_log_channels;
+  for (const LSLogChannel& copy : columns) {
+    *tail = new LSLogChannel(copy);
+    (*tail)->next = nullptr;
+    tail = &(*tail)->next;
+  }
+}
+
 void DeleteSelectedColumns(DAQStructure& daq, const std::vector<bool>& selected) {
   LSLogChannel** link = &daq.ls_log_channels;
   for (std::size_t row = 0; *link != nullptr; ++row) {

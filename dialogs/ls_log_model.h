@@ -29,6 +29,11 @@ int AppendLogColumns(DAQStructure& daq, const PlotData* plots);
 // The columns in list order.
 std::vector<LSLogChannel*> LogColumns(const DAQStructure& daq);
 
+// Copies of the columns in list order, and the list made again from such copies (the columns
+// it held are freed): what Cancel puts back of the edits the dialog made in place.
+std::vector<LSLogChannel> CopyLogColumns(const DAQStructure& daq);
+void RestoreLogColumns(DAQStructure& daq, const std::vector<LSLogChannel>& columns);
+
 // Deletes the columns whose rows (in list order) are selected; the rest keep their order.
 void DeleteSelectedColumns(DAQStructure& daq, const std::vector<bool>& selected);
 // Marks the columns of the selected rows and moves each marked column one place up (down); a

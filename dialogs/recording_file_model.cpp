@@ -1,6 +1,8 @@
 #include "dialogs/recording_file_model.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <mutex>
 
 #include "daq/daq_structure.h"
@@ -51,6 +53,52 @@ std::string DefaultRecordingName(uint32_t format) {
   return "0001.001";
 }
 
+namespace {
+
+bool EndsWith(const std::string& name, const char* tail, bool any_case) {
+  const std::size_t n = std::strlen(tail);
+  if (name.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const char a = name[name.size() - n + i], b = tail[i];
+    if (any_case ? std::tolower(static_cast<unsigned char>(a)) != b : a != b) return false;
+  }
+  return true;
+}
+
+// ".NNN" or "_NNN" at the end of the name: the AVL I-File's and the other formats' number.
+bool EndsWithNumber(const std::string& name, char separator) {
+  if (name.size() < 5 || name[name.size() - 4] != separator) return false;
+  return std::all_of(name.end() - 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string RecordingNameForFormat(const std::string& file, uint32_t format) {
+  const std::size_t start = NameStart(file);
+  std::string name = file.substr(start);
+  if (name.empty()) return file;
+  const bool other_format = EndsWith(name, ".csv", true) || EndsWith(name, ".mat", true);
+  if (format == kFormatCSV || format == kFormatMATLAB) {
+    const char* wanted = format == kFormatCSV ? ".csv" : ".mat";
+    if (EndsWith(name, wanted, true)) return file;
+    if (other_format) {
+      name.resize(name.size() - 4);
+    } else if (EndsWithNumber(name, '.')) {
+      name[name.size() - 4] = '_';
+    } else if (name.find('.') != std::string::npos) {
+      return file;
+    }
+    return file.substr(0, start) + name + wanted;
+  }
+  if (!other_format) return file;
+  name.resize(name.size() - 4);
+  if (EndsWithNumber(name, '_'))
+    name[name.size() - 4] = '.';
+  else
+    name += ".001";
+  return file.substr(0, start) + name;
+}
+
 BrowseStart BrowseStartOf(const std::string& file_text, const std::function<bool(const std::string&)>& folder_exists) {
   const std::size_t name = NameStart(file_text);
   const std::string folder = name == 0 ? std::string() : file_text.substr(0, name - 1);
@@ -77,6 +125,7 @@ bool AcceptRecordingFile(const RecordingFileChoices& choices, const RecordingFil
 FormatOutcome CheckFormat(uint32_t format, int warning_setting,
                           const std::function<FormatAnswer(bool* dont_remind)>& ask) {
   FormatOutcome outcome;
+  if (format == kFormatCSV) return outcome;
   if (format == kFormatIFile) {
     outcome.write_warning = 1;  // the warning comes back with the next other format
     return outcome;

@@ -53,6 +53,12 @@ uint32_t ContentFlags(const RecordingFileChoices& choices);
 // CSV.
 std::string DefaultRecordingName(uint32_t format);
 
+// The file name with the extension of `format`: ".csv" and ".mat" with the number before
+// them ("data_002.csv"), an AVL I-File's number as its extension ("data.002"); a name
+// without an extension gets the format's, another extension of the user's stays. The folder
+// is left as it is; "" stays "".
+std::string RecordingNameForFormat(const std::string& file, uint32_t format);
+
 // Where the folder chooser starts for the text of the file box, and the file name it keeps:
 // the text's name when its folder exists, else none.
 struct BrowseStart {
@@ -90,7 +96,9 @@ inline constexpr const char* kFormatWarning =
 bool AcceptRecordingFile(const RecordingFileChoices& choices, const RecordingFileFacts& facts,
                          const std::function<bool(const char* question)>& ask);
 
-// The format warning's answer and what follows from it.
+// The format warning's answer and what follows from it. The warning says the format cannot
+// be reloaded, which holds for MATLAB; a recording saved as CSV is read back by the CSV import,
+// so CSV is not warned about.
 enum class FormatAnswer { kYes, kNo, kCancel };
 struct FormatOutcome {
   bool accepted = true;         // false: the dialog stays open

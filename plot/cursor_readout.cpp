@@ -103,6 +103,22 @@ int32_t CyclePosition(int32_t position, bool live, const ReadoutRing& ring, cons
   return p > INT32_MAX ? -1 : static_cast<int32_t>(p);
 }
 
+// Relative luminance of an sRGB colour.
+double Luminance(Colour c) {
+  auto linear = [](uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+
+double Contrast(Colour a, Colour b) {
+  const double la = Luminance(a), lb = Luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+constexpr double kReadableContrast = 4.5;
+
 Colour LineColour(const PlotData& plot, ReadoutLine line) {
   switch (line) {
     case ReadoutLine::kOwn:
@@ -436,7 +452,7 @@ void DrawCursorsAndReadouts(DiagramDraw& draw, const ReadoutRing& ring, std::opt
 
   if (layout.cursor_mode != 0) {
     const std::string header = ReadoutHeader(state, layout);
-    canvas.SetTextForeground(scheme.legend);
+    canvas.SetTextForeground(ReadableOn(scheme.legend, scheme.legend_background));
     if (!header.empty()) canvas.Text(header, left, top);
     top += advance;
   }
@@ -446,7 +462,7 @@ void DrawCursorsAndReadouts(DiagramDraw& draw, const ReadoutRing& ring, std::opt
   for (const ReadoutBoxLine& line : ReadoutBoxLines(state, layout, ring)) {
     const PlotData& p = *line.plot;
     canvas.SetFont(line.valid ? draw.font : italic);
-    canvas.SetTextForeground(line.colour);
+    canvas.SetTextForeground(ReadableOn(line.colour, scheme.legend_background));
     canvas.Text(line.text, left, top);
     if (samples) {
       const int centre = top + layout.font_reference_height / 2;
@@ -472,6 +488,19 @@ void DrawCursorsAndReadouts(DiagramDraw& draw, const ReadoutRing& ring, std::opt
   }
 
   if (saved_clip) canvas.SetClippingRegion(saved_clip->x, saved_clip->y, saved_clip->width, saved_clip->height);
+}
+
+Colour ReadableOn(Colour text, Colour background) {
+  if (Contrast(text, background) >= kReadableContrast) return text;
+  // Towards black on a light background, towards white on a dark one, in small steps.
+  const bool light = Luminance(background) > 0.18;
+  const int goal = light ? 0 : 255;
+  Colour shade = text;
+  for (int step = 1; step <= 20 && Contrast(shade, background) < kReadableContrast; ++step) {
+    auto mix = [&](uint8_t v) { return static_cast<uint8_t>(std::lround(v + (goal - v) * step / 20.0)); };
+    shade = Colour{mix(text.red), mix(text.green), mix(text.blue), text.alpha};
+  }
+  return shade;
 }
 
 }  // namespace kordal::plot

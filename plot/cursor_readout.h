@@ -50,6 +50,12 @@ struct ReadoutBoxLine {
 
 // The header line (the first plot's x axis at the cursors); empty without cursors or plots.
 std::string ReadoutHeader(const PlotState& state, const PlotLayout& layout);
+
+// The colour a read-out text is drawn in on the box's background: its trace's colour, or,
+// where that stands out too little from the background to be read (yellow on white, navy on
+// black), the same hue darkened or lightened until the two contrast at least 4.5 : 1 (the
+// luminance contrast asked of body text).
+Colour ReadableOn(Colour text, Colour background);
 // Every line of the box in drawing order.
 std::vector<ReadoutBoxLine> ReadoutBoxLines(const PlotState& state, const PlotLayout& layout, const ReadoutRing& ring);
 

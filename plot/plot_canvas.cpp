@@ -5,6 +5,7 @@
 #include <wx/pen.h>
 #include <wx/brush.h>
 #include <wx/dcgraph.h>
+#include <wx/dcscreen.h>
 #include <wx/graphics.h>
 #include <wx/image.h>
 #include <wx/bitmap.h>
@@ -47,7 +48,7 @@ void DcCanvas::SetBrush(const CanvasBrush& brush) {
 }
 
 void DcCanvas::SetFont(const FontDescription& font) {
-  wxFontInfo info(std::max(font.point_size, 1));
+  wxFontInfo info(std::max(font.point_size, 1) * font_scale_);
   info.FaceName(wxString::FromUTF8(font.face)).Style(FontStyleOf(font.style));
   wxFont f(info);
   f.SetNumericWeight(std::clamp(font.weight, 1, 1000));
@@ -122,6 +123,17 @@ void DcCanvas::DrawRgbImage(const uint8_t* rgb, int width, int height, int x, in
     return;
   }
   dc_.DrawBitmap(wxBitmap(image), x, y, false);
+}
+
+double PageFontScale(wxDC& dc, double units_per_inch) {
+  const wxFont probe(wxFontInfo(100));
+  dc.SetFont(probe);
+  const int on_page = dc.GetCharHeight();
+  wxScreenDC screen;
+  screen.SetFont(probe);
+  const int ppi = screen.GetPPI().y;
+  if (on_page < 1 || ppi < 1 || screen.GetCharHeight() < 1) return 1.0;
+  return screen.GetCharHeight() * units_per_inch / ppi / on_page;
 }
 
 }  // namespace kordal::plot

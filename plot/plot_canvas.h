@@ -96,10 +96,13 @@ class PlotCanvas : public kordal::gui::TraceCanvas {
 
 // Draws on a device context of the widget library: a window, memory, printer or
 // metafile context, or a graphics-context wrapper (wxGCDC) for anti-aliased drawing. The
-// context must outlive the canvas. `dpi_scale` is the window's GetDPIScaleFactor.
+// context must outlive the canvas. `dpi_scale` is the window's GetDPIScaleFactor;
+// `font_scale` multiplies every font's point size (a printer's page, whose context sizes
+// fonts apart from its mapping: PageFontScale).
 class DcCanvas : public PlotCanvas {
  public:
-  explicit DcCanvas(wxDC& dc, double dpi_scale = 1.0) : dc_(dc), dpi_scale_(dpi_scale) {}
+  explicit DcCanvas(wxDC& dc, double dpi_scale = 1.0, double font_scale = 1.0)
+      : dc_(dc), dpi_scale_(dpi_scale), font_scale_(font_scale) {}
 
   void Polyline(const wxPoint* points, int count) override;
   void Line(int x1, int y1, int x2, int y2) override;
@@ -131,6 +134,14 @@ class DcCanvas : public PlotCanvas {
  private:
   wxDC& dc_;
   double dpi_scale_;
+  double font_scale_;
 };
+
+// The factor by which fonts on a device context whose logical unit is 1/`units_per_inch` inch
+// (a page mapped in tenths of a millimetre: 254) must be asked for larger than their point
+// size, so that a text comes out as tall there as a point size means (the screen's text of
+// that size, measured in inches). 1 where either context cannot measure text. The context's
+// mapping and user scale must be set first; its font is left changed.
+double PageFontScale(wxDC& dc, double units_per_inch);
 
 }  // namespace kordal::plot

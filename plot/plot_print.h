@@ -1,8 +1,9 @@
 #pragma once
 // Printing a diagram on one page, and its print preview. MyPrintout describes the one page
 // and draws it through the diagram's print drawing (DrawForPrint): the whole page that the
-// printing framework reports, in tenths of a millimetre, in print colours and without
-// cursors. The page is drawn as the diagram stands when the framework asks for it.
+// printing framework reports, in tenths of a millimetre, its texts at their point sizes on the
+// paper, in print colours and without cursors. The page is drawn as the diagram stands when
+// the framework asks for it; the print preview draws the same page.
 //
 // Threads: the GUI thread. Failures: a print-out without a diagram or without a usable
 // device context draws nothing and answers false, which stops the framework.
@@ -37,6 +38,9 @@ class MyPrintout : public wxPrintout {
   static void SetPageDrawerForTesting(PageDrawer drawer);
 
  private:
+  // Logical units of a tenth of a millimetre over the paper, from its top-left corner.
+  void MapTenthsOfAMillimetre(wxDC& dc, const wxSize& page);
+
   wxCAPlot* diagram_ = nullptr;
 };
 

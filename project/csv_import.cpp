@@ -36,6 +36,8 @@ const char kOneRowNeeded[] = "One row needs to be selected";
 const char kOneColumnNeeded[] = "One column needs to be selected";
 const char kUnableToLoad[] = "Unable to load CSV file";
 
+std::string AbscissaTakenAsData(int column, bool cycle_per_column);  // below, beside ColumnName
+
 bool IsChoiceType(int32_t type) {
   return std::find(std::begin(kCsvDelimiterChoices), std::end(kCsvDelimiterChoices), type) !=
          std::end(kCsvDelimiterChoices);
@@ -600,8 +602,14 @@ void CsvImportModel::CompleteDataRow() {
 CsvNextResult CsvImportModel::NextFromColumns(const CsvStepInput& input) {
   std::vector<int> selected = WithinTable(input.selected, false);
   if (selected.empty()) return {CsvNext::kStay, kOneColumnNeeded, false};
+  // The crank angle is the abscissa of every column: taken as data too it would be read as a
+  // channel (or a cycle) of angles.
+  const int abscissa = fixed_resolution_ ? -1 : abscissa_column_;
+  if (abscissa >= 0 && std::find(selected.begin(), selected.end(), abscissa) != selected.end())
+    return {CsvNext::kStay, AbscissaTakenAsData(abscissa, layout_ == kCsvCyclePerColumn), false};
   if (layout_ == kCsvCyclePerColumn && selected.size() == 1)
-    for (int column = selected.front() + 1; column < preview_.column_count; ++column) selected.push_back(column);
+    for (int column = selected.front() + 1; column < preview_.column_count; ++column)
+      if (column != abscissa) selected.push_back(column);
   std::sort(selected.begin(), selected.end());
   columns_.assign(selected.begin(), selected.end());
   load_after_ = input.load_after_ticked;
@@ -710,6 +718,13 @@ std::string ColumnName(int column) {
   std::string letters;
   for (int n = column + 1; n > 0; n = (n - 1) / 26) letters.insert(letters.begin(), char('A' + (n - 1) % 26));
   return "column " + std::to_string(column + 1) + " (" + letters + ")";
+}
+
+// The box of a data selection that holds the crank-angle column.
+std::string AbscissaTakenAsData(int column, bool cycle_per_column) {
+  return "The crank angle abscissa is " + ColumnName(column) + ", which cannot also be " +
+         (cycle_per_column ? "the column of the first cycle" : "a column of channel data") +
+         ".  Select the data columns beside it.";
 }
 
 std::string Number(double value) {

@@ -53,15 +53,25 @@ uint32_t Resolution(const ClockPageValues& values) {
   return ResolutionValue(values.resolution_text, values.resolution_selected);
 }
 
+// Whether the page holds the clock kind and edge the set-up already has: an unusual edge that
+// the set-up (a template, a loaded configuration) brought was chosen before and is not asked
+// about at every OK.
+bool KeepsStoredEdge(const ClockPageValues& values, const DAQStructure& stored) {
+  const int stored_edge = stored.clock_edge == EDGE_FALLING ? 1 : 0;
+  return stored.clock_type == 1 && StoredClockIndex(stored) == values.clock_index && stored_edge == values.edge;
+}
+
 // The checks of a crank-angle clock's terminal, edge, resolution and filter.
-bool CheckCrankAngleClock(const ClockPageValues& values, const Prompts& prompts) {
+bool CheckCrankAngleClock(const ClockPageValues& values, const DAQStructure& stored, const Prompts& prompts) {
   if (values.channel < 0) return prompts.warn("You must select a valid clock source"), false;
   if (values.edge < 0) return prompts.warn("You must select a valid clock edge type"), false;
-  if (values.clock_index == kTriggerWheelClock && values.edge == 0 &&
-      !prompts.ask("Trigger wheels normally use a falling edge.  Are you sure you sure you want to use a rising edge?")) {
+  const bool changed = !KeepsStoredEdge(values, stored);
+  if (changed && values.clock_index == kTriggerWheelClock && values.edge == 0 &&
+      !prompts.ask(
+          "Trigger wheels normally use a falling edge.  Are you sure you sure you want to use a rising edge?")) {
     return false;
   }
-  if (values.clock_index == kEncoderClock && values.edge == 1 &&
+  if (changed && values.clock_index == kEncoderClock && values.edge == 1 &&
       !prompts.ask("Encoders normally use a rising edge.  Are you sure you sure you want to use a falling edge?")) {
     return false;
   }
@@ -79,6 +89,7 @@ bool CheckCrankAngleClock(const ClockPageValues& values, const Prompts& prompts)
 bool UniqueCounters(const ClockPageValues& values) {
   const bool filter_counter = values.device != nullptr && FilterTakesACounter(values.device->product_category);
   const std::string picks[] = {values.rpm_counter > 0 ? values.rpm_counter_text : std::string(),
+
                                values.cdm_counter > 0 ? values.cdm_counter_text : std::string(),
                                values.clock_filter > 0 && filter_counter ? values.clock_filter_text : std::string()};
   for (int a = 0; a < 3; ++a) {
@@ -88,7 +99,6 @@ bool UniqueCounters(const ClockPageValues& values) {
   }
   return true;
 }
-
 
 // The encoder's counter checks and its low-resolution question.
 bool CheckEncoderCounters(const ClockPageValues& values, const Prompts& prompts) {
@@ -106,7 +116,7 @@ bool CheckEncoderCounters(const ClockPageValues& values, const Prompts& prompts)
                      "(Interpolate External Clock)\".  Are you sure you want to continue?");
 }
 
-bool CheckClock(const ClockPageValues& values, const Prompts& prompts) {
+bool CheckClock(const ClockPageValues& values, const DAQStructure& stored, const Prompts& prompts) {
   if (values.clock_index < 0) return prompts.warn("You must select a valid clock type"), false;
   if (values.device == nullptr) return prompts.warn("You must select a valid device"), false;
   if (values.clock_index == kInternalClock) {
@@ -116,7 +126,7 @@ bool CheckClock(const ClockPageValues& values, const Prompts& prompts) {
     prompts.warn("You must select or enter a valid time resolution between 1 and " + std::to_string(maximum) + " Hz");
     return false;
   }
-  if (!CheckCrankAngleClock(values, prompts)) return false;
+  if (!CheckCrankAngleClock(values, stored, prompts)) return false;
   return values.clock_index != kEncoderClock || CheckEncoderCounters(values, prompts);
 }
 
@@ -273,7 +283,7 @@ uint32_t ClockPreviewWord(const DAQStructure& daq) {
 }
 
 bool ValidateClock(const ClockPageValues& values, DAQStructure& daq, const Prompts& prompts) {
-  if (!CheckClock(values, prompts)) return false;
+  if (!CheckClock(values, daq, prompts)) return false;
   StoreSource(values, daq);
   // A time base writes its source only: the counters, the speed calculation and the clock
   // filter belong to the crank-angle clocks and keep what those stored.

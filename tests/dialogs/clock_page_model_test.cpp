@@ -212,10 +212,15 @@ TEST(ClockPageModel, OKChecksInOrder) {
     std::vector<bool> answers;
     std::vector<std::string> lines;
   };
-  const std::string kRising = "ask: Trigger wheels normally use a falling edge.  Are you sure you sure you want to use a rising edge?";
-  const std::string kFalling = "ask: Encoders normally use a rising edge.  Are you sure you sure you want to use a falling edge?";
-  const std::string kNoRPM = "ask: You should select a valid RPM Counter.  Are you sure you want to continue without specifying one?";
-  const std::string kLow = "ask: The encoder resolution is low.  You may want to change the clock type to \"Trigger Wheel (Interpolate External Clock)\".  Are you sure you want to continue?";
+  const std::string kRising =
+      "ask: Trigger wheels normally use a falling edge.  Are you sure you sure you want to use a rising edge?";
+  const std::string kFalling =
+      "ask: Encoders normally use a rising edge.  Are you sure you sure you want to use a falling edge?";
+  const std::string kNoRPM =
+      "ask: You should select a valid RPM Counter.  Are you sure you want to continue without specifying one?";
+  const std::string kLow =
+      "ask: The encoder resolution is low.  You may want to change the clock type to \"Trigger Wheel (Interpolate "
+      "External Clock)\".  Are you sure you want to continue?";
   const std::vector<Case> cases = {
       {"type", [](ClockPageValues& v) { v.clock_index = -1; }, {}, {"warn: You must select a valid clock type"}},
       {"device", [](ClockPageValues& v) { v.device = nullptr; }, {}, {"warn: You must select a valid device"}},
@@ -247,6 +252,43 @@ TEST(ClockPageModel, OKChecksInOrder) {
     EXPECT_FALSE(ValidateClock(values, daq, log.prompts())) << c.name;
     EXPECT_EQ(log.lines, c.lines) << c.name;
     EXPECT_EQ(daq.encoder_resolution, 7u) << c.name;  // nothing stored
+  }
+}
+
+// An unusual edge is asked about when the page turns to it, not when the set-up already had it
+// (a template's falling-edge encoder) and OK only confirms it.
+TEST(ClockPageModel, TheEdgeQuestionComesOnlyWithAChangeToTheUnusualEdge) {
+  TestDevice device(5, 14643, 2);
+  const std::string kRising =
+      "ask: Trigger wheels normally use a falling edge.  Are you sure you sure you want to use a rising edge?";
+  const std::string kFalling =
+      "ask: Encoders normally use a rising edge.  Are you sure you sure you want to use a falling edge?";
+  struct Case {
+    const char* name;
+    uint32_t stored_edge;
+    uint8_t stored_interpolate;
+    int clock_index, edge;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"falling encoder kept", EDGE_FALLING, 0, kEncoderClock, 1, {}},
+      {"rising encoder made falling", EDGE_RISING, 0, kEncoderClock, 1, {kFalling}},
+      {"falling wheel made a falling encoder", EDGE_FALLING, 1, kEncoderClock, 1, {kFalling}},
+      {"rising wheel kept", EDGE_RISING, 1, kTriggerWheelClock, 0, {}},
+      {"falling wheel made rising", EDGE_FALLING, 1, kTriggerWheelClock, 0, {kRising}},
+  };
+  for (const Case& c : cases) {
+    DAQStructure daq{};
+    daq.clock_type = 1;
+    daq.clock_edge = c.stored_edge;
+    daq.clock_interpolate = c.stored_interpolate;
+    ClockPageValues values = Encoder(&device.info);
+    values.clock_index = c.clock_index;
+    values.edge = c.edge;
+    PromptLog log;
+    log.answers = {true};
+    EXPECT_TRUE(ValidateClock(values, daq, log.prompts())) << c.name;
+    EXPECT_EQ(log.lines, c.lines) << c.name;
   }
 }
 

@@ -116,9 +116,12 @@ TEST(RecordingFileModel, TheFormatWarning) {
            Case{"AVL I-File switches it on", kFormatIFile, 0, FormatAnswer::kYes, false, false, true, false, 1},
            Case{"missing counts as on", kFormatMATLAB, -1, FormatAnswer::kYes, false, true, true, false, 1},
            Case{"No selects AVL I-File", kFormatMATLAB, 1, FormatAnswer::kNo, false, true, false, true, -1},
-           Case{"Cancel keeps the dialog", kFormatCSV, 1, FormatAnswer::kCancel, false, true, false, false, -1},
-           Case{"Don't remind me again", kFormatCSV, 1, FormatAnswer::kYes, true, true, true, false, 0},
+           Case{"Cancel keeps the dialog", kFormatMATLAB, 1, FormatAnswer::kCancel, false, true, false, false, -1},
+           Case{"Don't remind me again", kFormatMATLAB, 1, FormatAnswer::kYes, true, true, true, false, 0},
            Case{"switched off", kFormatMATLAB, 0, FormatAnswer::kNo, false, false, true, false, -1},
+           // The CSV import reads a recording saved as CSV back: the warning would be untrue.
+           Case{"CSV is reloaded", kFormatCSV, 1, FormatAnswer::kNo, false, false, true, false, -1},
+           Case{"CSV with it missing", kFormatCSV, -1, FormatAnswer::kNo, false, false, true, false, -1},
        }) {
     bool asked = false;
     const FormatOutcome outcome = CheckFormat(c.format, c.setting, [&](bool* dont_remind) {
@@ -131,6 +134,29 @@ TEST(RecordingFileModel, TheFormatWarning) {
     EXPECT_EQ(outcome.select_ifile, c.select_ifile) << c.what;
     EXPECT_EQ(outcome.write_warning, c.write) << c.what;
   }
+}
+
+// A recording's name carries its format's extension, numbered as each format numbers it.
+TEST(RecordingFileModel, TheNameFollowsTheFormat) {
+  struct Case {
+    const char* file;
+    uint32_t format;
+    const char* name;
+  };
+  for (const Case& c : {
+           Case{"/rec/data.002", kFormatCSV, "/rec/data_002.csv"},
+           Case{"/rec/data.002", kFormatMATLAB, "/rec/data_002.mat"},
+           Case{"/rec/data.002", kFormatIFile, "/rec/data.002"},
+           Case{"/rec/0001_001.csv", kFormatIFile, "/rec/0001.001"},
+           Case{"/rec/0001_001.csv", kFormatMATLAB, "/rec/0001_001.mat"},
+           Case{"/rec/0001_001.CSV", kFormatCSV, "/rec/0001_001.CSV"},
+           Case{"/rec/run.mat", kFormatIFile, "/rec/run.001"},
+           Case{"/rec/run", kFormatCSV, "/rec/run.csv"},
+           Case{"/rec.d/run", kFormatCSV, "/rec.d/run.csv"},
+           Case{"/rec/run.txt", kFormatCSV, "/rec/run.txt"},  // the user's own extension
+           Case{"", kFormatCSV, ""},
+       })
+    EXPECT_EQ(RecordingNameForFormat(c.file, c.format), c.name) << c.file << " " << c.format;
 }
 
 TEST(RecordingFileModel, CyclesOfEachModeAndAShortRecording) {

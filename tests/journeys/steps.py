@@ -66,7 +66,7 @@ def _settled_light(desktop, area, timeout=None):
 # The rows of the main window's menus, as the program builds them ("-" a separator), from the
 # first row to the last one a journey chooses. A greyed row is still a row.
 FILE_MENU = ["Open Project...", "Close Project", "-", "Reload Acquisition...", "Save Acquisition As...", "-",
-             "Save Project", "Save Project As...", "-", "Save All"]
+             "Save Project", "Save Project As...", "-", "Save All", "-", "Page Setup...", "Print Preview", "Print"]
 DIAGRAM_MENU = ["New Diagram", "New Dyno Interface", "Edit Diagram", "Close", "Close All", "Close All But This",
                 "Save Diagram As...", "-", "Reset Axes", "Rescale X-Axis", "Rescale Y-Axis",
                 "Rescale X-Axis inc Zero", "Rescale Y-Axis inc Zero", "Zoom X-Axis (-20 to 60)",

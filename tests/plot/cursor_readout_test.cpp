@@ -4,6 +4,8 @@
 
 #include <wx/defs.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -162,6 +164,52 @@ TEST_F(CursorReadoutTest, CycleLabelOfAnOfflinePlotPastItsCycles) {
   Cursors(1, false);
   Plot()->cursor1_sample = 2;
   EXPECT_EQ(Texts(), std::vector<std::string>{"Cycle 3: 22.50 bar"});  // clamped to cycle 2
+}
+
+// WCAG 2 contrast, computed here from its definition.
+double WcagContrast(Colour a, Colour b) {
+  auto channel = [](uint8_t v) {
+    const double s = v / 255.0;
+    return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  auto luminance = [&](Colour c) {
+    return 0.2126 * channel(c.red) + 0.7152 * channel(c.green) + 0.0722 * channel(c.blue);
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The read-out's texts in their traces' colours, made readable on the box's background: a
+// yellow trace's line on white (about 1.07 : 1) comes out dark enough, and a colour that
+// reads already is kept.
+TEST_F(CursorReadoutTest, EveryTextOfTheBoxReadsOnItsBackground) {
+  struct Case {
+    Colour trace, background;
+    bool kept;
+  };
+  for (const Case& c : {Case{{255, 255, 0}, {255, 255, 255}, false}, Case{{0, 255, 255}, {255, 255, 255}, false},
+                        Case{{0, 0, 128}, {0, 0, 0}, false}, Case{{255, 255, 0}, {0, 0, 0}, true},
+                        Case{{200, 0, 0}, {255, 255, 255}, true}, Case{{255, 255, 255}, {255, 255, 0}, false}}) {
+    canvas_.Reset();
+    Cursors(2, false);
+    Plot()->cursor1_sample = 1;
+    Plot()->cursor2_sample = 4;
+    Plot()->trace_style.line_colour = c.trace;
+    state_->colour_scheme.legend_background = c.background;
+    state_->colour_scheme.legend = c.trace;  // the header too
+    layout_.cursorbox_height = 100;
+    layout_.cursorbox_width = 200;
+    DiagramDraw draw = Draw();
+    DrawCursorsAndReadouts(draw, ReadoutRing{});
+    const std::vector<CanvasOp> texts = canvas_.OpsOf(CanvasOpKind::kText);
+    ASSERT_EQ(texts.size(), 2u);  // the header and the plot's line
+    for (const CanvasOp& text : texts) {
+      EXPECT_GE(WcagContrast(text.text_foreground, c.background), 4.5) << text.text;
+      if (c.kept) {
+        EXPECT_EQ(text.text_foreground, c.trace) << text.text;
+      }
+    }
+  }
 }
 
 TEST_F(CursorReadoutTest, BoxHeightZeroDrawsNeitherCursorsNorBox) {

@@ -255,7 +255,8 @@ TEST_F(CsvImportTest, StepsOfEachLayout) {
     for (size_t i = 0; i < c.path.size(); ++i) {
       ASSERT_EQ(model.step(), c.path[i]) << "layout " << c.layout;
       EXPECT_EQ(model.View().back_enabled, i != 0);
-      const CsvNext outcome = model.Next(Choose({0})).outcome;
+      // The data columns lie beside the abscissa's column 0.
+      const CsvNext outcome = model.Next(Choose({model.step() == 6 ? 1 : 0})).outcome;
       EXPECT_EQ(outcome, i + 1 == c.path.size() ? CsvNext::kFinished : CsvNext::kMoved);
     }
     for (int step : c.back) {
@@ -432,6 +433,45 @@ TEST_F(CsvImportTest, ColumnStep) {
   per_column.Next(Choose({0}));
   EXPECT_EQ(per_column.Next(Choose({3})).outcome, CsvNext::kFinished);
   EXPECT_EQ(per_column.columns(), (std::vector<int32_t>{3, 4, 5})) << "one column takes those to its right";
+}
+
+// The crank-angle column is the abscissa of the data, never one of its columns: chosen again
+// as data it is refused with a box naming it (the step stays), and a first cycle's column
+// takes the columns to its right without it.
+TEST_F(CsvImportTest, TheAbscissaColumnIsNoDataColumn) {
+  const std::string file = Write("a.csv", Lines(4, "1,0,2,3,4,5"));
+  struct Case {
+    const char* name;
+    int32_t layout;
+    std::vector<int> abscissa_step, data;
+    std::string message;
+    std::vector<int32_t> columns;
+  };
+  const std::string kAsCycle =
+      "The crank angle abscissa is column 2 (B), which cannot also be the column of the first cycle.  Select the data "
+      "columns beside it.";
+  const std::string kAsData =
+      "The crank angle abscissa is column 2 (B), which cannot also be a column of channel data.  Select the data "
+      "columns beside it.";
+  const std::vector<Case> cases = {
+      {"first cycle on the angles", kCsvCyclePerColumn, {1}, {1}, kAsCycle, {}},
+      {"cycles right of the angles", kCsvCyclePerColumn, {1}, {2}, "", {2, 3, 4, 5}},
+      {"cycles across the angles", kCsvCyclePerColumn, {1}, {0}, "", {0, 2, 3, 4, 5}},
+      {"channels with the angles", kCsvAllCycles, {1}, {1, 3}, kAsData, {}},
+      {"channels beside the angles", kCsvAllCycles, {1}, {0, 3}, "", {0, 3}},
+  };
+  for (const Case& c : cases) {
+    CsvImportModel model = Past1(c.layout, {file});
+    model.Next(Choose(c.abscissa_step));
+    while (model.step() < 6) model.Next(Choose({0}));
+    const CsvNextResult result = model.Next(Choose(c.data));
+    EXPECT_EQ(result.message, c.message) << c.name;
+    EXPECT_EQ(result.outcome, c.message.empty() ? CsvNext::kFinished : CsvNext::kStay) << c.name;
+    if (c.message.empty())
+      EXPECT_EQ(model.columns(), c.columns) << c.name;
+    else
+      EXPECT_EQ(model.step(), 6) << c.name;
+  }
 }
 
 TEST_F(CsvImportTest, DelimiterChangeReloadsThePreview) {

@@ -136,7 +136,7 @@ TEST_F(ConfigureFilesDialog, TheSettingsFillTheControlsInEitherMode) {
 }
 
 TEST_F(ConfigureFilesDialog, ANoToOverwriteKeepsTheDialogAndTheFormatWarningStillComes) {
-  Touch(folder_ / "run.001");
+  Touch(folder_ / "run_001.mat");  // what the MATLAB recording of "run.001" is written to
   daq().recording_auto_increment = 0;
   wxConfigureFilesDlg dialog(nullptr, &daq(), 0, registry_.get());
   dialog.matlab_radio->SetValue(true);
@@ -174,19 +174,36 @@ TEST_F(ConfigureFilesDialog, MATLABAnsweredNoSelectsAVLIFileAndTheNextOKSwitches
 
   // "Don't remind me again" with Yes switches it off; no warning comes then.
   {
-    wxConfigureFilesDlg csv(nullptr, &daq(), 0, registry_.get());
-    csv.csv_radio->SetValue(true);
+    wxConfigureFilesDlg matlab(nullptr, &daq(), 0, registry_.get());
+    matlab.matlab_radio->SetValue(true);
     ScriptedBoxes remind(std::vector<ScriptedBoxes::Answer>{{wxID_YES, true}});
-    EXPECT_EQ(PressOK(csv), wxID_OK);
+    EXPECT_EQ(PressOK(matlab), wxID_OK);
     EXPECT_EQ(remind.texts().size(), 1u);
     EXPECT_EQ(registry_->ReadLong("WarnAboutNonAVLFiles", -1), 0);
-    EXPECT_EQ(daq().recording_file_type, 2u);
+    EXPECT_EQ(daq().recording_file_type, 4u);
   }
   wxConfigureFilesDlg quiet(nullptr, &daq(), 0, registry_.get());
   quiet.matlab_radio->SetValue(true);
   ScriptedBoxes none;
   EXPECT_EQ(PressOK(quiet), wxID_OK);
   EXPECT_TRUE(none.texts().empty());
+}
+
+// The CSV import reads a CSV recording back: no warning that it cannot, and the name shows and
+// keeps the CSV extension as the format is chosen.
+TEST_F(ConfigureFilesDialog, ACsvRecordingIsNamedAsCsvWithoutTheReloadWarning) {
+  daq().recording_file = (folder_ / "data.002").string();
+  wxConfigureFilesDlg dialog(nullptr, &daq(), 0, registry_.get());
+  dialog.csv_radio->SetValue(true);
+  wxCommandEvent chosen(wxEVT_RADIOBUTTON, dialog.csv_radio->GetId());
+  chosen.SetEventObject(dialog.csv_radio);
+  dialog.csv_radio->GetEventHandler()->ProcessEvent(chosen);
+  EXPECT_EQ(dialog.file_text->GetValue().utf8_string(), (folder_ / "data_002.csv").string());
+  ScriptedBoxes none;
+  EXPECT_EQ(PressOK(dialog), wxID_OK);
+  EXPECT_TRUE(none.texts().empty()) << none.texts().front();
+  EXPECT_EQ(daq().recording_file_type, 2u);
+  EXPECT_EQ(daq().recording_file, (folder_ / "data_002.csv").string());
 }
 
 TEST_F(ConfigureFilesDialog, CyclesAndTheChosenFile) {

@@ -2,6 +2,8 @@
 // the real Select Channels dialog, moves and deletion with the list's marks, the keys of the
 // list, the log rate's units, OK's write-back with the registry folder, and a close request.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <wx/button.h>
 #include <wx/fileconf.h>
 #include <wx/listctrl.h>
@@ -132,7 +134,7 @@ TEST_F(ConfigureLSLogDialog, AFreshConfigurationOpensEmptyWithTheDefaults) {
   EXPECT_FALSE(dialog.up_button->IsEnabled());
   EXPECT_FALSE(dialog.down_button->IsEnabled());
   EXPECT_TRUE(dialog.add_button->IsEnabled());
-  EXPECT_FALSE(dialog.FindWindow(wxID_CANCEL)->IsEnabled()) << "the dialog is left through OK";
+  EXPECT_TRUE(dialog.FindWindow(wxID_CANCEL)->IsEnabled());
   EXPECT_EQ(dialog.down_button->GetLabel(), wxString::FromUTF8("\u2193"));
   EXPECT_EQ(dialog.up_button->GetLabel(), wxString::FromUTF8("\u2191"));
   wxPropertyGrid* grid = dialog.grid;
@@ -212,6 +214,43 @@ TEST_F(ConfigureLSLogDialog, MovesDeletesAndKeysActOnTheSelectedRows) {
   Key(WXK_DELETE, 0);
   EXPECT_EQ(Rows(), (std::vector<std::string>{"D", "C", "E"}));
   dialog_->Hide();
+}
+
+// The column edits act on the configuration at once: Cancel, Escape and a close request put
+// the list back as the run found it, and keep the grid's settings unstored.
+TEST_F(ConfigureLSLogDialog, CancelEscapeAndCloseUndoTheColumnEdits) {
+  wxConfigureLSLog& dialog = Open();
+  Columns({"A", "B", "C"});
+  const std::vector<std::string> kOpened = {"A", "B", "C"};
+  const std::vector<std::pair<const char*, std::function<void(wxConfigureLSLog*)>>> endings = {
+      {"Cancel", [](wxConfigureLSLog* shown) { Click(static_cast<wxButton*>(shown->FindWindow(wxID_CANCEL))); }},
+      {"Escape",
+       [](wxConfigureLSLog* shown) {
+         wxKeyEvent escape(wxEVT_CHAR_HOOK);
+         escape.m_keyCode = WXK_ESCAPE;
+         escape.SetEventObject(shown);
+         shown->GetEventHandler()->ProcessEvent(escape);
+       }},
+      {"close", [](wxConfigureLSLog* shown) { shown->Close(); }},
+  };
+  for (const auto& [name, end] : endings) {
+    dialog.grid->SetPropertyValue("Log Rate", 77L);
+    WhenShown<wxConfigureLSLog>([&, end = end](wxConfigureLSLog* shown) {
+      Select({1});
+      Click(shown->delete_button);
+      Select({0});
+      Click(shown->down_button);
+      EXPECT_EQ(Rows(), (std::vector<std::string>{"C", "A"}));
+      end(shown);
+    });
+    EXPECT_NE(dialog.ShowModal(), wxID_OK) << name;
+    std::vector<std::string> names;
+    for (const LSLogChannel* column = daq().ls_log_channels; column; column = column->next)
+      names.push_back(column->name);
+    EXPECT_EQ(names, kOpened) << name;
+    EXPECT_EQ(daq().ls_log_rate, 1u) << name;
+    dialog.RefreshChannelList();
+  }
 }
 
 TEST_F(ConfigureLSLogDialog, TheRateUnitsFollowTheRateType) {

@@ -3,6 +3,10 @@
 #include "dialogs/engine/edit_engine_dlg.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+
+#include <clocale>
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -106,6 +110,29 @@ TEST_F(EditEngineDialog, AListWithoutASourceEditsTheFirstOpenDataFile) {
   dialog.OnChangeSource(choice);
   EXPECT_EQ(dialog.EditedSource(), &second_source_.source);
   EXPECT_DOUBLE_EQ(Property(dialog, "Bore")->GetValue().GetDouble(), 77.0);
+}
+
+// Every number the grid shows is written as the user's locale writes numbers: under de_DE
+// with a decimal comma, the piston factor as the bore.
+TEST_F(EditEngineDialog, EveryNumberIsShownWithTheLocalesDecimalSeparator) {
+  first_->engine.bore = 87.5f;
+  first_->engine.piston_factor = 1.2f;
+  first_->engine.compression_ratio = 10.5f;
+  first_->engine.ivc_ca = -140.25f;
+  Calculate_Engine_Geometry(&first_->engine);
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: scripts/setup builds it";
+  std::map<std::string, std::string> shown;
+  {
+    EditEngineDlg dialog(parent_, list(), nullptr, &database_);
+    for (const char* name : {"Bore", "Piston Factor", "Compression Ratio", "IVC"})
+      shown[name] = Property(dialog, name)->GetValueAsString().utf8_string();
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(shown["Bore"], "87,5");
+  EXPECT_EQ(shown["Piston Factor"], "1,2");
+  EXPECT_EQ(shown["Compression Ratio"], "10,5");
+  EXPECT_EQ(shown["IVC"], "-140,25");
 }
 
 TEST_F(EditEngineDialog, AListedSourceNamesItselfAndShowsTheVolumeButtons) {

@@ -10,6 +10,7 @@
 #include <wx/image.h>
 #include <wx/print.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -398,29 +399,81 @@ TEST_F(PlotExportTest, ThePrintOutHasOnePage) {
   EXPECT_FALSE(printout.OnPrintPage(1));
 }
 
+// A page of 280 x 190 mm as a printer of 100 dots per inch reports it to the print-out.
+constexpr int kPageWidth = 1102, kPageHeight = 748;  // 280 and 190 mm at 100 dpi
+
+void ReportPage(MyPrintout& printout, wxDC& dc) {
+  printout.SetDC(&dc);
+  printout.SetPPIScreen(96, 96);
+  printout.SetPPIPrinter(100, 100);
+  printout.SetPageSizePixels(kPageWidth, kPageHeight);
+  printout.SetPaperRectPixels(wxRect(0, 0, kPageWidth, kPageHeight));
+  printout.SetPageSizeMM(280, 190);
+}
+
 TEST_F(PlotExportTest, APageIsDrawnOverItsSizeInTenthsOfAMillimetre) {
   wxCAPlot* plot = Make();
-  wxPrintData data;
-  data.SetPrintMode(wxPRINT_MODE_FILE);
-  data.SetFilename((folder_ / "page.ps").string());
-  wxPostScriptDC dc(data);
-  ASSERT_TRUE(dc.IsOk());
+  wxBitmap bitmap(kPageWidth, kPageHeight, 24);
+  wxMemoryDC dc(bitmap);
   MyPrintout printout("Diagram 3");
   printout.SetDiagram(plot);
-  printout.SetDC(&dc);
-  printout.SetPageSizeMM(280, 190);
+  ReportPage(printout, dc);
   int width = 0, height = 0;
-  wxMappingMode mode = wxMM_TEXT;
+  wxPoint corner, far_corner;
   MyPrintout::SetPageDrawerForTesting([&](wxCAPlot& diagram, wxDC& on, int w, int h) {
     EXPECT_EQ(&diagram, plot);
-    mode = on.GetMapMode();
     width = w;
     height = h;
+    corner = {on.LogicalToDeviceX(0), on.LogicalToDeviceY(0)};
+    far_corner = {on.LogicalToDeviceX(w), on.LogicalToDeviceY(h)};
   });
   ASSERT_TRUE(printout.OnPrintPage(1));
   EXPECT_EQ(width, 2800);
   EXPECT_EQ(height, 1900);
-  EXPECT_EQ(mode, wxMM_LOMETRIC);
+  // Tenths of a millimetre on the paper, not on the screen: the page from corner to corner.
+  EXPECT_EQ(corner, wxPoint(0, 0));
+  EXPECT_NEAR(far_corner.x, kPageWidth, 1);
+  EXPECT_NEAR(far_corner.y, kPageHeight, 1);
+}
+
+TEST_F(PlotExportTest, APrintedDiagramFillsItsPageWithLabelsOfTheirPointSize) {
+  wxCAPlot* plot = Make();
+  wxBitmap bitmap(kPageWidth, kPageHeight, 24);
+  wxImage image;
+  {
+    wxMemoryDC dc(bitmap);
+    dc.SetBackground(*wxWHITE_BRUSH);
+    dc.Clear();
+    MyPrintout printout("Diagram 3");
+    printout.SetDiagram(plot);
+    ReportPage(printout, dc);
+    ASSERT_TRUE(printout.OnPrintPage(1));
+  }
+  image = bitmap.ConvertToImage();
+  if (const char* keep = std::getenv("KORDAL_KEEP_SCREENSHOTS")) image.SaveFile(keep, wxBITMAP_TYPE_PNG);
+  int left = kPageWidth, right = -1, top = kPageHeight, bottom = -1;
+  std::vector<int> ink_in_row(kPageHeight);
+  for (int y = 0; y < kPageHeight; ++y)
+    for (int x = 0; x < kPageWidth; ++x)
+      if (std::min({image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)}) < 200) {
+        left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        ++ink_in_row[y];
+      }
+  EXPECT_GE(right - left + 1, 0.9 * kPageWidth);
+  EXPECT_GE(bottom - top + 1, 0.9 * kPageHeight);
+  // The crank-angle labels: the first band of inked rows after the blank rows that follow the
+  // plot area's bottom edge (the fullest row of the lower half), its axis and tick marks.
+  // 8 pt stand about 2 mm on paper.
+  int row = kPageHeight / 2;
+  for (int y = row; y < kPageHeight; ++y)
+    if (ink_in_row[y] > ink_in_row[row]) row = y;
+  while (row < kPageHeight && ink_in_row[row] > 0) ++row;
+  while (row < kPageHeight && ink_in_row[row] == 0) ++row;
+  const int first = row;
+  while (row < kPageHeight && ink_in_row[row] > 0) ++row;
+  const double label_mm = (row - first) * 25.4 / 100;
+  EXPECT_GE(label_mm, 2.0);
+  EXPECT_LE(label_mm, 6.0);
 }
 
 TEST_F(PlotExportTest, APrintedPageReachesThePostScriptFile) {
