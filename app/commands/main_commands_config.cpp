@@ -230,12 +230,7 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
     if (GetMainWindow()) frame_->windows_.PauseRendering(false);
     if (!guards_.empty()) guards_.pop_back();
   }
-  bool RebuildLiveStructures() override {
-    DAQStructure* daq = frame_->daq;
-    if (!daq->daq_source) return false;
-    return InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
-                                   daq->cycles + daq->buffer_cycles, daq->cycles);
-  }
+  bool RebuildLiveStructures() override { return kordal::daq::BuildEmptyLiveFile(frame_->daq); }
   uint32_t CalculateMaxSampleRate() override { return ::CalculateMaxSampleRate(*frame_->daq); }
   void ClearAllDiagrams() override { frame_->windows_.ClearAllDiagrams(); }
   void UpdateMaxCycles() override { frame_->windows_.UpdateMaxCycles(); }

@@ -206,8 +206,7 @@ void RunStart::Rebuild() {
   if (hooks_.suspendDisplay) hooks_.suspendDisplay(true);
   const bool paused = hooks_.pauseXCP && hooks_.pauseXCP();
   Progress("22%");
-  InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
-                          daq_->cycles + daq_->buffer_cycles, daq_->cycles);
+  kordal::daq::BuildEmptyLiveFile(daq_);
   Progress("25%");
   ResolveCANOutputSignals(daq_);
   if (paused && hooks_.refreshXCP) hooks_.refreshXCP();
@@ -292,6 +291,8 @@ void RunStart::ResetLiveData() {
   Progress("39%");
   // The last run may have left fewer cycles shown than the ring's.
   kordal::daq::ClearRing(file, collection, daq_->cycles + daq_->buffer_cycles, daq_->cycles);
+  // The views were built on a ring that held no cycle: they take the one the run fills.
+  if (hooks_.clearAllDiagrams) hooks_.clearAllDiagrams();
   Progress("40%");
   if (hooks_.setCurrentCycle) hooks_.setCurrentCycle(0);
 

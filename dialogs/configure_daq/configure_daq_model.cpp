@@ -207,9 +207,7 @@ void SetupSnapshot::Restore() {
 void RebuildConfiguration(DAQStructure* daq) {
   if (daq == nullptr) return;
   daq->time_sample_rate = CalculateMaxSampleRate(*daq);
-  if (DataSource* source = daq->daq_source; source != nullptr)
-    InitialiseDAQStructures(source->file, source->analysis, daq, daq->clock_type, daq->cycles + daq->buffer_cycles,
-                            daq->cycles);
+  kordal::daq::BuildEmptyLiveFile(daq);
   ResolveCANOutputSignals(daq);
   daq->display_cycle.store(0);
   daq->refreshed_display_cycle.store(0);
