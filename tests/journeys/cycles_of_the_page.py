@@ -27,22 +27,6 @@ def save_and_add(desktop, path):
     steps.choose_file(desktop, "^Open$", path)
 
 
-def list_shows(desktop, frame, wanted, what):
-    """The data list's APMAX1 once it shows what `wanted` accepts, read over the diagram; a
-    failure names the last reading."""
-    # The data list's caption lies above the diagram, which opened over it.
-    desktop.click(frame[0] + 60, frame[1] + 8)
-    readings = []
-
-    def shows():
-        readings.append(steps.data_list_value(desktop, frame, "APMAX1"))
-        return readings[-1] if wanted(readings[-1]) else None
-    try:
-        return until(what, shows)
-    except JourneyFailure as failure:
-        raise JourneyFailure(f"{failure}; the data list last showed {readings[-1]!r}") from None
-
-
 FIRST_RUN, SECOND_RUN = 500, 20  # cycles the status bar counts before each run goes offline
 
 
@@ -80,12 +64,12 @@ def walk(desktop, executable):
     print(f"with the file's diagram the field goes to {shown}")
     if shown != first:
         raise JourneyFailure(f"with a diagram of the {first}-cycle file the field goes to {shown}")
-    list_shows(desktop, frame, lambda v: v == "-",
-               f'the data list to show "-" for APMAX1 at cycle {shown}, beyond the acquisition\'s {second} cycles')
+    steps.list_shows(desktop, frame, lambda v: v == "-",
+                     f'the data list to show "-" for APMAX1 at cycle {shown}, beyond the acquisition\'s {second} cycles')
     desktop.shot("beyond-the-acquisition")
     print(f'at cycle {shown} the data list shows "-"')
     steps.settled_cycle(desktop, second)
-    value = list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
+    value = steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
     print(f"at cycle {second} the data list shows {value!r}")
 
     # The diagram's caption, right of the data list in front of it; then Diagram > Close.

@@ -665,6 +665,22 @@ def wait_data_list_number(desktop, frame, channel, other_than=None, timeout=WAIT
         raise JourneyFailure(f"{failure}; it reads {desktop.text(frame)}") from None
 
 
+def list_shows(desktop, frame, wanted, what, channel="APMAX1"):
+    """The data list's value for the channel once it shows what `wanted` accepts, the list
+    raised by a click on its caption first (a diagram may have opened over it); a failure
+    names the last reading."""
+    desktop.click(frame[0] + 60, frame[1] + 8)
+    readings = []
+
+    def shows():
+        readings.append(data_list_value(desktop, frame, channel))
+        return readings[-1] if wanted(readings[-1]) else None
+    try:
+        return until(what, shows)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; the data list last showed {readings[-1]!r}") from None
+
+
 def online_data_list(desktop, timeout=WAIT):
     """Online, a new data list of APMAX1 that shows one number and then another (within
     `timeout`): its box and the two numbers' texts."""
