@@ -7,8 +7,10 @@ data list shows "-", the diagram's plot area holds no coloured pixel of a trace,
 field, typed 999999, goes no further than 1. Online until both show the engine, Offline: the
 field goes to the N cycles acquired. A CSV of three cycles is imported with "Load after
 import" (csv_import_steps): the page still shows the acquisition alone, so the field stays at N
-and still goes no further. Data > Data Acquisition > Clear: "-", no trace and a field that goes
-no further than 1 again. The program ends with exit status 0. empty_ring_german walks it under
+and still goes no further. Configure Real-Time Analysis (F8), Cycle Buffer 500, OK (a question
+whether to clear the cycles answered Yes): the new ring shows "-", no trace and a field that
+goes no further than 1 again. Online and Offline once more, then Data > Data Acquisition >
+Clear: the same. The program ends with exit status 0. empty_ring_german walks it under
 de_DE.UTF-8, the CSV written with decimal commas.
 """
 import functools
@@ -30,20 +32,63 @@ def raise_diagram(desktop, box):
 
 
 def holds_nothing(desktop, frame, box, when):
-    """What a user sees of an acquisition that holds no cycle: the data list's "-", no trace in
-    the diagram's plot area and a cycle field that goes no further than 1."""
-    steps.list_shows(desktop, frame, lambda v: v == "-", f'the data list to show "-" for APMAX1 {when}')
+    """What a user sees of an acquisition that holds no cycle: no trace in the diagram's plot
+    area (its frame too, where a trace at 0 bar would run), the data list's "-" and a cycle
+    field that goes no further than 1. Each is looked at; a failure names every one that fails."""
+    faults = []
     raise_diagram(desktop, box)
     picture = desktop.shot(f"nothing-held-{when.replace(' ', '-')}")
-    pixels = coloured(picture, box)
-    print(f"{when}: the data list shows '-', the diagram's plot area {pixels} coloured pixels", flush=True)
+    x, y, w, h = box
+    pixels = coloured(picture, (x - 3, y - 3, w + 6, h + 6))
+    print(f"{when}: the diagram's plot area shows {pixels} coloured pixels", flush=True)
     if pixels >= TRACE_PIXELS:
-        raise JourneyFailure(f"{when} the diagram draws a trace of {pixels} coloured pixels where the acquisition "
-                             "holds no cycle")
+        faults.append(f"the diagram draws a trace of {pixels} coloured pixels")
+    try:
+        steps.list_shows(desktop, frame, lambda v: v == "-", f'the data list to show "-" for APMAX1 {when}', timeout=10)
+    except JourneyFailure as failure:
+        faults.append(str(failure))
     last = steps.settled_cycle(desktop, 999999)
     print(f"{when}: the cycle field goes to {last}", flush=True)
     if last != 1:
-        raise JourneyFailure(f"{when} the cycle field goes to {last}, though the acquisition holds no cycle")
+        faults.append(f"the cycle field goes to {last}")
+    if faults:
+        raise JourneyFailure(f"{when}, where the acquisition holds no cycle: " + "; ".join(faults))
+
+
+# Configure Real-Time Analysis (F8): its Cycle Buffer field and OK, from its corner and its
+# right and bottom edges; the field's digits, right of the label.
+CYCLE_BUFFER = (125, -28)
+CYCLE_BUFFER_DIGITS = (100, -42, 58, 28)
+REALTIME_OK = (-148, -28)
+
+
+def change_cycle_buffer(desktop, cycles):
+    """F8, Cycle Buffer typed and read back, OK: a new acquisition buffer, which holds no cycle.
+    A question whether to clear the acquired cycles is answered Yes."""
+    main = steps.main_window(desktop)
+    desktop.activate(main)
+    desktop.key("F8")
+    dialog = desktop.wait_window("^Configure Real-Time Analysis$")
+    steps.ready(desktop, dialog)
+    steps.type_into(desktop, dialog, CYCLE_BUFFER, str(cycles))
+    x, y, w, h = desktop.geometry(dialog)
+    field = CYCLE_BUFFER_DIGITS
+    place = (x + field[0], y + h + field[1], field[2], field[3])
+    until(f"the Cycle Buffer field to hold {cycles}",
+          lambda: desktop.text(place, characters="0123456789") == [str(cycles)])
+    desktop.shot("cycle-buffer")
+    others = set(desktop.windows("."))
+    desktop.click(*steps.place(desktop, dialog, *REALTIME_OK))
+
+    def answered():
+        for box in desktop.windows(steps.BOX):
+            if box not in others:
+                steps.ready(desktop, box)
+                desktop.shot("clear-question")
+                desktop.key("y")
+                desktop.wait_gone(box)
+        return dialog not in desktop.windows(".")
+    until("Configure Real-Time Analysis to close", answered)
 
 
 def walk(desktop, executable, decimal_comma):
@@ -58,6 +103,7 @@ def walk(desktop, executable, decimal_comma):
     holds_nothing(desktop, frame, box, "before going online")
 
     steps.go_online(desktop)
+    raise_diagram(desktop, box)
     steps.wait_traces(desktop, 1)
     steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, "a number online")
     steps.go_offline(desktop)
@@ -82,6 +128,13 @@ def walk(desktop, executable, decimal_comma):
                              "acquired")
     steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {acquired}")
 
+    change_cycle_buffer(desktop, 500)
+    holds_nothing(desktop, frame, box, "after a new cycle buffer")
+
+    steps.go_online(desktop)
+    raise_diagram(desktop, box)
+    steps.wait_traces(desktop, 1)
+    steps.go_offline(desktop)
     steps.data_acquisition_command(desktop, "Clear")
     holds_nothing(desktop, frame, box, "after Clear")
     desktop.close(steps.main_window(desktop))

@@ -665,7 +665,7 @@ def wait_data_list_number(desktop, frame, channel, other_than=None, timeout=WAIT
         raise JourneyFailure(f"{failure}; it reads {desktop.text(frame)}") from None
 
 
-def list_shows(desktop, frame, wanted, what, channel="APMAX1"):
+def list_shows(desktop, frame, wanted, what, channel="APMAX1", timeout=WAIT):
     """The data list's value for the channel once it shows what `wanted` accepts, the list
     raised by a click on its caption first (a diagram may have opened over it); a failure
     names the last reading."""
@@ -676,7 +676,7 @@ def list_shows(desktop, frame, wanted, what, channel="APMAX1"):
         readings.append(data_list_value(desktop, frame, channel))
         return readings[-1] if wanted(readings[-1]) else None
     try:
-        return until(what, shows)
+        return until(what, shows, timeout)
     except JourneyFailure as failure:
         raise JourneyFailure(f"{failure}; the data list last showed {readings[-1]!r}") from None
 
