@@ -390,8 +390,8 @@ TEST_F(DataSourceOperations, AnOfflineDataListShowsTheMainWindowsCycle) {
 // diagram keeps its cycle, which the new file does not hold.
 TEST_F(DataSourceOperations, ALoadMovesTheCycleFieldOnlyOnAPageThatShowsTheFile) {
   auto load = [this](const fs::path& path) {
-    return frame_->Projects().LoadDataFile(wxString::FromUTF8(path.string()), wxString::FromUTF8(path.filename().string()),
-                                           0, false, true, true, false);
+    const wxString name = wxString::FromUTF8(path.filename().string());
+    return frame_->Projects().LoadDataFile(wxString::FromUTF8(path.string()), name, 0, false, true, true, false);
   };
   DataSource* longer = load(WriteFile("long.dat", 10, 50));
   ASSERT_NE(longer, nullptr);
