@@ -30,19 +30,10 @@ def save_and_add(desktop, path):
 FIRST_RUN, SECOND_RUN = 500, 20  # cycles the status bar counts before each run goes offline
 
 
-def run_until(desktop, cycles):
-    """Online until the status bar's cycle field counts `cycles`, then Offline: the runs are
-    told apart by what they acquire, not by the seconds a loaded machine gives them."""
-    steps.go_online(desktop)
-    until(f"the cycle field to count {cycles} cycles online",
-          lambda: (steps.shown_cycle(desktop) or 0) >= cycles, 120)
-    steps.go_offline(desktop)
-
-
 def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
-    run_until(desktop, FIRST_RUN)
+    steps.run_until(desktop, FIRST_RUN)
     first = steps.settled_cycle(desktop, 999999)
     save_and_add(desktop, os.path.join(desktop.home, "Documents", "first.ifl"))
 
@@ -52,7 +43,7 @@ def walk(desktop, executable):
     steps.new_data_list(desktop, steps.APMAX1_ROW)
     desktop.move_away()
     frame = steps.new_window(desktop, before)
-    run_until(desktop, SECOND_RUN)
+    steps.run_until(desktop, SECOND_RUN)
     second = steps.settled_cycle(desktop, 999999)
     print(f"the first run's file holds {first} cycles, the second run {second}")
     if not 0 < second < first:

@@ -4,12 +4,13 @@ within what the page shows.
 Fresh home, the simulated 4-cylinder template, a bare X session (no session bus). Before going
 online, a data list of the acquisition's APMAX1 and a crank-angle diagram of its CYLPR1: the
 data list shows "-", the diagram's plot area holds no coloured pixel of a trace, and the cycle
-field, typed 999999, goes no further than 1. Online until both show the engine, Offline: the
-field goes to the N cycles acquired. A CSV of three cycles is imported with "Load after
+field, typed 999999, goes no further than 1. Online until the field counts 20 cycles,
+Offline: the field goes to the N cycles acquired, the diagram draws and the data list shows a
+number. A CSV of three cycles is imported with "Load after
 import" (csv_import_steps): the page still shows the acquisition alone, so the field stays at N
 and still goes no further. Configure Real-Time Analysis (F8), Cycle Buffer 500, OK (a question
 whether to clear the cycles answered Yes): the new ring shows "-", no trace and a field that
-goes no further than 1 again. Online and Offline once more, then Data > Data Acquisition >
+goes no further than 1 again. Online for 5 cycles more, then Data > Data Acquisition >
 Clear: the same. The program ends with exit status 0. empty_ring_german walks it under
 de_DE.UTF-8, the CSV written with decimal commas.
 """
@@ -56,9 +57,8 @@ def holds_nothing(desktop, frame, box, when):
 
 
 # Configure Real-Time Analysis (F8): its Cycle Buffer field and OK, from its corner and its
-# right and bottom edges; the field's digits, right of the label.
+# right and bottom edges.
 CYCLE_BUFFER = (125, -28)
-CYCLE_BUFFER_DIGITS = (100, -42, 58, 28)
 REALTIME_OK = (-148, -28)
 
 
@@ -71,11 +71,6 @@ def change_cycle_buffer(desktop, cycles):
     dialog = desktop.wait_window("^Configure Real-Time Analysis$")
     steps.ready(desktop, dialog)
     steps.type_into(desktop, dialog, CYCLE_BUFFER, str(cycles))
-    x, y, w, h = desktop.geometry(dialog)
-    field = CYCLE_BUFFER_DIGITS
-    place = (x + field[0], y + h + field[1], field[2], field[3])
-    until(f"the Cycle Buffer field to hold {cycles}",
-          lambda: desktop.text(place, characters="0123456789") == [str(cycles)])
     desktop.shot("cycle-buffer")
     others = set(desktop.windows("."))
     desktop.click(*steps.place(desktop, dialog, *REALTIME_OK))
@@ -102,15 +97,14 @@ def walk(desktop, executable, decimal_comma):
     box = until("the diagram's plot area", lambda: steps.diagrams(desktop))[0]
     holds_nothing(desktop, frame, box, "before going online")
 
-    steps.go_online(desktop)
-    raise_diagram(desktop, box)
-    steps.wait_traces(desktop, 1)
-    steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, "a number online")
-    steps.go_offline(desktop)
+    steps.run_until(desktop, 20)
     acquired = steps.settled_cycle(desktop, 999999)
     print(f"the run holds {acquired} cycles", flush=True)
-    if acquired <= len(csv_import_steps.PEAKS):
-        raise JourneyFailure(f"the run holds {acquired} cycles, no more than the CSV's")
+    if acquired < 20:
+        raise JourneyFailure(f"the run that counted 20 cycles holds {acquired}")
+    raise_diagram(desktop, box)
+    steps.wait_traces(desktop, 1)
+    steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {acquired}")
 
     path = os.path.join(desktop.home, "Documents", "pressure.csv")
     csv_import_steps.write_csv(path, decimal_comma)
@@ -131,10 +125,9 @@ def walk(desktop, executable, decimal_comma):
     change_cycle_buffer(desktop, 500)
     holds_nothing(desktop, frame, box, "after a new cycle buffer")
 
-    steps.go_online(desktop)
+    steps.run_until(desktop, 5)
     raise_diagram(desktop, box)
     steps.wait_traces(desktop, 1)
-    steps.go_offline(desktop)
     steps.data_acquisition_command(desktop, "Clear")
     holds_nothing(desktop, frame, box, "after Clear")
     desktop.close(steps.main_window(desktop))

@@ -354,6 +354,15 @@ def go_offline(desktop):
     wait_toolbar(desktop, "offline")
 
 
+def run_until(desktop, cycles):
+    """Online until the status bar's cycle field counts `cycles`, then Offline: runs are told
+    apart by what they acquire, not by the seconds a loaded machine gives them."""
+    go_online(desktop)
+    until(f"the cycle field to count {cycles} cycles online",
+          lambda: (shown_cycle(desktop) or 0) >= cycles, 120)
+    go_offline(desktop)
+
+
 # -- Select Channels ------------------------------------------------------------------------
 
 def client(desktop, window):
