@@ -12,6 +12,7 @@ void ProjectsLink::ClearAllDiagrams() { frame_.Windows().ClearAllDiagrams(); }
 void ProjectsLink::RefreshDiagrams(bool force) { frame_.Windows().RefreshDiagrams(force); }
 
 void ProjectsLink::UpdateMaxCycles() { frame_.Windows().UpdateMaxCycles(); }
+bool ProjectsLink::PageCounts(const DataSource* source) const { return frame_.Windows().PageCounts(source); }
 
 void ProjectsLink::ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab) {
   frame_.Windows().ReplaceDataSources(old_id, new_id, source, tab);

@@ -12,6 +12,7 @@ class ProjectsLink : public ProjectControllerHost {
   void ClearAllDiagrams() override;
   void RefreshDiagrams(bool force) override;
   void UpdateMaxCycles() override;
+  bool PageCounts(const DataSource* source) const override;
   void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab) override;
   uint32_t CurrentCycle() const override;
   void SetCurrentCycle(uint32_t cycle) override;

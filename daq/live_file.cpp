@@ -54,7 +54,6 @@ T* NewZeroed(std::size_t count) {
   return values;
 }
 
-
 // One measurement block of `samples` from `start`, `resolution` apart.
 bool SetSingleBlock(Abscissa& abscissa, uint32_t type, const char* units, uint32_t samples, uint32_t start,
                     uint32_t resolution) {
@@ -565,13 +564,23 @@ void ShowRingCycles(FileData* file, AnalysisCollection* collection, uint32_t rin
   }
 }
 
-// The temporary count makes the clearing cover the whole ring, not only the cycles shown.
+// Shown whole for a moment, the ring is cleared over every cycle, its channels' and its
+// results' alike, not only over the cycles it showed (none, once it has been emptied).
 void ClearRing(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles) {
   if (file == nullptr) return;
-  file->number_of_cycles = ring;
+  ShowRingCycles(file, collection, ring, ring);
   Reset_Channel_Buffers(file);
   Reset_Statistics(file, collection);
   ShowRingCycles(file, collection, ring, cycles);
+}
+
+bool BuildEmptyLiveFile(DAQStructure* daq) {
+  if (daq == nullptr || daq->daq_source == nullptr) return false;
+  DataSource& source = *daq->daq_source;
+  const uint32_t ring = daq->cycles + daq->buffer_cycles;
+  if (!InitialiseDAQStructures(source.file, source.analysis, daq, daq->clock_type, ring, daq->cycles)) return false;
+  ShowRingCycles(source.file, source.analysis, ring, 0);
+  return true;
 }
 
 const char* StandardChannelName(uint32_t k) { return k < kStandardChannelCount ? kStandardChannels[k].name : ""; }

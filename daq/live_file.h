@@ -77,6 +77,12 @@ void ShowRingCycles(FileData* file, AnalysisCollection* collection, uint32_t rin
 // and then shows `cycles` of it as ShowRingCycles does. Nothing for a null file.
 void ClearRing(FileData* file, AnalysisCollection* collection, uint32_t ring, uint32_t cycles);
 
+// Builds the acquisition's live file (`daq_source`'s) again from the record, as
+// InitialiseDAQStructures does for a ring of `cycles` + `buffer_cycles`, and leaves the ring
+// empty: it holds no cycle until a run shows it whole or a file is loaded into it. False, as
+// InitialiseDAQStructures is, or for a null record or a record without a data source.
+bool BuildEmptyLiveFile(DAQStructure* daq);
+
 // The name of standard channel k (0 "SPEED" to 5 "dTa"); "" for k beyond them.
 const char* StandardChannelName(uint32_t k);
 

@@ -36,3 +36,9 @@ struct DataSource {
   int32_t index = 0;  // the file number: position in the list, counted from 0
   DataSource* next = nullptr;
 };
+
+// The cycles the source holds, the only ones its diagrams and data lists show and the cycle
+// field spans: those its data file shows (`number_of_cycles`; for the acquisition's own
+// source, what its ring shows: none once it has been emptied, the whole ring while a run fills
+// it). 0 for a null or closed source.
+uint32_t SourceCycles(const DataSource* source);

@@ -285,7 +285,11 @@ void CheckMixedAbscissas(PlotData* plot) {
     const uint32_t count = GetAxisCycleCount(plot, axis);
     if (count != 0 && (cycles == 0 || count < cycles)) cycles = count;
   }
-  if (cycles == 0)
+  // A source that holds no cycle yet (an emptied acquisition ring) still has its channels: the
+  // plot stays, with no cycle to show until the source holds some.
+  const DataSource* source = plot->data_source;
+  const bool empty_source = source && source->file && SourceCycles(source) == 0;
+  if (cycles == 0 && !empty_source)
     plot->status = kPlotStatusNone;
   else
     plot->cycle_count = cycles;

@@ -311,8 +311,8 @@ void CopyPlotList(const PlotData* source, PlotData** destination);
 void PrunePlotList(PlotData** head, bool keep_status);
 
 // Sets the plot's cycle count to the smallest non-zero cycle count of its axes (status 0
-// when none has one); then, when the x axis is a crank-angle axis other than the
-// calculated crank angle and the y axis uses another channel, moves the x axis to the y
+// when none has one, unless the plot's source holds no cycle: then the count is 0); then, when the x axis is a
+// crank-angle axis other than the calculated crank angle and the y axis uses another channel, moves the x axis to the y
 // axis's channel. Nothing for a null plot.
 void CheckMixedAbscissas(PlotData* plot);
 // The cycles an axis's source holds: a raw or calculated axis the file's cycles (a

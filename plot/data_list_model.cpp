@@ -34,7 +34,11 @@ CellValue ElementValue(const PlotData& item, uint64_t index) {
   return {true, ReadElement(item.value, item.element_type, index), whole};
 }
 
-bool ShowsValue(const PlotData& item) { return item.value && item.value_form != kValueFormNone; }
+// An item of a source that holds no cycle (an emptied acquisition ring) has no value to show,
+// though its buffers are there: its plot data count no cycle.
+bool ShowsValue(const PlotData& item) {
+  return item.value && item.value_form != kValueFormNone && item.cycle_count != 0;
+}
 
 // The text a user's channel or unit names may hold must not become markup.
 std::string EscapeHtml(const std::string& text) {
@@ -223,7 +227,8 @@ bool DataListView::UpdateValues(uint32_t cycle) {
 std::string DataListView::CellText(const PlotData& item, uint8_t code, uint32_t cycle) const {
   const PlotAxis* y = item.y_axis;
   const int32_t decimals = y ? y->magnitude : 1;
-  const PlotStatistics& s = item.statistics;
+  // Statistics over no cycle are none.
+  const PlotStatistics s = item.cycle_count != 0 ? item.statistics : PlotStatistics{};
   switch (code) {
     case kColumnChannel: return ItemName(item);
     case kColumnValue: return FormatCell(ReadItemValue(item, cycle), decimals);

@@ -54,7 +54,8 @@ struct CellValue {
 // Element `index` behind `data` as a double; element types other than 3, 4 and 5 are f32.
 double ReadElement(const void* data, uint32_t element_type, uint64_t index);
 // The item's value for a cycle slot: element 0 of a single value, element `cycle` of a
-// per-cycle value; a trace or crank-angle value has no single value per cycle.
+// per-cycle value; a trace or crank-angle value has no single value per cycle, and an item
+// whose source holds no cycle (cycle count 0) no value at all, at a cursor neither.
 CellValue ReadItemValue(const PlotData& item, uint32_t cycle);
 // The item's value at a cursor: the cursor's cycle of a per-cycle value, its sample of
 // `cycle` in a trace, its sample of a crank-angle value; absent for a cursor of -1.

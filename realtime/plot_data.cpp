@@ -57,6 +57,10 @@ float* TraceOf(const StatisticsArray* trace, int32_t statistic) {
   }
 }
 
+// A count of the source's cycle records, or none while the source holds no cycle, whatever
+// the records' buffers could keep: a statistic too needs a cycle to be taken from.
+uint32_t WhileHeld(const DataSource* source, uint32_t count) { return SourceCycles(source) == 0 ? 0 : count; }
+
 bool IsCustomFunction(const PlotAxis* axis) {
   return axis->calculation && axis->calculation->GetTypeName() == "CustomFunction";
 }
@@ -478,9 +482,9 @@ void InitialisePlotData(PlotData* plot, uint32_t source_kind, uint32_t channel_i
     case PLOT_DATA: {
       if (!channel) return;
       const bool cycle_based = channel->abscissa.type == ABSCISSA_CYCLE;
-      plot->cycle_count = cycle_based           ? channel->samples_per_cycle
-                          : plot->statistic < 0 ? source->file->number_of_cycles
-                                                : 1;
+      plot->cycle_count = WhileHeld(source, cycle_based           ? channel->samples_per_cycle
+                                            : plot->statistic < 0 ? source->file->number_of_cycles
+                                                                  : 1);
       plot->point_count = channel->samples_per_cycle;
       plot->cylinder = channel->cylinder;
       if (set_range == 1) {
@@ -495,7 +499,7 @@ void InitialisePlotData(PlotData* plot, uint32_t source_kind, uint32_t channel_i
       const AnalysisConfig* config = SourceConfig(source, channel_index);
       if (!channel || !HasResults(config, analysis_type)) return;
       const ChannelData& results = config->results[analysis_type];
-      plot->cycle_count = plot->statistic < 0 ? config->cycles : 1;
+      plot->cycle_count = WhileHeld(source, plot->statistic < 0 ? config->cycles : 1);
       plot->point_count =
           results.abscissa.type == ABSCISSA_CYCLE ? channel->samples_per_cycle : results.samples_per_cycle;
       plot->cylinder = results.cylinder;
@@ -507,8 +511,8 @@ void InitialisePlotData(PlotData* plot, uint32_t source_kind, uint32_t channel_i
     }
     case PLOT_ABSCISSA: {
       if (!channel) return;
-      plot->cycle_count =
-          channel->abscissa.type == ABSCISSA_CYCLE ? channel->samples_per_cycle : source->file->number_of_cycles;
+      plot->cycle_count = WhileHeld(source, channel->abscissa.type == ABSCISSA_CYCLE ? channel->samples_per_cycle
+                                                                                     : source->file->number_of_cycles);
       const AnalysisConfig* config = SourceConfig(source, channel_index);
       const bool spectrum =
           HasResults(config, analysis_type) && config->results[analysis_type].abscissa.type == ABSCISSA_FREQUENCY;

@@ -301,6 +301,7 @@ void ChildWindows::ClearAllDiagrams() {
       dyno->Rebuild();
     }
   }
+  PageViewsChanged();
 }
 
 void ChildWindows::CloseTabWindows(wxWindow* except, int32_t tab) {

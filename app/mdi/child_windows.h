@@ -77,6 +77,8 @@ class ChildWindows {
   // A diagram window around a copy of `plots` on the current tab; null (and nothing made)
   // for null plots.
   wxWindow* NewDiagramFrame(const PlotData* plots);
+  // Rebuilds every diagram, data list and dyno panel from the data as they are now; offline,
+  // the slider's range then follows the cycles they hold (PageViewsChanged).
   void ClearAllDiagrams();
   // Asks the "frame_" and "dyno_" windows of `tab` (-1: every tab) but `except` to close;
   // marks the project modified when it asked any.
@@ -103,6 +105,8 @@ class ChildWindows {
   void UpdateMaxCycles();
   // The data sources the current page's diagrams and data lists show, each once.
   std::vector<const DataSource*> PageSources() const;
+  // Whether the slider spans the source's cycles on the current page (CountsOnPage).
+  bool PageCounts(const DataSource* source) const;
   // The current page or its views changed: offline, the slider's range follows what the page
   // shows now; a run keeps the range its start set.
   void PageViewsChanged();

@@ -87,6 +87,10 @@ std::vector<const DataSource*> ChildWindows::PageSources() const {
   return sources;
 }
 
+bool ChildWindows::PageCounts(const DataSource* source) const {
+  return kordal::app::CountsOnPage(source, PageSources());
+}
+
 void ChildWindows::UpdateMaxCycles() {
   cycleCount = kordal::app::SliderCycleCount(daq, host_.DataSources(), PageSources());
   host_.SetCycleRange(static_cast<int>(cycleCount - 1));

@@ -35,6 +35,9 @@ class ProjectControllerHost {
   virtual void RefreshDiagrams(bool force) = 0;
   // The cycle slider's range from the sources and the acquisition.
   virtual void UpdateMaxCycles() = 0;
+  // Whether the current page's cycle slider spans the source's cycles: its views show the
+  // source, or it shows no view.
+  virtual bool PageCounts(const DataSource* source) const = 0;
   // The plots of source `old_id` on tab `tab` (-1: every tab) use `source` (null: dropped).
   virtual void ReplaceDataSources(uint32_t old_id, uint32_t new_id, DataSource* source, int32_t tab) = 0;
   virtual uint32_t CurrentCycle() const = 0;

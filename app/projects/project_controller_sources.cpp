@@ -101,7 +101,10 @@ DataSource* ProjectController::LoadDataFile(const wxString& file_name, const wxS
   host_.UpdateMaxCycles();
   host_.RefreshDiagrams(false);
   host_.UpdateToolbarState();
-  if (loaded.placed && loaded.crankAngle && loaded.cycles > 0 && host_.CurrentCycle() >= loaded.cycles)
+  // Only a page that shows the file follows it to its last cycle: another page keeps the cycle
+  // of the sources it shows, within their cycles.
+  if (loaded.placed && loaded.crankAngle && loaded.cycles > 0 && host_.PageCounts(loaded.source) &&
+      host_.CurrentCycle() >= loaded.cycles)
     host_.SetCurrentCycle(loaded.cycles - 1);
   return loaded.source;
 }

@@ -24,8 +24,9 @@ OnlineToggle RemoteOnlineToggle(uint32_t remote_state, int32_t run_state) {
   }
 }
 
+// The emptied ring holds no cycle: its views show none.
 void ClearLiveData(const DAQStructure& daq, DataSource* source) {
-  kordal::daq::ClearRing(source->file, source->analysis, daq.cycles + daq.buffer_cycles, daq.cycles);
+  kordal::daq::ClearRing(source->file, source->analysis, daq.cycles + daq.buffer_cycles, 0);
   source->display_name = "Data Acquisition";
 }
 

@@ -46,7 +46,8 @@ enum class RecordToggle {
 RecordToggle ToggleRecordingFlags(DAQStructure* daq);
 
 // Empties what the acquisition gathered: the live data buffers and statistics over the whole
-// cycle ring ("Cycle Buffer" + "Buffer Cycles"), the name "Data Acquisition" on its source,
+// cycle ring ("Cycle Buffer" + "Buffer Cycles"), which then holds no cycle, the name "Data
+// Acquisition" on its source,
 // the per-slot cycle counts released (the next run start allocates them), the display cycle
 // and the render tick's last-seen cycle 0. Only while the DAQStatus is offline, since run
 // threads read those counts; false, with nothing changed, otherwise or without a DAQStructure.

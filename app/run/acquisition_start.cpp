@@ -171,9 +171,8 @@ void PrepareDataSources(DAQStructure* daq, const AcquisitionStartSettings& setti
   LoadConfiguration(daq, settings, hooks);
 
   Log("Initialising DAQ data strucutures...");
-  if (daq->daq_source)
-    InitialiseDAQStructures(daq->daq_source->file, daq->daq_source->analysis, daq, daq->clock_type,
-                            daq->cycles + daq->buffer_cycles, daq->cycles);
+  // Nothing is acquired yet: the ring holds no cycle.
+  if (daq->daq_source) kordal::daq::BuildEmptyLiveFile(daq);
 
   Log("Initialising DAQ File Datasource...");
   if (!daq->capture_source && hooks.newDAQFileDataSource) daq->capture_source = hooks.newDAQFileDataSource();

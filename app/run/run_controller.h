@@ -91,8 +91,9 @@ class RunController {
   // remote unit (app/run/acquisition_commands.h).
   void ToggleOnline();
   void ToggleRecording();
-  // Empties the acquisition's gathered data (kordal::app::ClearAcquisitionData), then the
-  // cycle range and the current tab's redraw; nothing unless the acquisition is offline.
+  // Empties the acquisition's gathered data (kordal::app::ClearAcquisitionData), then rebuilds
+  // the views on the empty ring, the cycle range and the current tab's redraw; nothing unless
+  // the acquisition is offline.
   void ClearAcquisitionData();
   // The Online (1248), Record (1249) and Clear Acquisition Data (1250) commands.
   void OnOnline(wxCommandEvent& event);

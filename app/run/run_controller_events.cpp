@@ -178,6 +178,7 @@ void RunController::ToggleRecording() {
 
 void RunController::ClearAcquisitionData() {
   if (!kordal::app::ClearAcquisitionData(daq)) return;
+  host_.ClearAllDiagrams();
   host_.UpdateMaxCycles();
   host_.RefreshDiagrams(false);
 }

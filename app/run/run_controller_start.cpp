@@ -49,6 +49,7 @@ bool RunController::StartDAQ() {
     else
       guard.reset();
   };
+  hooks.clearAllDiagrams = [this] { host_.ClearAllDiagrams(); };
   hooks.prepareViewsForRun = [this] { host_.PrepareViewsForRun(); };
   return StartRun(daq, &runThreads_, &residentThreads_, *runThreadFactory_, hooks);
 }

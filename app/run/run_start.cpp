@@ -208,8 +208,7 @@ void RunStart::Rebuild() {
   Progress("22%");
   // Going online starts a new run, which begins the ring anew whatever it held.
   const kordal::daq::NewBufferAgreement new_run;
-  InitialiseDAQStructures(daq_->daq_source->file, daq_->daq_source->analysis, daq_, daq_->clock_type,
-                          daq_->cycles + daq_->buffer_cycles, daq_->cycles);
+  kordal::daq::BuildEmptyLiveFile(daq_);
   Progress("25%");
   ResolveCANOutputSignals(daq_);
   if (paused && hooks_.refreshXCP) hooks_.refreshXCP();
@@ -294,6 +293,8 @@ void RunStart::ResetLiveData() {
   Progress("39%");
   // The last run may have left fewer cycles shown than the ring's.
   kordal::daq::ClearRing(file, collection, daq_->cycles + daq_->buffer_cycles, daq_->cycles);
+  // The views were built on a ring that held no cycle: they take the one the run fills.
+  if (hooks_.clearAllDiagrams) hooks_.clearAllDiagrams();
   Progress("40%");
   if (hooks_.setCurrentCycle) hooks_.setCurrentCycle(0);
 

@@ -28,10 +28,8 @@ std::string BufferChangeQuestion(uint32_t cycles, const Translate& translate) {
 }
 
 bool RebuildLiveFile(DAQStructure* daq) {
-  DataSource* source = daq != nullptr ? daq->daq_source : nullptr;
-  if (source == nullptr) return false;
-  const bool built = InitialiseDAQStructures(source->file, source->analysis, daq, daq->clock_type,
-                                             daq->cycles + daq->buffer_cycles, daq->cycles);
+  if (daq == nullptr || daq->daq_source == nullptr) return false;
+  const bool built = kordal::daq::BuildEmptyLiveFile(daq);
   ResolveCANOutputSignals(daq);
   if (!built) return false;
   daq->display_cycle.store(0);

@@ -188,7 +188,7 @@ class ClearAcquisition : public ::testing::Test {
       for (uint32_t k = 0; config.results && config.requested && k < config.number_of_types; ++k)
         if (config.requested[k] != ANALYSIS_OFF && config.results[k].data &&
             config.results[k].abscissa.type == ABSCISSA_CYCLE)
-          buffers.push_back({config.results[k].data, config.results[k].samples_per_cycle, "result"});
+          buffers.push_back({config.results[k].data, ring, "result"});
     }
     return buffers;
   }
@@ -228,7 +228,9 @@ TEST_F(ClearAcquisition, EmptiesTheWholeRingAndReleasesTheCounters) {
   ASSERT_GT(Left(), 0u);
   ASSERT_TRUE(ClearAcquisitionData(&daq_));
   EXPECT_EQ(Left(), 0u) << "the buffer cycles beyond the shown ones are cleared too";
-  EXPECT_EQ(source_->file->number_of_cycles, 20u);
+  EXPECT_EQ(source_->file->number_of_cycles, 0u) << "the emptied ring holds no cycle to show";
+  EXPECT_EQ(Held_Cycles(source_->file), 25u) << "the whole ring stays allocated";
+  EXPECT_EQ(source_->analysis->configs[0].cycles, 0u);
   EXPECT_EQ(source_->display_name, "Data Acquisition");
   EXPECT_EQ(daq_.acquired_counts, nullptr);
   EXPECT_EQ(daq_.analysed_counts, nullptr);

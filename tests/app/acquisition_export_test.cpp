@@ -15,6 +15,7 @@
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_type_ids.h"
 #include "app/projects/project_commands.h"
+#include "app/run/acquisition_commands.h"
 #include "app/run/run_stop.h"
 #include "formats/output_flags.h"
 #include "plot/data_list_model.h"
@@ -216,6 +217,19 @@ TEST_P(AcquisitionExport, EveryATIMATSignalCarriesTheTimesOfItsCycles) {
       EXPECT_NEAR(values[c + 1] - values[c], (40.0 + (acquired - held + c - 1)) / 1000.0, 1e-6)
           << line << ": cycle " << c;
   }
+}
+
+// A ring the Clear command emptied after a run holds no cycle for an export to write: every
+// record the readers find in the files is empty.
+TEST_F(AcquisitionExport, AClearedRingExportsNoCycle) {
+  Acquire(kRing + 1);
+  ASSERT_TRUE(kordal::app::ClearAcquisitionData(live_.daq.get()));
+  for (const auto& [mode, path] : {std::pair<std::string, std::string>{"csv", Export(kordal::app::kFormatCsv, "e.csv")},
+                                   {"mat", Export(kordal::app::kFormatMatlab, "e.mat")}})
+    for (const std::string& record : ReadBack(mode, path))
+      for (const char* name : {"CYLPR1", "CYLPR4", "SPEED", "CYCDUR", "PMAX1"})
+        EXPECT_TRUE(record.rfind(std::string(name) + ":", 0) != 0 || record == std::string(name) + ":")
+            << mode << " holds a cycle: " << record;
 }
 
 // Fewer cycles than the ring shows, exactly as many, more without wrapping, and a ring that

@@ -396,6 +396,32 @@ TEST(CheckMixedAbscissas, TakesTheSmallestCycleCountAndAlignsTheXChannel) {
   FreePlotList(&list);
 }
 
+// A source that holds no cycle yet, as an emptied acquisition ring, keeps the plots made of
+// its channels, counting no cycle; a closed source does not.
+TEST(CheckMixedAbscissas, APlotOfASourceThatHoldsNoCycleStaysWithNone) {
+  SourceFixture fixture;
+  fixture.source.file->number_of_cycles = 0;
+  fixture.source.file->channels[2].samples_per_cycle = 0;
+  fixture.source.analysis->configs[0].cycles = 0;
+  PlotData* list = nullptr;
+  PlotData* plot = AppendPlot(&list);
+  plot->data_source = &fixture.source;
+  plot->status = STATUS_OK;
+  plot->cycle_count = 20;
+  plot->x_axis = MakeAxis(PLOT_DATA, 2, "SPEED", ABSCISSA_CYCLE);
+  plot->y_axis = MakeAxis(PLOT_ANALYSIS, 0, "PCYL1", ABSCISSA_CYCLE);
+  CheckMixedAbscissas(plot);
+  EXPECT_EQ(plot->status, STATUS_OK);
+  EXPECT_EQ(plot->cycle_count, 0u);
+
+  FileData* file = fixture.source.file;
+  fixture.source.file = nullptr;
+  CheckMixedAbscissas(plot);
+  EXPECT_EQ(plot->status, 0);
+  fixture.source.file = file;
+  FreePlotList(&list);
+}
+
 TEST(SetPlotDataSource, FindsEachAxisChannelByName) {
   SourceFixture old_source("old.dat", 1);
   SourceFixture new_source("new.dat", 2);

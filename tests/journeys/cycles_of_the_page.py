@@ -27,38 +27,13 @@ def save_and_add(desktop, path):
     steps.choose_file(desktop, "^Open$", path)
 
 
-def list_shows(desktop, frame, wanted, what):
-    """The data list's APMAX1 once it shows what `wanted` accepts, read over the diagram; a
-    failure names the last reading."""
-    # The data list's caption lies above the diagram, which opened over it.
-    desktop.click(frame[0] + 60, frame[1] + 8)
-    readings = []
-
-    def shows():
-        readings.append(steps.data_list_value(desktop, frame, "APMAX1"))
-        return readings[-1] if wanted(readings[-1]) else None
-    try:
-        return until(what, shows)
-    except JourneyFailure as failure:
-        raise JourneyFailure(f"{failure}; the data list last showed {readings[-1]!r}") from None
-
-
 FIRST_RUN, SECOND_RUN = 500, 20  # cycles the status bar counts before each run goes offline
-
-
-def run_until(desktop, cycles):
-    """Online until the status bar's cycle field counts `cycles`, then Offline: the runs are
-    told apart by what they acquire, not by the seconds a loaded machine gives them."""
-    steps.go_online(desktop)
-    until(f"the cycle field to count {cycles} cycles online",
-          lambda: (steps.shown_cycle(desktop) or 0) >= cycles, 120)
-    steps.go_offline(desktop)
 
 
 def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
-    run_until(desktop, FIRST_RUN)
+    steps.run_until(desktop, FIRST_RUN)
     first = steps.settled_cycle(desktop, 999999)
     save_and_add(desktop, os.path.join(desktop.home, "Documents", "first.ifl"))
 
@@ -68,7 +43,7 @@ def walk(desktop, executable):
     steps.new_data_list(desktop, steps.APMAX1_ROW)
     desktop.move_away()
     frame = steps.new_window(desktop, before)
-    run_until(desktop, SECOND_RUN)
+    steps.run_until(desktop, SECOND_RUN)
     second = steps.settled_cycle(desktop, 999999)
     print(f"the first run's file holds {first} cycles, the second run {second}")
     if not 0 < second < first:
@@ -80,12 +55,12 @@ def walk(desktop, executable):
     print(f"with the file's diagram the field goes to {shown}")
     if shown != first:
         raise JourneyFailure(f"with a diagram of the {first}-cycle file the field goes to {shown}")
-    list_shows(desktop, frame, lambda v: v == "-",
-               f'the data list to show "-" for APMAX1 at cycle {shown}, beyond the acquisition\'s {second} cycles')
+    steps.list_shows(desktop, frame, lambda v: v == "-",
+                     f'the data list to show "-" for APMAX1 at cycle {shown}, beyond the acquisition\'s {second} cycles')
     desktop.shot("beyond-the-acquisition")
     print(f'at cycle {shown} the data list shows "-"')
     steps.settled_cycle(desktop, second)
-    value = list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
+    value = steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
     print(f"at cycle {second} the data list shows {value!r}")
 
     # The diagram's caption, right of the data list in front of it; then Diagram > Close.

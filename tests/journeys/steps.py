@@ -354,6 +354,15 @@ def go_offline(desktop):
     wait_toolbar(desktop, "offline")
 
 
+def run_until(desktop, cycles):
+    """Online until the status bar's cycle field counts `cycles`, then Offline: runs are told
+    apart by what they acquire, not by the seconds a loaded machine gives them."""
+    go_online(desktop)
+    until(f"the cycle field to count {cycles} cycles online",
+          lambda: (shown_cycle(desktop) or 0) >= cycles, 120)
+    go_offline(desktop)
+
+
 # -- Select Channels ------------------------------------------------------------------------
 
 def client(desktop, window):
@@ -663,6 +672,22 @@ def wait_data_list_number(desktop, frame, channel, other_than=None, timeout=WAIT
         return until(what, shown, timeout)
     except JourneyFailure as failure:
         raise JourneyFailure(f"{failure}; it reads {desktop.text(frame)}") from None
+
+
+def list_shows(desktop, frame, wanted, what, channel="APMAX1", timeout=WAIT):
+    """The data list's value for the channel once it shows what `wanted` accepts, the list
+    raised by a click on its caption first (a diagram may have opened over it); a failure
+    names the last reading."""
+    desktop.click(frame[0] + 60, frame[1] + 8)
+    readings = []
+
+    def shows():
+        readings.append(data_list_value(desktop, frame, channel))
+        return readings[-1] if wanted(readings[-1]) else None
+    try:
+        return until(what, shows, timeout)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; the data list last showed {readings[-1]!r}") from None
 
 
 def online_data_list(desktop, timeout=WAIT):

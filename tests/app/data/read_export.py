@@ -30,9 +30,11 @@ def read_csv(path):
         line = lines[n]
         if len(line) == 1 and line[0].startswith("Channel "):
             # A crank-angle block: a blank line, the cycle numbers, then one row per sample.
-            name, header, first = line[0][8:], lines[n + 2], lines[n + 3]
-            if header[0] == "" and [int(c) for c in header[1:]] == list(range(1, len(header))):
-                show(name, [float(v) for v in first[1:]])
+            name, header = line[0][8:], lines[n + 2]
+            if header[1:] == []:
+                show(name, [])  # a block of no cycle
+            elif header[0] == "" and [int(c) for c in header[1:]] == list(range(1, len(header))):
+                show(name, [float(v) for v in lines[n + 3][1:]])
             n += 3
         elif line and line[0] == "" and len(line) > 1 and n + 2 < len(lines) and lines[n + 2][:1] == ["1"]:
             # Per-cycle channels or a channel's cycle results: names, units, then a row per cycle.

@@ -385,6 +385,31 @@ TEST_F(DataSourceOperations, AnOfflineDataListShowsTheMainWindowsCycle) {
   EXPECT_EQ(list->GetDataList()->Document().ChooseCycle(), 1u);
 }
 
+// A file loaded beside a longer one moves the cycle field to its last cycle only where the
+// page spans the file's cycles (a page that shows no view): a page of the longer file's
+// diagram keeps its cycle, which the new file does not hold.
+TEST_F(DataSourceOperations, ALoadMovesTheCycleFieldOnlyOnAPageThatShowsTheFile) {
+  auto load = [this](const fs::path& path) {
+    const wxString name = wxString::FromUTF8(path.filename().string());
+    return frame_->Projects().LoadDataFile(wxString::FromUTF8(path.string()), name, 0, false, true, true, false);
+  };
+  DataSource* longer = load(WriteFile("long.dat", 10, 50));
+  ASSERT_NE(longer, nullptr);
+  ChildFrame* diagram = Diagram({longer});
+  ASSERT_NE(diagram, nullptr);
+  frame_->Windows().SetCurrentCycle(41);
+  ASSERT_EQ(frame_->Windows().GetCurrentCycle(), 41u);
+  const fs::path three = WriteFile("three.dat", 20, 3);
+  ASSERT_NE(load(three), nullptr);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 41u) << "a page of the longer file's diagram alone";
+
+  diagram->Close(true);
+  ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return frame_->GetChildFrames().empty(); }, 10000));
+  frame_->Windows().SetCurrentCycle(41);
+  ASSERT_NE(load(three), nullptr);
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 2u) << "a page of no view spans the new file's three cycles too";
+}
+
 TEST_F(DataSourceOperations, ReplaceMovesEveryPlotToTheNewFileAndDeletesTheOldUnasked) {
   DataSource* old_source = Load("old.dat", 10);
   DataSource* other = Load("other.dat", 20);
