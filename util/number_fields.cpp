@@ -103,6 +103,8 @@ std::optional<std::string> RangeRefusal(const NumberField& field, const std::str
 }  // namespace
 
 std::optional<double> ParseNumber(const std::string& text) {
+  // strtod would also read hexadecimal forms, "inf" and "nan", which no decimal field writes.
+  if (text.find_first_of("xXnN") != std::string::npos) return std::nullopt;
   const char* start = text.c_str();
   char* end = nullptr;
   errno = 0;

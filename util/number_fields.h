@@ -14,7 +14,8 @@ namespace kordal::util {
 // A shown text in the user's language; empty: the text as written.
 using TranslateText = std::function<std::string(const char* text)>;
 
-// The number of a text in the user's locale, the whole text read (blanks around allowed).
+// The decimal number of a text in the user's locale, the whole text read (blanks around
+// allowed; no hexadecimal form, infinity or NaN).
 std::optional<double> ParseNumber(const std::string& text);
 
 // What a field holds: any decimal number, a whole number, or a whole number in hexadecimal

@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "can/can_drivers.h"
@@ -19,6 +20,7 @@
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/fake_device_monitor.h"
+#include "tests/dialogs/gui/typed_rows.h"
 
 namespace {
 
@@ -211,6 +213,12 @@ TEST_F(ConfigureCANDialog, DISABLED_Screenshots) {
     wxExecute(wxString::Format("import -window root %s/%s.png", folder, name), wxEXEC_SYNC);
   }
   dialog.Hide();
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+TEST_F(ConfigureCANDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+      [&] { return std::make_unique<wxConfigureCANDlg>(nullptr, &daq_); }));
 }
 
 }  // namespace
