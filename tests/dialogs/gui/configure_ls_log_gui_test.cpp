@@ -265,6 +265,13 @@ TEST_F(ConfigureLSLogDialog, OKStoresTheGridAndTheFoldersAndACloseRequestEndsWit
 }
 
 // No number typed into a row can close the dialog or crash it: each refused, naming the row.
+// A number typed into a row and OK pressed without Return is the row's value (Log Rate 5 once
+// came back as 1).
+TEST_F(ConfigureLSLogDialog, ANumberTypedWithoutReturnIsKeptByOK) {
+  dialogs_test::ExpectEveryRowKept(dialogs_test::TypeWithoutReturnIntoEveryNumberRow(
+      [&] { return std::make_unique<wxConfigureLSLog>(nullptr, &daq(), registry_.get()); }));
+}
+
 TEST_F(ConfigureLSLogDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
   dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
       [&] { return std::make_unique<wxConfigureLSLog>(nullptr, &daq(), registry_.get()); }));

@@ -342,6 +342,16 @@ TEST_F(FormatPlotDialog, EveryNumberRowOfEveryPageRefusesAValueOutsideItsLimitsN
   }
 }
 
+// A number typed into any row of any page and OK pressed without Return is the row's value (a
+// Y axis Maximum of 50 once left the axis at 40).
+TEST_F(FormatPlotDialog, ANumberTypedWithoutReturnIntoAnyPageIsKeptByOK) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  dialogs_test::ExpectEveryRowKept(dialogs_test::TypeWithoutReturnIntoEveryNumberRow(
+      [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), &state); }));
+}
+
 TEST_F(FormatPlotDialog, DISABLED_ShowsADiagramsAndADataListsDialogForAScreenshot) {
   const char* hold = std::getenv("KORDAL_FORMAT_SHOW_MS");
   if (!hold) hold = "3000";

@@ -6,6 +6,7 @@
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,6 +116,69 @@ std::vector<TypedRow> TypeIntoEveryNumberRow(Open open, TextOf text_of) {
 template <class Open>
 std::vector<TypedRow> TypeOutOfRangeIntoEveryNumberRow(Open open) {
   return TypeIntoEveryNumberRow(open, OutOfRange);
+}
+
+// A number inside the row's limits that differs from what it holds.
+inline double InRange(const kordal::util::NumberField& field, double held) {
+  const double low = field.minimum.value_or(-100), high = field.maximum.value_or(low + 200);
+  const double middle =
+      field.form == kordal::util::NumberForm::kDecimal ? (low + high) / 2 : std::floor((low + high) / 2);
+  return middle != held ? middle : high;
+}
+
+struct KeptRow {
+  std::string label;
+  std::string typed;
+  bool closed = false;  // OK ended the dialog
+  double held = 0;      // the row's value afterwards
+  double expected = 0;
+};
+
+// Every number row of the dialogs `open` makes, each in a dialog of its own: a number inside its
+// limits typed into its editor and OK pressed without Return; what the row held afterwards.
+template <class Open>
+std::vector<KeptRow> TypeWithoutReturnIntoEveryNumberRow(Open open) {
+  std::vector<KeptRow> kept;
+  std::vector<RowPlace> places;
+  {
+    auto dialog = open();
+    places = NumberRows(*dialog);
+  }
+  for (const RowPlace& place : places) {
+    auto dialog = open();
+    RunModal(dialog.get(), [&] {
+      std::vector<wxPropertyGrid*> grids;
+      GridsOf(*dialog, grids);
+      wxPropertyGrid& grid = *grids[place.grid];
+      wxPGProperty* property = grid.GetPropertyByName(place.name);
+      grid.SelectProperty(property, true);
+      auto* editor = dynamic_cast<wxTextCtrl*>(grid.GetEditorControl());
+      if (grid.GetSelection() == property && editor != nullptr && editor->IsEditable()) {
+        const kordal::util::NumberField field = *kordal::gui::NumberFieldOf(*property);
+        double held = 0;
+        property->GetValue().Convert(&held);
+        KeptRow row{field.label, "", false, 0, InRange(field, held)};
+        row.typed = kordal::util::NumberFieldText(row.expected, field.form);
+        MessageBoxAnswerer answer;
+        editor->SetValue(wxString::FromUTF8(row.typed));
+        Press(*dialog, wxID_OK);
+        RunLoopFor(40);
+        row.closed = !dialog->IsModal();
+        property->GetValue().Convert(&row.held);
+        kept.push_back(row);
+      }
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+  }
+  return kept;
+}
+
+inline void ExpectEveryRowKept(const std::vector<KeptRow>& rows) {
+  EXPECT_FALSE(rows.empty()) << "no number row was typed into";
+  for (const KeptRow& row : rows) {
+    EXPECT_TRUE(row.closed) << row.label << " \"" << row.typed << "\": OK did not end the dialog";
+    EXPECT_DOUBLE_EQ(row.held, row.expected) << row.label << " \"" << row.typed << "\" typed without Return";
+  }
 }
 
 // Checks each typed row: a box naming the row and the text, and the dialog left open.
