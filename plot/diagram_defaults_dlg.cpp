@@ -7,6 +7,7 @@
 #include <wx/propgrid/props.h>
 #include <wx/sizer.h>
 
+#include "util/gui/program_property_grid.h"
 #include "util/gui/window_helpers.h"
 
 using kordal::plot::DefaultsRowKind;
@@ -51,8 +52,8 @@ wxDiagramDefaults::wxDiagramDefaults(wxWindow* parent, DAQStructure* daq)
                wxCAPTION | wxRESIZE_BORDER | wxCLOSE_BOX | wxSYSTEM_MENU | wxDIALOG_NO_PARENT),
       daq_(daq),
       model_(InstalledStyle()) {
-  grid_ = new wxPropertyGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                             wxPG_SPLITTER_AUTO_CENTER | wxPG_DEFAULT_STYLE);
+  grid_ = new kordal::gui::ProgramPropertyGrid(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                               wxPG_SPLITTER_AUTO_CENTER | wxPG_DEFAULT_STYLE);
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(grid_, 1, wxEXPAND | wxALL, 5);
   sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);

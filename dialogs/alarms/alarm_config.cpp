@@ -46,21 +46,9 @@ enum ControlId {
 wxString FromUtf8(const std::string& text) { return wxString::FromUTF8(text); }
 std::string ToUtf8(const wxString& text) { return text.utf8_string(); }
 
-// The user types at most 3 characters into a number field (0 to 999).
-constexpr size_t kTypedDigits = 3;
-
-wxTextCtrl* NumberText(wxWindow* parent, int id, int width, bool digits_only, const wxString& initial = wxString()) {
-  auto* text = new wxTextCtrl(parent, id, initial, wxDefaultPosition, wxSize(width, -1), 0,
-                              digits_only ? NumericValidator() : wxDefaultValidator);
-  // Not SetMaxLength: GTK would cut a longer stored value, which is shown in full and kept.
-  text->Bind(wxEVT_CHAR, [text](wxKeyEvent& event) {
-    long from = 0, to = 0;
-    text->GetSelection(&from, &to);
-    const bool typed = event.GetUnicodeKey() >= ' ' && event.GetUnicodeKey() != WXK_DELETE;
-    if (typed && text->GetValue().length() - static_cast<size_t>(to - from) >= kTypedDigits) return;
-    event.Skip();
-  });
-  return text;
+// Every key reaches a number field; OK refuses what does not read (UnreadableAlarmNumber).
+wxTextCtrl* NumberText(wxWindow* parent, int id, int width, const wxString& initial = wxString()) {
+  return new wxTextCtrl(parent, id, initial, wxDefaultPosition, wxSize(width, -1));
 }
 
 // Sets a text so that it counts as unedited.
@@ -138,9 +126,9 @@ void wxAlarmConfig::SetAlarmList(const AlarmDefinition* alarms) {
 
 void wxAlarmConfig::CreateControls() {
   cycle_labels_[0] = new wxStaticText(this, 1033, _("If triggered"));
-  required_cycles_ = NumberText(this, ID_REQUIRED_CYCLES, 50, true);
+  required_cycles_ = NumberText(this, ID_REQUIRED_CYCLES, 50);
   cycle_labels_[1] = new wxStaticText(this, 1032, _("in"));
-  window_cycles_ = NumberText(this, ID_WINDOW_CYCLES, 50, false);
+  window_cycles_ = NumberText(this, ID_WINDOW_CYCLES, 50);
   cycle_labels_[2] = new wxStaticText(this, 1031, _("cycle(s):"));
   show_message_ = new wxCheckBox(this, ID_SHOW_MESSAGE, _("Display Message:"));
   message_ = new wxTextCtrl(this, ID_MESSAGE, _("Alarm Triggered"), wxDefaultPosition, wxSize(150, -1));
@@ -149,11 +137,11 @@ void wxAlarmConfig::CreateControls() {
   can_signal_name_ = new wxTextCtrl(this, ID_CAN_NAME, wxString(), wxDefaultPosition, wxSize(150, -1));
   can_button_ = new wxButton(this, ID_CAN_BUTTON, "...", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
   can_labels_[0] = new wxStaticText(this, 1030, _("Normal Value"));
-  can_normal_ = NumberText(this, ID_CAN_NORMAL, -1, true);
+  can_normal_ = NumberText(this, ID_CAN_NORMAL, -1);
   can_labels_[1] = new wxStaticText(this, 1029, _("Alarm Value"));
-  can_alarm_ = NumberText(this, ID_CAN_ALARM, 50, true);
+  can_alarm_ = NumberText(this, ID_CAN_ALARM, 50);
   can_labels_[2] = new wxStaticText(this, 1028, _("for at least"));
-  can_time_ = NumberText(this, ID_CAN_TIME, 50, true, "100");
+  can_time_ = NumberText(this, ID_CAN_TIME, 50, "100");
   can_labels_[3] = new wxStaticText(this, 1027, _("ms"));
   digital_output_ = new wxCheckBox(this, ID_DIGITAL_OUTPUT, _("Digital Output"));
   digital_labels_[0] = new wxStaticText(this, 1022, _("Device"));
@@ -165,7 +153,7 @@ void wxAlarmConfig::CreateControls() {
   digital_value_ = new wxChoice(this, ID_DIGITAL_VALUE, wxDefaultPosition, wxSize(100, -1), 2, levels);
   digital_value_->SetSelection(1);
   digital_labels_[3] = new wxStaticText(this, 1024, _("for at least"));
-  digital_time_ = NumberText(this, ID_DIGITAL_TIME, 50, false);
+  digital_time_ = NumberText(this, ID_DIGITAL_TIME, 50);
   digital_labels_[4] = new wxStaticText(this, 1023, _("ms"));
   latch_ = new wxCheckBox(this, ID_LATCH, _("Latch Alarm Until Reset"));
   clear_ = new wxCheckBox(this, ID_CLEAR, _("Clear"));
@@ -269,7 +257,27 @@ void wxAlarmConfig::ApplyEnablingRules() {
   when_set_->Enable(clear_->GetValue());
 }
 
+std::optional<std::string> wxAlarmConfig::UnreadableNumber() {
+  const std::optional<std::string> refusal = kordal::dialogs::UnreadableAlarmNumber(
+      ReadBack(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+  if (refusal) {
+    // The field it names: the first edited one whose text does not read.
+    for (wxTextCtrl* field : {required_cycles_, window_cycles_, can_normal_, can_alarm_, can_time_, digital_time_})
+      if (field->IsModified() && refusal->find("\"" + ToUtf8(field->GetValue()) + "\"") != std::string::npos) {
+        field->SetFocus();
+        field->SelectAll();
+        break;
+      }
+  }
+  return refusal;
+}
+
 void wxAlarmConfig::UpdateAlarmStates() {
+  const AlarmSettingsReadBack read_back = ReadBack();
+  kordal::dialogs::StoreAlarmSettings(read_back, alarm_);
+}
+
+AlarmSettingsReadBack wxAlarmConfig::ReadBack() {
   AlarmSettingsReadBack read_back;
   AlarmSettingsShown& shown = read_back.shown;
   shown.required_cycles = ToUtf8(required_cycles_->GetValue());
@@ -295,7 +303,7 @@ void wxAlarmConfig::UpdateAlarmStates() {
   std::unique_lock<std::recursive_mutex> lock;
   if (daq_ != nullptr) lock = std::unique_lock<std::recursive_mutex>(daq_->device_mutex);
   read_back.output.device = FillDeviceChoice(daq_, device_);
-  kordal::dialogs::StoreAlarmSettings(read_back, alarm_);
+  return read_back;
 }
 
 void wxAlarmConfig::OnDeviceChoice(wxCommandEvent&) {

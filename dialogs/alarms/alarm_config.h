@@ -15,9 +15,12 @@
 #include <wx/window.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "daq/alarm_records.h"
 #include "daq/daq_structure.h"
+#include "dialogs/shared/alarm_settings_model.h"
 
 class wxCheckBox;
 class wxChoice;
@@ -44,9 +47,13 @@ class wxAlarmConfig : public wxWindow {
   void RefreshAlarms();
   // Writes the controls back into the panel's copy of the alarm.
   void UpdateAlarmStates();
+  // The refusal of the first typed number of the panel that does not read
+  // (UnreadableAlarmNumber), the field it names taking the focus; none when all read.
+  std::optional<std::string> UnreadableNumber();
   const AlarmDefinition& alarm() const { return alarm_; }
 
  private:
+  kordal::dialogs::AlarmSettingsReadBack ReadBack();
   void CreateControls();
   void LayOut();
   void FillControls();

@@ -306,6 +306,15 @@ bool wxConfigureAlarm::ConfirmAccept(int32_t validation) {
 }
 
 void wxConfigureAlarm::OnOK(wxCommandEvent&) {
+  // A typed count that does not read keeps the dialog open on its alarm's page.
+  const std::vector<wxAlarmConfig*> panels = AlarmPanels();
+  for (size_t n = 0; n < panels.size(); ++n)
+    if (const std::optional<std::string> refusal = panels[n]->UnreadableNumber()) {
+      notebook->SetSelection(n + 1);
+      panels[n]->UnreadableNumber();
+      ShowMessageBox(wxString::FromUTF8(*refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, this);
+      return;
+    }
   AlarmDefinition* alarms = CollectAlarms();
   const std::vector<AlarmTrigger*> rows = RowTriggers();
   AlarmTrigger* triggers = kordal::dialogs::CopyTriggerRows({rows.begin(), rows.end()});

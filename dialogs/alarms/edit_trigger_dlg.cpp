@@ -224,6 +224,15 @@ void EditTrigger::OnOK(wxCommandEvent&) {
   if (reference != kNoClientData) read_back.reference = static_cast<uint32_t>(reference);
   read_back.alarm_entry = SelectedText(alarm_choice);
   read_back.band = ToUtf8(band_text->GetValue());
+  if (const std::optional<std::string> refusal = kordal::dialogs::UnreadableTriggerNumber(
+          read_back, [](const char* text) { return wxGetTranslation(text).utf8_string(); })) {
+    Warn(this, FromUtf8(*refusal));
+    wxTextCtrl* field = read_back.multiplied ? multiplier_text : value_text;
+    if (refusal->rfind(_("Hysteresis").utf8_string() + ":", 0) == 0) field = band_text;
+    field->SetFocus();
+    field->SelectAll();
+    return;
+  }
   switch (kordal::dialogs::AcceptTrigger(read_back, trigger_)) {
     case TriggerRefusal::kNoChannel: Warn(this, _("No valid channel selected")); return;
     case TriggerRefusal::kNoReference: Warn(this, _("No valid analysis channel selected")); return;

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <utility>
 
 #include "analysis/abscissa.h"
 #include "analysis/analysis_collection.h"
@@ -29,7 +31,7 @@ void CopyName(const std::string& text, char (&field)[64]) { std::snprintf(field,
 // Steps 4 and 5 of OK: the threshold, fixed or multiplied by the reference result.
 TriggerRefusal TakeThreshold(const TriggerReadBack& read_back, AlarmTrigger& trigger) {
   if (read_back.multiplied) {
-    trigger.value = ReadDecimal(read_back.multiplier).value_or(0.0f);
+    trigger.value = ReadDecimal(read_back.multiplier).value_or(trigger.value);
     if (!read_back.reference) return TriggerRefusal::kNoReference;
     CopyName(Get_Analysis_Type_Name(*read_back.reference), trigger.reference_name);
     trigger.reference_index = *read_back.reference;
@@ -109,14 +111,36 @@ bool TakeChannelChoice(const PlotData* plots, AlarmTrigger& trigger, TriggerShow
   return true;
 }
 
+namespace {
+
+kordal::util::NumberField FloatField(std::string label) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  return {std::move(label), kordal::util::NumberForm::kDecimal, -kLargest, kLargest};
+}
+
+}  // namespace
+
 std::optional<float> ReadDecimal(const std::string& text) {
-  // strtof alone would also take leading blanks, hexadecimal forms and "inf" or "nan".
-  if (text.empty() || text.find_first_not_of("+-0123456789eE.,") != std::string::npos) return std::nullopt;
-  char* stop = nullptr;
-  errno = 0;
-  const float value = std::strtof(text.c_str(), &stop);
-  if (errno == ERANGE || stop != text.c_str() + text.size()) return std::nullopt;
-  return value;
+  const std::optional<double> value = kordal::util::ReadNumberField(FloatField(""), text, nullptr).value;
+  if (!value) return std::nullopt;
+  return static_cast<float>(*value);
+}
+
+std::optional<std::string> UnreadableTriggerNumber(const TriggerReadBack& read_back,
+                                                   const kordal::util::TranslateText& translate) {
+  const auto label = [&translate](const char* text) { return translate ? translate(text) : std::string(text); };
+  const struct {
+    std::string label;
+    const std::string& text;
+  } fields[] = {{read_back.multiplied ? label("Multiplier") : label("Value"),
+                 read_back.multiplied ? read_back.multiplier : read_back.value},
+                {label("Hysteresis"), read_back.band}};
+  for (const auto& field : fields) {
+    const kordal::util::NumberReading reading =
+        kordal::util::ReadNumberField(FloatField(field.label), field.text, translate);
+    if (!reading.value) return reading.refusal;
+  }
+  return std::nullopt;
 }
 
 TriggerRefusal AcceptTrigger(const TriggerReadBack& read_back, AlarmTrigger& trigger) {
@@ -125,7 +149,7 @@ TriggerRefusal AcceptTrigger(const TriggerReadBack& read_back, AlarmTrigger& tri
   trigger.test = TriggerTestCode(read_back.test);
   if (TakeThreshold(read_back, trigger) == TriggerRefusal::kNoReference) return TriggerRefusal::kNoReference;
   trigger.alarm_number = AlarmNumberOfEntry(read_back.alarm_entry);
-  trigger.band = ReadDecimal(read_back.band).value_or(0.0f);
+  trigger.band = ReadDecimal(read_back.band).value_or(trigger.band);
   // A trigger the alarm thread disabled (its source could not be resolved) runs again once
   // the user has confirmed it.
   trigger.enabled = 1;

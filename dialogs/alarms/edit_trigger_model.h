@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "daq/alarm_records.h"
+#include "util/number_fields.h"
 
 struct FileData;
 struct PlotData;
@@ -62,11 +63,20 @@ struct TriggerReadBack {
 
 enum class TriggerRefusal { kNone, kNoChannel, kNoReference };
 // Writes the read-back into the trigger in OK's order and enables it; a refusal stops where it
-// arises, the fields already taken staying in the trigger.
+// arises, the fields already taken staying in the trigger. A number that does not read (which
+// UnreadableTriggerNumber refuses first) leaves its field as it was.
 TriggerRefusal AcceptTrigger(const TriggerReadBack& read_back, AlarmTrigger& trigger);
 
 // A whole text as a decimal number written as the user's locale writes numbers (its decimal
-// separator); none when it does not read as one.
+// separator), read by the shared reading of typed numbers; none when it does not read as one or
+// lies beyond a float.
 std::optional<float> ReadDecimal(const std::string& text);
+
+// The refusal of the first number OK cannot read, naming its field and the text as the shared
+// reading of typed numbers does: the fixed "Value" or the "Multiplier", whichever the threshold
+// uses, then "Hysteresis"; none when both read. OK keeps the dialog open on it, so that no
+// typed threshold is taken as another number.
+std::optional<std::string> UnreadableTriggerNumber(const TriggerReadBack& read_back,
+                                                   const kordal::util::TranslateText& translate);
 
 }  // namespace kordal::dialogs

@@ -181,7 +181,8 @@ std::string CANRangeText(int type_selection, const std::string& slope, const std
     case 2: break;
     default: return "";
   }
-  const std::optional<double> s = ParseNumber(slope), o = ParseNumber(offset), n = ParseNumber(length);
+  const std::optional<double> s = kordal::util::ParseNumber(slope), o = kordal::util::ParseNumber(offset),
+                              n = kordal::util::ParseNumber(length);
   if (!s || !o || !n) return "Min: ? Max: ? Res: ?";
   // In double precision from the texts as typed: the stored single-precision factor would
   // round the offset's last shown digit and turn a large slope into infinity.
@@ -213,8 +214,10 @@ void WriteCANSignal(const CANSignalPageValues& values, const CANSignalCheck& che
   CopyAsciiField(record->name, values.channel_name);
   CopyAsciiField(record->description, values.description);
   CopyAsciiField(record->units, values.units);
-  if (const std::optional<double> slope = ParseNumber(values.slope)) record->factor = static_cast<float>(*slope);
-  if (const std::optional<double> offset = ParseNumber(values.offset)) record->offset = static_cast<float>(*offset);
+  if (const std::optional<double> slope = kordal::util::ParseNumber(values.slope))
+    record->factor = static_cast<float>(*slope);
+  if (const std::optional<double> offset = kordal::util::ParseNumber(values.offset))
+    record->offset = static_cast<float>(*offset);
   record->segment = static_cast<uint32_t>(values.segment_selection);
   WriteSignal(values, check, record);
   WriteMessage(values, check, record);

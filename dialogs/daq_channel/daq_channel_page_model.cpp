@@ -242,7 +242,7 @@ struct Reading {
   bool all = false;
   double factor = 1.0;
   std::optional<double> Take(const std::string& text, bool edited) const {
-    return all || edited ? ParseNumber(text) : std::nullopt;
+    return all || edited ? kordal::util::ParseNumber(text) : std::nullopt;
   }
 };
 
@@ -323,7 +323,7 @@ void WriteCalibration(const DAQChannelPageValues& values, const Reading& reading
 // The typed TDC offset, only without a firing order and when its text was edited.
 bool WriteTypedTDCOffset(const DAQChannelPageValues& values, const DAQStructure& daq, DAQChannel* record) {
   if (HasFiringOrder(daq) || !values.tdc_edited) return false;
-  const std::optional<double> typed = ParseNumber(values.tdc_text);
+  const std::optional<double> typed = kordal::util::ParseNumber(values.tdc_text);
   if (!typed) return false;
   const TDCOffset offset = NormaliseTDCOffset(*typed, daq.engine.number_of_strokes, daq.minimum_resolution);
   record->tdc_offset = offset.value;
@@ -552,30 +552,6 @@ WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStruct
   return notices;
 }
 
-namespace {
-
-// The text in the locale's decimal form when it holds one separator of the other kind.
-std::optional<std::string> InLocaleForm(const std::string& text) {
-  const char* point = std::localeconv()->decimal_point;
-  const char own = point != nullptr && point[0] != '\0' ? point[0] : '.';
-  const char other = own == ',' ? '.' : ',';
-  if (std::count(text.begin(), text.end(), other) != 1) return std::nullopt;
-  std::string converted = text;
-  std::replace(converted.begin(), converted.end(), other, own);
-  if (!ParseNumber(converted)) return std::nullopt;
-  return converted;
-}
-
-}  // namespace
-
-std::optional<std::string> NumberFieldRefusal(const std::string& label, const std::string& text,
-                                              const Translate& translate) {
-  if (ParseNumber(text)) return std::nullopt;
-  if (const std::optional<std::string> converted = InLocaleForm(text))
-    return Filled(Translated(translate, "%s: \"%s\" is not a number here: write it as %s."), {label, text, *converted});
-  return Filled(Translated(translate, "%s: \"%s\" is not a number."), {label, text});
-}
-
 std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, const Translate& translate) {
   const struct {
     bool edited;
@@ -586,19 +562,9 @@ std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, 
                 {values.tdc_edited, Translated(translate, "TDC Offset"), values.tdc_text}};
   for (const auto& field : fields)
     if (field.edited)
-      if (std::optional<std::string> refusal = NumberFieldRefusal(field.label, field.text, translate)) return refusal;
+      if (std::optional<std::string> refusal = kordal::util::NumberFieldRefusal(field.label, field.text, translate))
+        return refusal;
   return std::nullopt;
-}
-
-std::optional<double> ParseNumber(const std::string& text) {
-  const char* start = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(start, &end);
-  if (end == start || errno == ERANGE) return std::nullopt;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0') return std::nullopt;
-  return value;
 }
 
 }  // namespace kordal::dialogs

@@ -20,6 +20,7 @@
 #include "daq/channel_records.h"
 #include "daq/daq_structure.h"
 #include "dialogs/shared/daq_setup_environment.h"
+#include "util/number_fields.h"
 
 namespace kordal::dialogs {
 
@@ -204,19 +205,8 @@ struct WriteNotices {
 // number leaves its field as it was.
 WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStructure& daq, DAQChannel* record);
 
-// The number of a text in the user's locale, the whole text read (blanks around allowed).
-std::optional<double> ParseNumber(const std::string& text);
-
-// The refusal of a number field's text that ParseNumber cannot read, naming the field and the
-// text: "Slope: \"abc\" is not a number." A text that reads with the other decimal separator
-// (one "." where the locale writes ",", or the reverse) is refused too, since it may as well be
-// a thousands group, and the refusal shows it in the locale's form: "Slope: \"1.5\" is not a
-// number here: write it as 1,5." None for a readable text.
-std::optional<std::string> NumberFieldRefusal(const std::string& label, const std::string& text,
-                                              const Translate& translate);
-
 // The first typed number of the page that OK could not read (Slope, Offset, then TDC Offset, as
-// the fields are labelled), refused as NumberFieldRefusal says; none when every edited field
+// the fields are labelled), refused as kordal::util::NumberFieldRefusal says; none when every edited field
 // reads. OK keeps the dialog open on it, so that no typed value is silently dropped.
 std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, const Translate& translate);
 

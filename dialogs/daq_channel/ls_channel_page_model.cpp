@@ -70,7 +70,7 @@ void FrequencyFilters(const DAQDeviceInfo* device, uint32_t position, const Tran
 }
 
 float NumberOr(const std::string& text, float otherwise) {
-  const std::optional<double> value = ParseNumber(text);
+  const std::optional<double> value = kordal::util::ParseNumber(text);
   return value && std::isfinite(*value) ? static_cast<float>(*value) : otherwise;
 }
 

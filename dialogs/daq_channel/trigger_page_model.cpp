@@ -140,7 +140,7 @@ uint32_t WithStoredGap(uint32_t kind, const DAQStructure& daq) {
 uint32_t StoredTriggerWord(const DAQStructure& daq) { return WithStoredGap(daq.trigger_type, daq); }
 
 std::optional<float> WrappedTDCOffset(const std::string& text) {
-  const std::optional<double> typed = ParseNumber(text);
+  const std::optional<double> typed = kordal::util::ParseNumber(text);
   if (!typed || !std::isfinite(*typed)) return std::nullopt;
   double angle = std::fmod(*typed, 360.0);
   if (angle < 0) angle += 360.0;
@@ -156,7 +156,7 @@ void StoreTerminal(const std::string& text, char (&field)[256]) {
 }
 
 std::optional<TDCOffsetEntry> ReadTDCOffset(const std::string& text, uint32_t resolution) {
-  if (const std::optional<double> typed = ParseNumber(text)) {
+  if (const std::optional<double> typed = kordal::util::ParseNumber(text)) {
     const std::optional<float> wrapped = WrappedTDCOffset(text);
     if (!wrapped) return std::nullopt;
     return TDCOffsetEntry{*wrapped, static_cast<double>(*wrapped) != static_cast<double>(static_cast<float>(*typed))};

@@ -387,6 +387,9 @@ void FormatPlot::ApplySettings() {
 }
 
 void FormatPlot::OnApply(wxCommandEvent&) {
+  // A typed number a page refuses keeps the dialog on it, and nothing is applied.
+  for (wxPropertyGrid* page : pages_)
+    if (!page->CommitChangesFromEditor()) return;
   ApplySettings();
   if (host_) host_->Refresh(true);
 }

@@ -131,6 +131,31 @@ AlarmSettingsShown ShowAlarmSettings(const AlarmDefinition& alarm) {
   return shown;
 }
 
+std::optional<std::string> UnreadableAlarmNumber(const AlarmSettingsReadBack& read_back,
+                                                 const kordal::util::TranslateText& translate) {
+  const auto label = [&translate](const char* text) { return translate ? translate(text) : std::string(text); };
+  const AlarmSettingsShown& shown = read_back.shown;
+  const AlarmSettingsEdited& edited = read_back.edited;
+  const struct {
+    bool edited;
+    std::string label;
+    const std::string& text;
+    double minimum;
+  } fields[] = {{edited.required_cycles, label("If triggered"), shown.required_cycles, 0},
+                {edited.window_cycles, label("in"), shown.window_cycles, 0},
+                {edited.can_normal, label("Normal Value"), shown.can_normal, -99},
+                {edited.can_alarm, label("Alarm Value"), shown.can_alarm, -99},
+                {edited.can_time, label("for at least"), shown.can_time, 0},
+                {edited.digital_time, label("for at least"), shown.digital_time, 0}};
+  for (const auto& field : fields) {
+    if (!field.edited) continue;
+    const kordal::util::NumberField number{field.label, kordal::util::NumberForm::kWhole, field.minimum, 999};
+    const kordal::util::NumberReading reading = kordal::util::ReadNumberField(number, field.text, translate);
+    if (!reading.value) return reading.refusal;
+  }
+  return std::nullopt;
+}
+
 void StoreAlarmSettings(const AlarmSettingsReadBack& read_back, AlarmDefinition& alarm) {
   const AlarmSettingsShown& shown = read_back.shown;
   const AlarmSettingsEdited& edited = read_back.edited;

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "daq/alarm_records.h"
 #include "daq/device_info.h"
+#include "util/number_fields.h"
 
 namespace kordal::dialogs {
 
@@ -68,6 +70,14 @@ AlarmSettingsShown ShowAlarmSettings(const AlarmDefinition& alarm);
 // flags (replacing the old ones whole), the message, the CAN signal name in ASCII, the digital
 // output and levels, and the alarm to clear; the required cycles never exceed the window.
 void StoreAlarmSettings(const AlarmSettingsReadBack& read_back, AlarmDefinition& alarm);
+
+// The refusal of the first edited number of the panel that does not read as a whole number of at
+// most three characters (0 to 999; the CAN values -99 to 999), as the shared reading of typed
+// numbers refuses it, naming the field ("If triggered", "in", the CAN signal's "Normal Value",
+// "Alarm Value" and "for at least", the digital output's "for at least") and the text; none when
+// all read. OK keeps the dialog open on it, so that no typed count is silently kept as it was.
+std::optional<std::string> UnreadableAlarmNumber(const AlarmSettingsReadBack& read_back,
+                                                 const kordal::util::TranslateText& translate);
 
 // A whole text of digits as a u32; false (leaving `value`) for anything else.
 bool ReadUnsigned(const std::string& text, uint32_t& value);

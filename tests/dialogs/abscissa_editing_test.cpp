@@ -17,6 +17,7 @@
 #include "dialogs/configure_daq/channel_add.h"
 #include "dialogs/daq_channel/daq_channel_page_model.h"
 #include "tests/daq/template_fixture.h"
+#include "util/number_fields.h"
 #include "tests/dialogs/live_source_fixture.h"
 #include "tests/support/abscissa_fixtures.h"
 #include "tests/support/test_support.h"
@@ -26,7 +27,7 @@ namespace {
 using kordal::dialogs::AbscissaResult;
 using kordal::dialogs::AbscissaRows;
 
-std::optional<double> Parse(const std::string& text) { return kordal::dialogs::ParseNumber(text); }
+std::optional<double> Parse(const std::string& text) { return kordal::util::ParseNumber(text); }
 
 TEST(AbscissaRowsModel, ResolutionItemsAreTheClocksDivisors) {
   const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);

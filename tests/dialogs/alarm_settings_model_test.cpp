@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,6 +94,44 @@ TEST_F(AlarmSettingsModel, EditedNumbersAreStoredWhenTheWholeTextReads) {
     EXPECT_FLOAT_EQ(alarm_.can_alarm_value, c.can_value) << '"' << c.text << '"';
     EXPECT_FLOAT_EQ(alarm_.digital_hold_time, c.time) << '"' << c.text << '"';
   }
+}
+
+// A typed count OK cannot read is refused by its field and text, in the locale's form ("abc" and
+// "1,5" were once kept as the old count without a word, and keys past three were dropped).
+TEST_F(AlarmSettingsModel, AnEditedNumberThatDoesNotReadIsRefusedNamingTheField) {
+  struct Case {
+    const char* locale;
+    const char* required;
+    const char* window;
+    const char* refusal;  // null: read
+  };
+  const Case cases[] = {
+      {"C", "abc", "10", "If triggered: \"abc\" is not a number."},
+      {"C", "1,5", "10", "If triggered: \"1,5\" is not a whole number."},
+      {"C", "3", "1.5", "in: \"1.5\" is not a whole number."},
+      {"C", "3", "1000", "in: \"1000\" is not between 0 and 999."},
+      {"C", "3", "10", nullptr},
+      {"de_DE.UTF-8", "1.5", "10", "If triggered: \"1.5\" is not a whole number."},
+      {"de_DE.UTF-8", "3", "10", nullptr},
+  };
+  const std::string had = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.required + " " + c.window);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    AlarmSettingsReadBack read_back = Unedited();
+    read_back.shown.required_cycles = c.required;
+    read_back.shown.window_cycles = c.window;
+    read_back.edited.required_cycles = read_back.edited.window_cycles = true;
+    const std::optional<std::string> refusal = kordal::dialogs::UnreadableAlarmNumber(read_back, nullptr);
+    std::setlocale(LC_NUMERIC, had.c_str());
+    if (c.refusal == nullptr)
+      EXPECT_FALSE(refusal) << refusal.value_or("");
+    else
+      EXPECT_EQ(refusal.value_or("read"), c.refusal);
+  }
+  AlarmSettingsReadBack unedited = Unedited();
+  unedited.shown.window_cycles = "abc";
+  EXPECT_FALSE(kordal::dialogs::UnreadableAlarmNumber(unedited, nullptr)) << "only an edited field is read";
 }
 
 TEST_F(AlarmSettingsModel, TheTicksReplaceTheFlagsWhole) {

@@ -558,7 +558,7 @@ TEST(DAQChannelPageModel, ANumberThatCannotBeReadIsRefusedNamingTheFieldAndTheTe
   const std::string had = std::setlocale(LC_NUMERIC, nullptr);
   for (const Case& c : cases) {
     ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
-    const std::optional<std::string> refusal = NumberFieldRefusal("Slope", c.text, nullptr);
+    const std::optional<std::string> refusal = kordal::util::NumberFieldRefusal("Slope", c.text, nullptr);
     std::setlocale(LC_NUMERIC, had.c_str());
     if (c.refusal == nullptr)
       EXPECT_FALSE(refusal) << c.locale << " " << c.text << ": " << refusal.value_or("");

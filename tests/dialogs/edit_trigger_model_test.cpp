@@ -75,7 +75,7 @@ TEST(TriggerNumbers, AWholeTextReadsAsADecimalNumber) {
                   {"1.5x", false, 0},
                   {"abc", false, 0},
                   {"1,5", false, 0},
-                  {" 1", false, 0},
+                  {" 1", true, 1.0f},
                   {"0x10", false, 0},
                   {"inf", false, 0},
                   {"nan", false, 0},
@@ -163,22 +163,49 @@ TEST_F(EditTriggerModel, OkRefusesAMissingChannelOrReferenceAndOtherwiseWritesAn
   }
 }
 
-TEST_F(EditTriggerModel, TextsThatDoNotReadKeepTheFixedValueAndGiveZeroOtherwise) {
+// A threshold or hysteresis OK cannot read is refused naming the field and the text (the trigger
+// "PMAX1 > 0.0" once fired on every cycle after "abc"), in the user's locale; the trigger keeps
+// its numbers.
+TEST_F(EditTriggerModel, ANumberThatDoesNotReadIsRefusedNamingItsFieldAndTheTriggerKeepsItsNumbers) {
   struct Case {
+    const char* locale;
     bool multiplied;
-    float stored;
+    const char* value;
+    const char* band;
+    const char* refusal;  // null: read
+    float value_after;    // the trigger's numbers after OK's write-back
+    float band_after;
   };
-  for (const Case& c : {Case{false, 9.0f}, Case{true, 0.0f}}) {
+  const Case cases[] = {
+      {"C", false, "abc", "0.5", "Value: \"abc\" is not a number.", 9.0f, 0.5f},
+      {"C", false, "1,5", "0.5", "Value: \"1,5\" is not a number here: write it as 1.5.", 9.0f, 0.5f},
+      {"C", true, "abc", "0.5", "Multiplier: \"abc\" is not a number.", 9.0f, 0.5f},
+      {"C", false, "120", "x", "Hysteresis: \"x\" is not a number.", 120.0f, 4.0f},
+      {"C", false, "120", "", "Hysteresis: \"\" is not a number.", 120.0f, 4.0f},
+      {"C", false, "1e99", "0.5", "Value: \"1e99\" is not between -3.4028234663852886e+38 and 3.4028234663852886e+38.",
+       9.0f, 0.5f},
+      {"C", false, "120", "0.5", nullptr, 120.0f, 0.5f},
+      {"de_DE.UTF-8", false, "1.5", "0,5", "Value: \"1.5\" is not a number here: write it as 1,5.", 9.0f, 0.5f},
+      {"de_DE.UTF-8", false, "1,5", "0,5", nullptr, 1.5f, 0.5f},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.value + " " + c.band);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
     AlarmTrigger trigger{};
     trigger.value = 9.0f;
     trigger.band = 4.0f;
-    trigger.alarm_number = 5;
-    TriggerReadBack read_back{"Cyl3", false, "", c.multiplied, "x", "x", 1u, "", "x"};
-    ASSERT_EQ(AcceptTrigger(read_back, trigger), TriggerRefusal::kNone);
-    EXPECT_FLOAT_EQ(trigger.value, c.stored);
-    EXPECT_FLOAT_EQ(trigger.band, 0.0f);
-    EXPECT_EQ(trigger.alarm_number, 0u) << "no alarm selected";
-    EXPECT_EQ(trigger.test, uint32_t{ALARM_TEST_GREATER}) << "no test selected";
+    TriggerReadBack read_back{"Cyl3", false, "", c.multiplied, c.value, c.value, 1u, "", c.band};
+    const std::optional<std::string> refusal = kordal::dialogs::UnreadableTriggerNumber(read_back, nullptr);
+    const TriggerRefusal written = AcceptTrigger(read_back, trigger);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(written, TriggerRefusal::kNone);
+    if (c.refusal == nullptr)
+      EXPECT_FALSE(refusal) << refusal.value_or("");
+    else
+      EXPECT_EQ(refusal.value_or("read"), c.refusal);
+    EXPECT_FLOAT_EQ(trigger.value, c.value_after);
+    EXPECT_FLOAT_EQ(trigger.band, c.band_after);
   }
 }
 

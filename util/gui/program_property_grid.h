@@ -1,20 +1,57 @@
 #pragma once
-// The program's property grid: a wxPropertyGrid that marks a refused value and reports the
-// refusal (a value typed outside a property's limits) through the headless-aware message box
-// (util/gui/messages.h), so that a headless program never waits on the toolkit's own box.
-// The dialogs with a property grid of settings create theirs as this. GUI thread only.
+// The program's property grid: a wxPropertyGrid whose number rows (float, int and unsigned
+// properties, an unsigned one in base 16 taking hexadecimal digits) read what the user typed
+// through the one reading of typed numbers (util/number_fields.h) instead of the toolkit's:
+// no keystroke is filtered out while typed, and a text the row cannot read, or a number outside
+// its limits, is refused with a box naming the row and the text (through the headless-aware
+// message box of util/gui/messages.h), the cell marked and the grid staying on the row. An
+// edit still open when its dialog's OK is pressed counts as made: the grid commits it before
+// the dialog's own handler runs, and a refusal keeps the dialog open on the row. The dialogs
+// with a property grid of settings create theirs as this. GUI thread only.
 #include <wx/dialog.h>
 #include <wx/propgrid/propgrid.h>
+
+#include <optional>
+#include <string>
+
+#include "util/number_fields.h"
 
 namespace kordal::gui {
 
 class ProgramPropertyGrid : public wxPropertyGrid {
  public:
   ProgramPropertyGrid(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style);
+  // An edit still open is dropped unchecked: the toolkit's own destructor would validate it and
+  // show a box while its dialog is being destroyed.
+  ~ProgramPropertyGrid() override;
+
+  // Commits the edit open in the grid, as the toolkit does, after the typed number of a number
+  // row has been read; false (the box shown, the grid on the row) when it is refused.
+  bool CommitChangesFromEditor(wxUint32 flags = 0) override;
 
  protected:
   void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
+  bool DoEditorValidate() override;
+  bool DoOnValidationFailure(wxPGProperty* property, wxVariant& invalid) override;
+  bool PerformValidation(wxPGProperty* property, wxVariant& pending, int flags = SendEvtChanging) override;
+
+ private:
+  // The selected number row's typed text read; none when no number row is being edited.
+  std::optional<kordal::util::NumberReading> TypedReading() const;
+  void RestoreRefusedText();
+  // The failure that follows shows `refusal` and keeps the row.
+  void Refuse(const std::string& refusal);
+  void OnSelected(wxPropertyGridEvent& event);
+  void OnEditorKey(wxKeyEvent& event);
+  void OnDialogOK(wxCommandEvent& event);
+
+  wxPGProperty* refused_ = nullptr;  // the row whose typed text was refused last, until mended
+  wxString refused_text_;
 };
+
+// How a property holds its number (form and limits, the property's label naming it); none for a
+// property that holds no number.
+std::optional<kordal::util::NumberField> NumberFieldOf(const wxPGProperty& property);
 
 // A settings grid of the program as the set-up dialogs have it: this grid with the splitter
 // centred, three columns of 45 : 40 : 15 (label, value, and the not editable units), the

@@ -15,6 +15,7 @@
 #include "daq/daq_structure.h"
 #include "dialogs/advanced_daq_config_dlg.h"
 #include "tests/dialogs/gui/modal_run.h"
+#include "tests/dialogs/gui/typed_rows.h"
 
 namespace {
 
@@ -131,6 +132,12 @@ TEST_F(AdvancedConfigDialog, DISABLED_ShowsTheDialogForAScreenshot) {
   dialog.Show();
   dialogs_test::RunLoopFor(std::atoi(hold));
   dialog.Hide();
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+TEST_F(AdvancedConfigDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+      [&] { return std::make_unique<AdvancedDAQConfigDlg>(nullptr, &daq_); }));
 }
 
 }  // namespace

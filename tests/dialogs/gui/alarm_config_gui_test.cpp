@@ -192,15 +192,18 @@ TEST_F(AlarmConfigTest, TypedCyclesAreStoredAndUneditedStoredValuesKept) {
   panel.UpdateAlarmStates();
   EXPECT_EQ(panel.alarm().window_cycles, 1500u);
   EXPECT_FLOAT_EQ(panel.alarm().can_normal_value, -2.7f);
-  // A fourth typed digit is refused (the key event is consumed), a third one passes on.
+  // Every key reaches the field; a fourth digit is refused at OK, naming the field and the text.
   for (const char* shown : {"12", "123"}) {
     Type(kRequiredCycles, shown);
     wxKeyEvent key(wxEVT_CHAR);
     key.m_uniChar = key.m_keyCode = '5';
     key.SetEventObject(Find<wxTextCtrl>(kRequiredCycles));
-    EXPECT_EQ(Find<wxTextCtrl>(kRequiredCycles)->GetEventHandler()->ProcessEvent(key), std::string(shown) == "123")
-        << shown;
+    EXPECT_FALSE(Find<wxTextCtrl>(kRequiredCycles)->GetEventHandler()->ProcessEvent(key)) << shown;
   }
+  Type(kRequiredCycles, "1235");
+  EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"1235\" is not between 0 and 999.");
+  Type(kRequiredCycles, "1,5");
+  EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"1,5\" is not a whole number.");
   Type(kRequiredCycles, "7");
   Type(kWindowCycles, "5");
   panel.UpdateAlarmStates();

@@ -35,6 +35,7 @@
 #include "dialogs/configure_realtime_analysis_dlg.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_run.h"
+#include "tests/dialogs/gui/typed_rows.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
@@ -584,6 +585,12 @@ TEST_F(ConfigureAnalysisDialog, ResetLoadsTheChosenSetAtOnceAndDropsTheGridsEdit
   EXPECT_EQ(EndModalBy(&dialog, kCancel), wxID_CANCEL);
   EXPECT_EQ(std::memcmp(&reset, &settings_, sizeof settings_), 0) << "Cancel undoes no reset";
   EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2));
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+TEST_F(ConfigureAnalysisDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+      [&] { return std::make_unique<wxConfigureAnalysisDlg>(parent_, &settings_, &file_); }));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <wx/utils.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "can/can_drivers.h"
@@ -19,6 +20,7 @@
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/fake_device_monitor.h"
+#include "tests/dialogs/gui/typed_rows.h"
 
 namespace {
 
@@ -211,6 +213,21 @@ TEST_F(ConfigureCANDialog, DISABLED_Screenshots) {
     wxExecute(wxString::Format("import -window root %s/%s.png", folder, name), wxEXEC_SYNC);
   }
   dialog.Hide();
+}
+
+// An identifier typed in hexadecimal digits ("0x3FF") and OK pressed without Return is the row's
+// value: the grid once dropped the x and the letters as they were typed.
+TEST_F(ConfigureCANDialog, AHexadecimalIdentifierTypedWithoutReturnIsKeptByOK) {
+  const std::vector<dialogs_test::KeptRow> rows = dialogs_test::TypeWithoutReturnIntoEveryNumberRow(
+      [&] { return std::make_unique<wxConfigureCANDlg>(nullptr, &daq_); });
+  dialogs_test::ExpectEveryRowKept(rows);
+  for (const dialogs_test::KeptRow& row : rows) EXPECT_EQ(row.typed, "0x3FF") << row.label;
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+TEST_F(ConfigureCANDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+      [&] { return std::make_unique<wxConfigureCANDlg>(nullptr, &daq_); }));
 }
 
 }  // namespace

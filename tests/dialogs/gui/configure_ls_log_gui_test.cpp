@@ -26,6 +26,7 @@
 #include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/source_fixture.h"
 #include "tests/support/user_input.h"
+#include "tests/dialogs/gui/typed_rows.h"
 
 namespace {
 
@@ -300,6 +301,19 @@ TEST_F(ConfigureLSLogDialog, OKStoresTheGridAndTheFoldersAndACloseRequestEndsWit
 
   Columns({"A", "B"});
   EXPECT_TRUE(dialogs_test::Screenshot(dialog, "configure_ls_logging"));
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+// A number typed into a row and OK pressed without Return is the row's value (Log Rate 5 once
+// came back as 1).
+TEST_F(ConfigureLSLogDialog, ANumberTypedWithoutReturnIsKeptByOK) {
+  dialogs_test::ExpectEveryRowKept(dialogs_test::TypeWithoutReturnIntoEveryNumberRow(
+      [&] { return std::make_unique<wxConfigureLSLog>(nullptr, &daq(), registry_.get()); }));
+}
+
+TEST_F(ConfigureLSLogDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+      [&] { return std::make_unique<wxConfigureLSLog>(nullptr, &daq(), registry_.get()); }));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/dialogs/channel_file_fixture.h"
 #include "tests/support/channel_fixtures.h"
+#include "tests/dialogs/gui/typed_rows.h"
 
 namespace {
 
@@ -293,6 +295,12 @@ TEST_F(EditChannelPreview, ThePreviewShowsBothTraces) {
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
   }
   dialog.Hide();
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+TEST_F(EditChannelDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+      [&] { return std::make_unique<EditChannelDlg>(parent_, file_.get(), &Channel(0), false, false, false); }));
 }
 
 }  // namespace

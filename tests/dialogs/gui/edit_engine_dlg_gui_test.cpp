@@ -29,6 +29,7 @@
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/temp_path.h"
+#include "tests/dialogs/gui/typed_rows.h"
 
 namespace {
 
@@ -433,6 +434,12 @@ TEST_F(EngineVolumeFiles, ExportWritesTheTableAndCancelRemembersNothing) {
   std::string first;
   std::getline(in, first);
   EXPECT_EQ(first, "-360.000000,36.400002\r");
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+TEST_F(EditEngineDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+      [&] { return std::make_unique<EditEngineDlg>(parent_, list(), nullptr, &database_); }));
 }
 
 }  // namespace

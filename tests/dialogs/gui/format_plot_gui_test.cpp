@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "plot/plot_state.h"
 #include "tests/dialogs/gui/format_fixture.h"
 #include "tests/dialogs/gui/modal_run.h"
+#include "tests/dialogs/gui/typed_rows.h"
 #include "tests/plot/layout_fixtures.h"
 #include "util/gui/window_helpers.h"
 
@@ -326,6 +328,30 @@ TEST_F(FormatPlotDialog, AfterThePagesAreBuiltBooleansReadYesAndNoAndAutoscaleTw
 // that long each, for a screenshot taken from outside.
 // A tool, not part of the suite: shows both dialogs for KORDAL_FORMAT_SHOW_MS milliseconds (3000
 // each by default) to look at or photograph; run it with --gtest_also_run_disabled_tests.
+// No number typed into a row of any page can close the dialog or crash it (a data list's
+// channel page held a Decimal Places of 15 through OK until it crashed): each is refused naming
+// the row, in both modes.
+TEST_F(FormatPlotDialog, EveryNumberRowOfEveryPageRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  for (const bool diagram : {false, true}) {
+    SCOPED_TRACE(diagram ? "diagram" : "data list");
+    Diagram d;
+    d.Add(Axis(diagram ? ABSCISSA_CRANKANGLE : ABSCISSA_CYCLE), diagram ? Axis(ABSCISSA_CRANKANGLE) : nullptr);
+    PlotState state(nullptr, nullptr, d.head);
+    dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
+        [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), diagram ? &state : nullptr); }));
+  }
+}
+
+// A number typed into any row of any page and OK pressed without Return is the row's value (a
+// Y axis Maximum of 50 once left the axis at 40).
+TEST_F(FormatPlotDialog, ANumberTypedWithoutReturnIntoAnyPageIsKeptByOK) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  dialogs_test::ExpectEveryRowKept(dialogs_test::TypeWithoutReturnIntoEveryNumberRow(
+      [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), &state); }));
+}
+
 TEST_F(FormatPlotDialog, DISABLED_ShowsADiagramsAndADataListsDialogForAScreenshot) {
   const char* hold = std::getenv("KORDAL_FORMAT_SHOW_MS");
   if (!hold) hold = "3000";

@@ -15,6 +15,7 @@
 #include "daq/configuration_defaults.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/typed_rows.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
@@ -192,6 +193,11 @@ TEST_F(SimulatorDialog, WithoutADAQStructureTheGridIsEmptyAndOKEndsAsCancel) {
   int result = 0;
   PressInModalRun(*dialog, wxID_OK, &result);
   EXPECT_EQ(result, wxID_CANCEL);
+}
+
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
+TEST_F(SimulatorDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow([&] { return Dialog(&daq()); }));
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+"""Journey: numbers typed into a property grid, as a user types them.
+
+Fresh home, the simulated 4-cylinder template, offline. Acquisition > Advanced Config; in its
+grid the row CDM Tolerance (a decimal, in %) is clicked and "abc" typed, then Return: a box
+"Property Error" names the row and the text, and after its OK the dialog is still open. The same
+with the other decimal separator ("1,5" here, "1.5" under de_DE): every key reaches the cell
+(the box shows the text as typed) and the box says how the locale writes it. Then a valid number
+("7.5", "7,5" under de_DE) is typed and OK clicked without Return: Advanced Config opened again
+shows it in the row. Last, Configure CANbus is not touched: its identifiers' hexadecimal digits
+are covered by the dialogs' GUI tests.
+
+Run in the C locale here and under de_DE.UTF-8 on a bare X session (typed_numbers_de.py).
+"""
+import re
+
+import journey
+import steps
+from journey import JourneyFailure, until
+
+ACQUISITION_ROWS = ["Online", "Record", "-", "Configure DAQ", "Configure File", "Configure Real-Time Analysis",
+                    "Advanced Config"]
+ROW_HEIGHT = 23      # a grid row at 96 dpi
+CDM_ROW = 6          # Data Acquisition's heading is row 0
+GRID_TOP = 10        # the grid's border in the dialog
+VALUE_X = 0.64       # the value column, as a share of the dialog's width
+OK_BUTTON = (-144, -29)
+ERROR_BOX = "^Property Error$"
+
+
+def open_advanced(desktop):
+    before = set(desktop.windows("."))
+    steps.menu(desktop, "a", ACQUISITION_ROWS, "Advanced Config")
+    found = until("Advanced Config to open", lambda: [w for w in desktop.windows("^Advanced") if w not in before])
+    steps.ready(desktop, found[0])
+    return found[0]
+
+
+def cell(desktop, dialog, row):
+    x, y, w, h = desktop.geometry(dialog)
+    return int(x + w * VALUE_X), int(y + GRID_TOP + ROW_HEIGHT * row + ROW_HEIGHT // 2)
+
+
+def cell_box(desktop, dialog, row):
+    x, y, w, h = desktop.geometry(dialog)
+    return (int(x + w * 0.455) + 3, int(y + GRID_TOP + ROW_HEIGHT * row) - 4, int(w * 0.26), 18)
+
+
+def cell_text(desktop, dialog, row):
+    """What the row's value cell shows, read off the screen (the caret, read as a bracket or a
+    bar at the end, left off)."""
+    return re.sub(r"[|}\]\[)]+$", "", " ".join(desktop.text(cell_box(desktop, dialog, row))).strip())
+
+
+def type_into_cell(desktop, dialog, row, text):
+    """Clicks the row's value cell, selects what it holds and types `text`; the cell must then
+    show it (read off the screen)."""
+    desktop.click(*cell(desktop, dialog, row))
+    desktop.click(*cell(desktop, dialog, row))
+    desktop.key("ctrl+a")
+    desktop.type(text)
+    shown = until(f"the cell to show {text!r}", lambda: (lambda t: t if t == text else None)(cell_text(desktop, dialog, row)))
+    print(f"the cell shows {shown!r}")
+
+
+def refused(desktop, dialog, text, saying):
+    type_into_cell(desktop, dialog, CDM_ROW, text)
+    desktop.key("Return")
+    box, lines = steps.box_saying(desktop, saying[0], title=ERROR_BOX)
+    said = " ".join(lines)
+    desktop.shot(f"refused-{text}")
+    missing = [part for part in saying if part not in said]
+    if missing:
+        raise JourneyFailure(f"the box that answered {text!r} says {said!r}, without {missing}")
+    desktop.key("Return")
+    desktop.wait_gone(box)
+    if dialog not in desktop.windows("."):
+        raise JourneyFailure(f"Advanced Config closed after it refused {text!r}")
+
+
+def walk(desktop, executable, refusals, valid, shown):
+    program = journey.Program(desktop, executable)
+    steps.first_start(desktop, program)
+    dialog = open_advanced(desktop)
+    desktop.shot("advanced")
+    for text, saying in refusals:
+        refused(desktop, dialog, text, saying)
+    type_into_cell(desktop, dialog, CDM_ROW, valid)
+    steps.press(desktop, dialog, *OK_BUTTON, "OK with a number typed and no Return")
+    dialog = open_advanced(desktop)
+    held = cell_text(desktop, dialog, CDM_ROW)
+    desktop.shot("reopened")
+    if held != shown:
+        raise JourneyFailure(f"CDM Tolerance reopens as {held!r}, not {shown!r}: OK lost the typed {valid!r}")
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+    desktop.close(steps.main_window(desktop))
+    program.wait_ended(30)
+
+
+if __name__ == "__main__":
+    journey.run("typed_numbers", lambda desktop, executable: walk(
+        desktop, executable,
+        [("abc", ["CDM Tolerance", '"abc"', "not a number"]),
+         ("1,5", ["CDM Tolerance", '"1,5"', "1.5"])], "7.5", "7.5"))
