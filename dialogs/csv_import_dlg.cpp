@@ -8,7 +8,6 @@
 #include <wx/filename.h>
 #include <wx/grid.h>
 #include <wx/numformatter.h>
-#include <wx/richtooltip.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -18,6 +17,7 @@
 #include <algorithm>
 
 #include "util/gui/file_list.h"
+#include "util/gui/hint_balloon.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 
@@ -313,9 +313,8 @@ void CSVImport::Report(const std::string& message, int icon) {
 
 void CSVImport::ShowHint() {
   ++hints_shown_;
-  wxRichToolTip tip(_("Hint"), _("Select 'Fixed Resolution' if crank angle column does not exist"));
-  tip.SetIcon(wxICON_INFORMATION);
-  tip.ShowFor(fixedCheck_);
+  kordal::gui::ShowHintBalloon(fixedCheck_, _("Hint"),
+                               _("Select 'Fixed Resolution' if crank angle column does not exist"));
 }
 
 void CSVImport::StoreSettings() {

@@ -6,7 +6,6 @@
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
-#include <wx/richtooltip.h>
 #include <wx/sizer.h>
 #include <wx/utils.h>
 #include <wx/wupdlock.h>
@@ -19,6 +18,7 @@
 #include "dialogs/alarms/configure_alarm_model.h"
 #include "dialogs/alarms/edit_trigger_dlg.h"
 #include "util/gui/channel_icons.h"
+#include "util/gui/hint_balloon.h"
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
@@ -61,9 +61,9 @@ wxBEGIN_EVENT_TABLE(wxConfigureAlarm, wxDialog)
   EVT_CHAR_HOOK(wxConfigureAlarm::OnCharHook)
   EVT_CLOSE(wxConfigureAlarm::OnClose)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-wxConfigureAlarm::wxConfigureAlarm(wxWindow* parent, DAQStructure* daq)
+    wxConfigureAlarm::wxConfigureAlarm(wxWindow* parent, DAQStructure* daq)
     : wxDialog(parent, wxID_ANY, _("Configure Alarms"), wxDefaultPosition, wxSize(kMinimumWidth, kMinimumHeight),
                wxCAPTION | wxRESIZE_BORDER),
       daq_(daq) {
@@ -357,11 +357,6 @@ void wxConfigureAlarm::OnClose(wxCloseEvent&) {
 
 void wxConfigureAlarm::ShowAddAlarmHint() {
   if (notebook == nullptr || add_alarm_button == nullptr || notebook->GetPageCount() != 1) return;
-  wxRichToolTip tip("Hint", "Click here to add an alarm");
-  tip.SetIcon(wxICON_INFORMATION);
-  // The tip draws its texts in the tool-tip text colour, which GTK's dark tool-tip background
-  // hides: a light background keeps them readable.
-  tip.SetBackgroundColour(wxColour(255, 255, 225));
-  tip.ShowFor(add_alarm_button);
+  kordal::gui::ShowHintBalloon(add_alarm_button, "Hint", "Click here to add an alarm");
   hint_shown = true;
 }

@@ -3,7 +3,6 @@
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/gbsizer.h>
-#include <wx/richtooltip.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -14,6 +13,7 @@
 #include "dialogs/shared/device_choice_controls.h"
 #include "dialogs/daq_channel/device_dependent_choices.h"
 #include "dialogs/daq_channel/trigger_preview.h"
+#include "util/gui/hint_balloon.h"
 #include "util/gui/messages.h"
 #include "util/log.h"
 
@@ -117,7 +117,8 @@ void TriggerPage::CreateControls(wxEditDAQChannel& dialog, wxGridBagSizer* grid)
   kinds_ = TriggerKindEntries(InterpolatedClock(daq), daq.trigger_type);
   for (uint32_t kind : kinds_) type_->Append(Shown(TriggerKindLabel(kind)));
   gap_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1038);
-  for (const char* text : {"None", "Extra Double Missing Tooth (Subaru 36-2-2-2)", "Extra Single Missing Tooth (Orbital 24-2-1)"})
+  for (const char* text :
+       {"None", "Extra Double Missing Tooth (Subaru 36-2-2-2)", "Extra Single Missing Tooth (Orbital 24-2-1)"})
     gap_->Append(Shown(text));
   edge_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1039);
   tdc_ = new wxTextCtrl(&dialog, kTDCOffsetId);
@@ -155,8 +156,8 @@ void TriggerPage::UpdateGUIControls(wxEditDAQChannel& dialog) {
   FillEdges(edge_, daq.trigger_edge);
   dialog.RefreshDeviceChoices(daq.trigger_device_serial);
   tdc_->ChangeValue(wxString::Format("%0.4f", daq.trigger_tdc_offset));
-  const TriggerPreview preview{static_cast<int>(daq.encoder_resolution), StoredTriggerWord(daq),
-                               daq.trigger_tdc_offset, daq.trigger_edge == EDGE_FALLING};
+  const TriggerPreview preview{static_cast<int>(daq.encoder_resolution), StoredTriggerWord(daq), daq.trigger_tdc_offset,
+                               daq.trigger_edge == EDGE_FALLING};
   Show(wheel_, preview, true);
   Show(pattern_, preview, true);
   EnableForKind(dialog, SelectedKind());
@@ -215,7 +216,9 @@ void TriggerPage::ApplyKind(wxEditDAQChannel& dialog) {
 void TriggerPage::Perform(EditorOperation operation, wxEditDAQChannel& dialog) {
   switch (operation) {
     case EditorOperation::kTriggerTypeChanged: ApplyKind(dialog); break;
-    case EditorOperation::kAdditionalMissingTeethChanged: ShowWord(WheelWordOf(SelectedKind(), gap_->GetSelection())); break;
+    case EditorOperation::kAdditionalMissingTeethChanged:
+      ShowWord(WheelWordOf(SelectedKind(), gap_->GetSelection()));
+      break;
     case EditorOperation::kActiveEdgeChanged:
       wheel_->SetEdge(edge_->GetSelection() == 1);
       pattern_->SetEdge(edge_->GetSelection() == 1);
@@ -297,8 +300,8 @@ void ClockPage::UpdateGUIControls(wxEditDAQChannel& dialog) {
   speed_->Append(Shown("High Res (Per Tooth)"));
   speed_->Append(Shown("Low Res (Per Rev)"));
   speed_->SetSelection(StoredClockIndex(daq) == kEncoderClock && daq.speed_calculation == 2 ? 1 : 0);
-  const TriggerPreview preview{static_cast<int>(daq.encoder_resolution), ClockPreviewWord(daq),
-                               daq.trigger_tdc_offset, daq.clock_edge == EDGE_FALLING};
+  const TriggerPreview preview{static_cast<int>(daq.encoder_resolution), ClockPreviewWord(daq), daq.trigger_tdc_offset,
+                               daq.clock_edge == EDGE_FALLING};
   Show(wheel_, preview, true);
   Show(pattern_, preview, true);
   EnableClockControls(type_->GetSelection());
@@ -383,9 +386,8 @@ void ClockPage::EnterResolution() {
   list.selection = resolution_->GetSelection();
   const std::size_t before = list.labels.size();
   if (!kordal::dialogs::EnterResolution(Utf8(resolution_->GetValue()), ShowsAnEntry(resolution_), list)) {
-    wxRichToolTip tip(Shown("Hint"), Shown("Resolution must be between 1 and 28800 pulses per rev"));
-    tip.SetIcon(wxICON_INFORMATION);
-    tip.ShowFor(resolution_);
+    kordal::gui::ShowHintBalloon(resolution_, Shown("Hint"),
+                                 Shown("Resolution must be between 1 and 28800 pulses per rev"));
     return;
   }
   if (list.labels.size() > before) resolution_->Append(wxString::FromUTF8(list.labels.back()));
@@ -420,7 +422,8 @@ bool ClockPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
   values.channel_text = Utf8(channel_->GetStringSelection());
   values.edge = edge_->GetSelection();
   values.resolution_selected = ShowsAnEntry(resolution_);
-  values.resolution_text = Utf8(values.resolution_selected ? resolution_->GetStringSelection() : resolution_->GetValue());
+  values.resolution_text =
+      Utf8(values.resolution_selected ? resolution_->GetStringSelection() : resolution_->GetValue());
   if (values.device != nullptr) values.sample_clock_device = SampleClockDevice(*values.device, ChassisOf);
   values.clock_filter = filter_->GetSelection();
   values.clock_filter_text = Utf8(filter_->GetStringSelection());

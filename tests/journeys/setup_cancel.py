@@ -217,13 +217,15 @@ def walk(desktop, executable, refusals):
         before = set(desktop.windows("."))
         steps.submenu(desktop, "a", ACQUISITION_ROWS, parent, rows, "Configure")
         dialog = new_dialog(desktop, before, what)
+        tip = None
         if parent == "Alarms":
-            # Without alarms the dialog points at Add Alarm in a tip, which the first key closes.
+            # Without alarms the dialog points at Add Alarm in a tip, which leaves the dialog's
+            # keys to it: the first Escape closes the dialog, and the tip goes with it.
             tip = until("the tip on Add Alarm", lambda: next(
                 (w for w in desktop.windows(".") if w not in before and desktop.title(w) == "kordalrt"), None))
-            desktop.key("Escape")
-            desktop.wait_gone(tip)
         leave_by_escape(desktop, dialog, what)
+        if tip is not None:
+            desktop.wait_gone(tip)
         acquired.check_kept(f"{what}'s Escape")
 
     configure_data_escape(desktop, acquired)
