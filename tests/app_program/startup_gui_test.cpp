@@ -513,7 +513,10 @@ TEST_F(StartupGuiTest, AnalysisConfigurationCommandsOpenTheirDialogs) {
   EXPECT_LE(daq->stats_cycles, cycles / 2);
   ASSERT_NE(daq->daq_source, nullptr);
   ASSERT_NE(daq->daq_source->file, nullptr);
-  EXPECT_EQ(daq->daq_source->file->number_of_cycles, cycles / 2) << "the live file was rebuilt for the new ring";
+  const FileData* live = daq->daq_source->file;
+  EXPECT_EQ(live->number_of_cycles + live->buffer_cycles, cycles / 2 + daq->buffer_cycles)
+      << "the live file was rebuilt for the new ring";
+  EXPECT_EQ(live->number_of_cycles, 0u) << "the new ring holds no cycle yet";
   EXPECT_EQ(daq->config_busy.load(), 0);
   Finish(app);
 }

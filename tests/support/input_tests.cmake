@@ -16,6 +16,16 @@ set_tests_properties(
   AvailableListDialog.ControlAAndControlUActOnTheFocusedList
   BatchTemplateManagerTest.CtrlAReachesAFocusedButtonAndSelectsEveryRowInTheList
   ConfigureLSLogDialog.MovesDeletesAndKeysActOnTheSelectedRows
+  # A grid editor holding a refused number checks it again when the focus leaves it for another
+  # test's window, inside the test's own timed loops.
+  AdvancedConfigDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  ConfigureAnalysisDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  ConfigureCANDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  EditEngineDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  EditChannelDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  FormatPlotDialog.EveryNumberRowOfEveryPageRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  SimulatorDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  ConfigureLSLogDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
   PROPERTIES RUN_SERIAL TRUE)
 
 # Tests that check where the window manager placed a window: another test's window mapped on the
