@@ -17,6 +17,7 @@
 #include "daq/recording_paths.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
+#include "util/gui/number_spin.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
 
@@ -104,9 +105,9 @@ wxBEGIN_EVENT_TABLE(wxConfigureFilesDlg, wxDialog)
   EVT_RADIOBUTTON(kCsvId, wxConfigureFilesDlg::OnFormat)
   EVT_CLOSE(wxConfigureFilesDlg::OnClose)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-void wxConfigureFilesDlg::SetFolderChooser(FolderChooser chooser) {
+    void wxConfigureFilesDlg::SetFolderChooser(FolderChooser chooser) {
   InstalledChooser() = chooser ? std::move(chooser) : FolderChooser(ChooseFolder);
 }
 
@@ -141,8 +142,9 @@ void wxConfigureFilesDlg::CreateControls() {
   matlab_radio = new wxRadioButton(this, kMatlabId, _("MATLAB"));
   csv_radio = new wxRadioButton(this, kCsvId, _("ASCII CSV"));
   cycles_label = new wxStaticText(this, kCyclesLabelId, _("Cycles To Record"));
-  cycles_spin = new wxSpinCtrl(this, kCyclesId, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                               wxSP_ARROW_KEYS, 0, kMostCyclesToRecord, 0);
+  cycles_spin = new wxSpinCtrl(this, kCyclesId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
+                               kMostCyclesToRecord, 0);
+  kordal::gui::TakeTypedNumbers(cycles_spin);
   ok_button = new wxButton(this, wxID_OK, _("OK"));
   ok_button->SetDefault();
 
@@ -188,7 +190,9 @@ void wxConfigureFilesDlg::TransferSettingsToControls() {
   raw_check->SetValue(choices.raw_data);
   cycle_check->SetValue(choices.cycle_analysis);
   crank_check->SetValue(choices.crank_angle_analysis);
-  (choices.format == kFormatCSV ? csv_radio : choices.format == kFormatMATLAB ? matlab_radio : ifile_radio)
+  (choices.format == kFormatCSV      ? csv_radio
+   : choices.format == kFormatMATLAB ? matlab_radio
+                                     : ifile_radio)
       ->SetValue(true);
 }
 
@@ -242,6 +246,8 @@ bool wxConfigureFilesDlg::FormatAccepted(uint32_t format) {
 }
 
 void wxConfigureFilesDlg::OnOK(wxCommandEvent&) {
+  // A typed count that does not read keeps the dialog open on its field, storing nothing.
+  if (!kordal::gui::ReadSpinField(cycles_spin, cycles_label->GetLabel(), this)) return;
   ShowNameOfFormat();
   const RecordingFileChoices choices = ReadChoices();
   if (!choices.file.empty()) CreatePathOfFile(choices.file);
@@ -267,8 +273,8 @@ void wxConfigureFilesDlg::ShowNameOfFormat() {
 void wxConfigureFilesDlg::OnFormat(wxCommandEvent&) { ShowNameOfFormat(); }
 
 void wxConfigureFilesDlg::OnBrowse(wxCommandEvent&) {
-  const BrowseStart start = BrowseStartOf(Utf8(file_text->GetValue()),
-                                          [](const std::string& folder) { return wxFileName::DirExists(Text(folder)); });
+  const BrowseStart start = BrowseStartOf(
+      Utf8(file_text->GetValue()), [](const std::string& folder) { return wxFileName::DirExists(Text(folder)); });
   const std::optional<std::string> folder = InstalledChooser()(this, start.path);
   if (!folder) return;
   file_text->SetValue(Text(BrowsedFile(*folder, start, SelectedFormat())));

@@ -10,6 +10,7 @@
 
 #include "daq/daq_structure.h"
 #include "dialogs/check_tree_ctrl.h"
+#include "util/gui/number_spin.h"
 
 using kordal::dialogs::CheckTree;
 using kordal::dialogs::kRealtimeStatisticKinds;
@@ -56,6 +57,8 @@ void ConfigureRealtimeAnalysis::CreateControls() {
                      wxSP_ARROW_KEYS, kordal::dialogs::kMinimumCycleBuffer, kordal::dialogs::kMaximumSpinValue);
   statisticCyclesSpin_ = new wxSpinCtrl(this, kordal::dialogs::kStatisticCyclesSpinId, wxEmptyString, wxDefaultPosition,
                                         wxDefaultSize, wxSP_ARROW_KEYS, 1, kordal::dialogs::kMaximumSpinValue);
+  kordal::gui::TakeTypedNumbers(cycleBufferSpin_);
+  kordal::gui::TakeTypedNumbers(statisticCyclesSpin_);
 
   auto* row = new wxBoxSizer(wxHORIZONTAL);
   row->Add(new wxStaticText(this, wxID_ANY, _("Cycle Buffer")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
@@ -99,7 +102,15 @@ void ConfigureRealtimeAnalysis::OnCycleBufferChanged(wxSpinEvent&) { CycleBuffer
 void ConfigureRealtimeAnalysis::OnItemChecked(wxTreeListEvent& event) { ItemChecked(event.GetItem()); }
 
 void ConfigureRealtimeAnalysis::OnOK(wxCommandEvent&) {
-  kordal::dialogs::StoreRealtimeChoice(daq_, cycleBufferSpin_->GetValue(), statisticCyclesSpin_->GetValue(),
-                                       model_.Mask(), maxCycleBuffer_);
+  // A typed number that does not read keeps the dialog open on its field, storing nothing.
+  const std::optional<int> buffer = kordal::gui::ReadSpinField(cycleBufferSpin_, _("Cycle Buffer"), this);
+  if (!buffer) return;
+  // The statistic cycles' range follows the buffer just read.
+  const StatisticSpin range = kordal::dialogs::StatisticSpinAfterBuffer(
+      {statisticCyclesSpin_->GetMin(), statisticCyclesSpin_->GetMax(), 0}, *buffer, maxCycleBuffer_);
+  const std::optional<int> statistic_cycles =
+      kordal::gui::ReadSpinField(statisticCyclesSpin_, _("Statistic Cycles"), this, range.maximum);
+  if (!statistic_cycles) return;
+  kordal::dialogs::StoreRealtimeChoice(daq_, *buffer, *statistic_cycles, model_.Mask(), maxCycleBuffer_);
   EndModal(wxID_OK);
 }
