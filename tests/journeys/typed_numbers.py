@@ -6,14 +6,19 @@ grid the row CDM Tolerance (a decimal, in %) is clicked and "abc" typed, then Re
 with the other decimal separator ("1,5" here, "1.5" under de_DE): every key reaches the cell
 (the box shows the text as typed) and the box says how the locale writes it. Then a valid number
 ("7.5", "7,5" under de_DE) is typed and OK clicked without Return: Advanced Config opened again
-shows it in the row. Last, Configure CANbus is not touched: its identifiers' hexadecimal digits
-are covered by the dialogs' GUI tests.
+shows it in the row. Then a spin field: Configure Real-Time Analysis (F8), its Cycle Buffer typed
+over by "abc", then by the other separator ("1,5", "1.5" under de_DE), OK each time: a box names
+the field and the text as typed, and after its OK the dialog is still open; Escape leaves it.
+Configure CANbus is not touched: its identifiers' hexadecimal digits are covered by the
+dialogs' GUI tests.
 
 Run in the C locale here and under de_DE.UTF-8 on a bare X session (typed_numbers_de.py).
 """
 import re
 
+import buffer_question
 import journey
+import setup_cancel
 import steps
 from journey import JourneyFailure, until
 
@@ -77,7 +82,38 @@ def refused(desktop, dialog, text, saying):
         raise JourneyFailure(f"Advanced Config closed after it refused {text!r}")
 
 
-def walk(desktop, executable, refusals, valid, shown):
+def spin_refused(desktop, refusals):
+    """F8's Cycle Buffer typed over by each text (read back off the screen), OK: the box names
+    the field and the text, and the dialog stays open after it; Escape then leaves the dialog."""
+    before = set(desktop.windows("."))
+    desktop.activate(steps.main_window(desktop))
+    desktop.key("F8")
+    dialog = setup_cancel.new_dialog(desktop, before, "Configure Real-Time Analysis by F8")
+    field = steps.place(desktop, dialog, *buffer_question.CYCLE_BUFFER)
+    box_of_field = (field[0] - 27, field[1] - 10, 62, 20)
+    for text, saying in refusals:
+        desktop.click(*field)
+        desktop.key("ctrl+a")
+        desktop.type(text)
+        until(f"the Cycle Buffer to show {text!r}",
+              lambda: re.sub(r"[|}\]\[)]+$", "", " ".join(desktop.text(box_of_field)).strip()) == text, 10)
+        desktop.shot(f"cycle-buffer-{text}")
+        desktop.click(*steps.place(desktop, dialog, *buffer_question.REALTIME_OK))
+        box, lines = steps.box_saying(desktop, saying[0])
+        said = " ".join(lines)
+        desktop.shot(f"cycle-buffer-refused-{text}")
+        missing = [part for part in saying if part not in said]
+        if missing:
+            raise JourneyFailure(f"the box that answered Cycle Buffer {text!r} says {said!r}, without {missing}")
+        desktop.key("Return")
+        desktop.wait_gone(box)
+        if dialog not in desktop.windows("."):
+            raise JourneyFailure(f"Configure Real-Time Analysis closed after it refused {text!r}")
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+
+
+def walk(desktop, executable, refusals, valid, shown, spin_refusals):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
     dialog = open_advanced(desktop)
@@ -93,6 +129,7 @@ def walk(desktop, executable, refusals, valid, shown):
         raise JourneyFailure(f"CDM Tolerance reopens as {held!r}, not {shown!r}: OK lost the typed {valid!r}")
     desktop.key("Escape")
     desktop.wait_gone(dialog)
+    spin_refused(desktop, spin_refusals)
     desktop.close(steps.main_window(desktop))
     program.wait_ended(30)
 
@@ -101,4 +138,6 @@ if __name__ == "__main__":
     journey.run("typed_numbers", lambda desktop, executable: walk(
         desktop, executable,
         [("abc", ["CDM Tolerance", '"abc"', "not a number"]),
-         ("1,5", ["CDM Tolerance", '"1,5"', "1.5"])], "7.5", "7.5"))
+         ("1,5", ["CDM Tolerance", '"1,5"', "1.5"])], "7.5", "7.5",
+        [("abc", ["Cycle Buffer", '"abc"', "not a number"]),
+         ("1,5", ["Cycle Buffer", '"1,5"', "not a whole number"])]))
