@@ -21,13 +21,6 @@ constexpr int kToIds[3] = {AbscissaDlg::ID_ROW1_TO, AbscissaDlg::ID_ROW2_TO, Abs
 constexpr int kResolutionIds[3] = {AbscissaDlg::ID_ROW1_RESOLUTION, AbscissaDlg::ID_ROW2_RESOLUTION,
                                    AbscissaDlg::ID_ROW3_RESOLUTION};
 
-// The user's locale reads the numbers, as the text fields take them.
-std::optional<double> ParseLocaleNumber(const std::string& text) {
-  double value = 0.0;
-  if (!wxString::FromUTF8(text).ToDouble(&value)) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 // clang-format off
@@ -114,11 +107,21 @@ void AbscissaDlg::OnOK(wxCommandEvent&) {
     EndModal(wxID_OK);
     return;
   }
+  const kordal::dialogs::AbscissaRows rows = ReadRows();
+  // A typed angle that does not read keeps the dialog open on its field, the abscissa untouched.
+  if (const std::optional<kordal::dialogs::UnreadableAngle> unreadable = kordal::dialogs::FirstUnreadableAngle(
+          rows, [](const char* text) { return wxGetTranslation(text).utf8_string(); })) {
+    ShowMessageBox(wxString::FromUTF8(unreadable->refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, this);
+    wxTextCtrl* field = unreadable->to ? to_[unreadable->row] : from_[unreadable->row];
+    field->SetFocus();
+    field->SelectAll();
+    return;
+  }
   using kordal::dialogs::AbscissaResult;
-  switch (kordal::dialogs::ApplyRows(*file_, ReadRows(), list_, minimum_step_, ParseLocaleNumber, abscissa_)) {
+  switch (kordal::dialogs::ApplyRows(*file_, rows, list_, minimum_step_, kordal::util::ParseNumber, abscissa_)) {
     case AbscissaResult::kNoRange:
-      ShowMessageBox(_("There must be at least one measurement range specified"), "KordalRT",
-                     wxOK | wxICON_EXCLAMATION, this);
+      ShowMessageBox(_("There must be at least one measurement range specified"), "KordalRT", wxOK | wxICON_EXCLAMATION,
+                     this);
       return;
     case AbscissaResult::kNotConverted:
       ShowMessageBox("Did not convert measurement blocks into valid measurement table", "KordalRT",

@@ -125,12 +125,12 @@ bool RebuildChannel(uint32_t k, const Grid& grid, DAQChannel* channel) {
   Abscissa& abscissa = channel->abscissa;
   kordal::log::Entry(Printed("Channel: %u", k));
   for (uint32_t b = 0; b < abscissa.number_of_blocks && abscissa.start != nullptr; ++b)
-    kordal::log::Entry(
-        Printed("%u: start: %u samples: %u res: %u", b, abscissa.start[b], abscissa.samples[b], abscissa.resolution[b]));
+    kordal::log::Entry(Printed("%u: start: %u samples: %u res: %u", b, abscissa.start[b], abscissa.samples[b],
+                               abscissa.resolution[b]));
   kordal::log::Entry("convert_abscissa_to_blocks");
   RangeList ranges{};
-  uint32_t count = build_measurement_table(grid.samples_per_cycle, &abscissa, ranges.start, ranges.finish,
-                                           ranges.resolution);
+  uint32_t count =
+      build_measurement_table(grid.samples_per_cycle, &abscissa, ranges.start, ranges.finish, ranges.resolution);
   kordal::log::Entry(Printed("There are now %u blocks, max_theta = %u", count, grid.limit));
   bool adjusted = count > kEditedRanges;  // only three ranges can be kept
   count = std::min(count, kEditedRanges);

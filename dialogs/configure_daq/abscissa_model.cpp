@@ -89,6 +89,18 @@ AbscissaRows RowsOfAbscissa(const FileData& file, const Abscissa& abscissa, cons
   return rows;
 }
 
+std::optional<UnreadableAngle> FirstUnreadableAngle(const AbscissaRows& rows,
+                                                    const kordal::util::TranslateText& translate) {
+  for (int r = 0; r < kAbscissaRows; ++r)
+    for (const bool to : {false, true}) {
+      const std::string& text = to ? rows[r].to : rows[r].from;
+      if (text.empty()) continue;
+      if (std::optional<std::string> refusal = kordal::util::NumberFieldRefusal(to ? "To" : "From", text, translate))
+        return UnreadableAngle{r, to, *refusal};
+    }
+  return std::nullopt;
+}
+
 AbscissaResult ApplyRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,
                          uint32_t minimum_step, ParseAngle parse, Abscissa* abscissa) {
   uint32_t start[kAbscissaRows] = {}, finish[kAbscissaRows] = {}, resolution[kAbscissaRows] = {};

@@ -17,6 +17,7 @@
 
 #include "analysis/abscissa.h"
 #include "analysis/filedata.h"
+#include "util/number_fields.h"
 
 namespace kordal::dialogs {
 
@@ -53,13 +54,24 @@ AbscissaRows RowsOfAbscissa(const FileData& file, const Abscissa& abscissa, cons
 
 // What OK made of the rows.
 enum class AbscissaResult {
-  kConverted,   // the abscissa holds the new blocks
-  kNoRange,     // "There must be at least one measurement range specified"; abscissa unchanged
+  kConverted,    // the abscissa holds the new blocks
+  kNoRange,      // "There must be at least one measurement range specified"; abscissa unchanged
   kNotConverted  // "Did not convert measurement blocks into valid measurement table"; abscissa restored
 };
 
 // A number of a row's text (the whole text read); nullopt for an empty or unreadable text.
 using ParseAngle = std::optional<double> (*)(const std::string& text);
+
+// The first From or To that holds a text the user's locale cannot read as a number, row by row:
+// its row, whether it is the To, and the refusal naming the field and the text
+// (kordal::util::NumberFieldRefusal); none when every text is empty or reads.
+struct UnreadableAngle {
+  int row = 0;
+  bool to = false;
+  std::string refusal;
+};
+std::optional<UnreadableAngle> FirstUnreadableAngle(const AbscissaRows& rows,
+                                                    const kordal::util::TranslateText& translate);
 
 // Reads the rows (a row counts only with a From, a To and a resolution) and rewrites the
 // abscissa's blocks with round_abscissa_blocks on the cycle that ends at +90 x strokes

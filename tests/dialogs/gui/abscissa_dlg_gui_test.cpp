@@ -13,6 +13,7 @@
 #include <wx/textctrl.h>
 
 #include <cstdlib>
+#include <clocale>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -126,6 +127,54 @@ TEST_F(AbscissaDialog, NoUsableRangeSaysSoAndStaysOpenAndAnEditIsConverted) {
   EXPECT_EQ(abscissa_.start[0], 12400u);
   EXPECT_EQ(abscissa_.resolution[0], 20u);
   EXPECT_EQ(abscissa_.samples[0], 201u);
+}
+
+// A From or To the user's locale cannot read is refused, naming the field and the text; the
+// dialog stays open on the field and the abscissa keeps its range. Where the locale's own
+// separator is typed, the angle is taken.
+TEST_F(AbscissaDialog, AnAngleThatDoesNotReadIsRefusedNamingTheFieldAndTheAbscissaIsKept) {
+  struct Case {
+    const char* locale;
+    int field;  // 1014: the first From, 1011: the second To
+    const char* typed;
+    const char* refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"C", 1014, "abc", "From: \"abc\" is not a number."},
+      {"C", 1014, "-100,5", "From: \"-100,5\" is not a number here: write it as -100.5."},
+      {"C", 1011, "1O0", "To: \"1O0\" is not a number."},
+      {"de_DE.UTF-8", 1014, "-100.5", "From: \"-100.5\" is not a number here: write it as -100,5."},
+      {"de_DE.UTF-8", 1014, "-100,5", ""},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + c.locale);
+    Free_Abscissa(&abscissa_);
+    Initialise_Abscissa(&abscissa_);
+    OneRange();
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    auto dialog = Dialog(true);
+    auto* field = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(c.field));
+    field->SetValue(c.typed);
+    if (c.field == 1011) dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1012))->SetValue("0");
+    int result = 0;
+    const std::vector<std::string> boxes = dialogs_test::PressInModalRun(*dialog, wxID_OK, &result);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (*c.refusal == '\0') {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_EQ(result, wxID_OK);
+      ASSERT_EQ(abscissa_.number_of_blocks, 1u);
+      // 20 samples a degree, -360 degrees at sample 7200: -100.5 degrees at 12390, on the clock's steps.
+      EXPECT_NEAR(static_cast<double>(abscissa_.start[0]), 12390.0, 10.0) << "From -100.5 degrees";
+      continue;
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{c.refusal});
+    EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
+    EXPECT_EQ(field->GetValue().utf8_string(), c.typed);
+    ASSERT_EQ(abscissa_.number_of_blocks, 1u);
+    EXPECT_EQ(abscissa_.start[0], 7200u);
+    EXPECT_EQ(abscissa_.samples[0], 720u);
+  }
 }
 
 class AbscissaButton : public dialogs_test::LiveSourceTest {
