@@ -17,7 +17,7 @@
 #include "daq/recording_paths.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
-#include "util/gui/number_spin.h"
+#include "util/gui/typed_numbers.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
 

@@ -10,7 +10,7 @@
 
 #include "daq/daq_structure.h"
 #include "dialogs/check_tree_ctrl.h"
-#include "util/gui/number_spin.h"
+#include "util/gui/typed_numbers.h"
 
 using kordal::dialogs::CheckTree;
 using kordal::dialogs::kRealtimeStatisticKinds;

@@ -8,6 +8,7 @@
 #include <wx/textctrl.h>
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "daq/daq_structure.h"
@@ -16,6 +17,7 @@
 #include "plot/plot_window.h"
 #include "util/gui/enum_choice.h"
 #include "util/gui/program_icon.h"
+#include "util/gui/typed_numbers.h"
 #include "util/gui/window_helpers.h"
 
 using kordal::plot::wxCAPlot;
@@ -118,8 +120,7 @@ void CorrectTDC::CreateControls() {
   channelChoice_ = new wxEnumChoice(this, kTDCChannelChoiceId);
   offsetReadout_ = new wxTextCtrl(this, kTDCOffsetId, "999", wxDefaultPosition, wxSize(75, -1), wxTE_READONLY);
   offsetReadout_->Disable();
-  correctionEntry_ =
-      new wxTextCtrl(this, kTDCCorrectionId, wxEmptyString, wxDefaultPosition, wxSize(75, -1), 0, DecimalValidator());
+  correctionEntry_ = new wxTextCtrl(this, kTDCCorrectionId, wxEmptyString, wxDefaultPosition, wxSize(75, -1));
   // The first text comes without a change event: the correction starts at 0 anyway.
   correctionEntry_->ChangeValue("0.0");
   okButton_ = new wxButton(this, wxID_OK, _("OK"));
@@ -207,6 +208,12 @@ void CorrectTDC::OnDataSourceChoice(wxCommandEvent&) {
 }
 
 void CorrectTDC::OnOK(wxCommandEvent&) {
+  // A correction that does not read keeps the dialog open on it, the data untouched.
+  kordal::util::NumberField field;
+  field.label = _("Correction").utf8_string();
+  const std::optional<double> correction = kordal::gui::ReadTextField(correctionEntry_, field, this);
+  if (!correction) return;
+  model_.SetCorrection(static_cast<float>(*correction));
   model_.Apply();
   EndModal(wxID_OK);
 }
@@ -214,10 +221,10 @@ void CorrectTDC::OnOK(wxCommandEvent&) {
 void CorrectTDC::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
 void CorrectTDC::OnCorrectionText(wxCommandEvent&) {
-  double value = 0;
   // A text on its way to a number ("-", or nothing) keeps the last preview.
-  if (!correctionEntry_->GetValue().ToDouble(&value)) return;
-  model_.SetCorrection(static_cast<float>(value));
+  const std::optional<double> value = kordal::util::ParseNumber(correctionEntry_->GetValue().utf8_string());
+  if (!value) return;
+  model_.SetCorrection(static_cast<float>(*value));
   UpdatePlots();
 }
 

@@ -1,14 +1,17 @@
 // The Correct TDC dialog on the display: the controls it opens with, the preview that follows
 // the typed correction, the two diagrams' line styles, the refresh clock, Cancel and close,
-// and what a resize grows.
+// and what a resize grows; a typed correction read at OK in either locale, refused naming the
+// field when it does not read.
 #include "dialogs/correct_tdc_dlg.h"
 
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "plot/plot_window.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/channel_fixtures.h"
 #include "util/gui/enum_choice.h"
@@ -148,6 +152,63 @@ TEST_F(CorrectTDCDialog, OkShiftsCancelAndCloseLeaveTheSource) {
             wxID_OK);
   EXPECT_EQ(source_.saved, 0);
   EXPECT_FLOAT_EQ(file_->channels[0].data[720 + 300], stored[720 + 298]) << "the needle lift moved as well";
+}
+
+// Typed with real keys over the shown "0.0", OK: a correction the locale reads shifts the data;
+// any other text (every key kept) is refused naming the field, the dialog open on it and the
+// data untouched.
+TEST_F(CorrectTDCDialog, OkReadsTheTypedCorrectionInTheUsersLocaleOrRefusesIt) {
+  struct Case {
+    const char* locale;
+    const char* typed;
+    const char* refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"C", "abc", "Correction: \"abc\" is not a number."},
+      {"C", "1,5", "Correction: \"1,5\" is not a number here: write it as 1.5."},
+      {"C", "1e", "Correction: \"1e\" is not a number."},
+      {"de_DE.UTF-8", "1.5", "Correction: \"1.5\" is not a number here: write it as 1,5."},
+      {"de_DE.UTF-8", "1,5", ""},
+  };
+  const std::vector<float> stored = Samples();
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + c.locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    CorrectTDC dialog(parent_, &source_, nullptr);
+    dialogs_test::MessageBoxAnswerer answers;
+    wxString text_after;
+    bool stayed_open = false;
+    const int result = RunModal(&dialog, [&] {
+      wxTextCtrl* entry = dialog.CorrectionEntry();
+      entry->SetFocus();
+      dialogs_test::RunLoopUntil([&] { return wxWindow::FindFocus() == entry; }, 2000);
+      entry->SelectAll();
+      wxUIActionSimulator keys;
+      keys.Text(c.typed);
+      dialogs_test::RunLoopUntil([&] { return entry->GetValue() == c.typed; }, 2000);
+      Press(dialog, wxID_OK);
+      if (!dialog.IsModal()) return;
+      stayed_open = true;
+      text_after = entry->GetValue();
+      dialog.EndModal(wxID_CANCEL);
+    });
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(result, wxID_OK);
+      EXPECT_TRUE(answers.texts().empty());
+      EXPECT_EQ(source_.saved, 0);
+      // A sample and a half later: each sample the mean of the two it lies between.
+      const float* before = stored.data() + 720 * 10 + 720;
+      EXPECT_NEAR(file_->channels[1].data[720 + 361], 0.5f * (before[359] + before[360]), 1e-4);
+      continue;
+    }
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{c.refusal});
+    EXPECT_TRUE(stayed_open);
+    EXPECT_EQ(text_after.utf8_string(), c.typed) << "every key reached the field";
+    EXPECT_EQ(Samples(), stored);
+    EXPECT_EQ(source_.saved, 1);
+  }
 }
 
 TEST_F(CorrectTDCDialog, TheRefreshClockCountsFromTheLastRefresh) {

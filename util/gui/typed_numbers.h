@@ -1,14 +1,17 @@
 #pragma once
-// The spin fields of the program's dialogs read as the other number fields are: the dialog
-// makes each spin control take every key (TakeTypedNumbers) and reads what the user typed at
-// OK through the one reading of typed numbers (util/number_fields.h), as a whole number within
-// the control's range, in the user's locale. A text it cannot read, or a number outside the
+// The number fields of the program's dialogs read at OK: the dialog makes each spin control
+// take every key (TakeTypedNumbers) and reads what the user typed into a spin control or a text
+// field through the one reading of typed numbers (util/number_fields.h), in the user's locale,
+// a spin control's text as a whole number within the control's range. A text it cannot read, or a number outside the
 // range, is refused with a box naming the field and the text (the headless-aware box of
 // util/gui/messages.h), the focus on the field; the dialog then stays open and stores nothing.
 // GUI thread only.
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
 #include <optional>
+
+#include "util/number_fields.h"
 
 namespace kordal::gui {
 
@@ -21,5 +24,9 @@ void TakeTypedNumbers(wxSpinCtrl* spin);
 // control's value.
 std::optional<int> ReadSpinField(wxSpinCtrl* spin, const wxString& label, wxWindow* dialog,
                                  std::optional<int> maximum = std::nullopt);
+
+// The number typed into `text` as `field` holds it; none when it is refused, after the box
+// (over `dialog`) and with the field focused and its text selected.
+std::optional<double> ReadTextField(wxTextCtrl* text, const kordal::util::NumberField& field, wxWindow* dialog);
 
 }  // namespace kordal::gui
