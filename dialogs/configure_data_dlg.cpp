@@ -24,6 +24,7 @@
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
+#include "util/number_fields.h"
 
 using namespace kordal::dialogs;
 
@@ -70,9 +71,9 @@ wxBEGIN_EVENT_TABLE(ConfigureDataDlg, wxDialog)
   EVT_CHAR_HOOK(ConfigureDataDlg::OnCharHook)
   EVT_LIST_COL_CLICK(kConfigureDataListId, ConfigureDataDlg::OnColumnClick)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-ConfigureDataDlg::ConfigureDataDlg(wxWindow* parent, DataSource* dataSources, ConfigureDataHost* host)
+    ConfigureDataDlg::ConfigureDataDlg(wxWindow* parent, DataSource* dataSources, ConfigureDataHost* host)
     : wxDialog(parent, wxID_ANY, _("Configure Data"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT),
       sources_(dataSources),
@@ -156,8 +157,7 @@ void ConfigureDataDlg::FillChannelList() {
   const long top = list_->GetTopItem();
   list_->Freeze();
   list_->DeleteAllItems();
-  rows_ = HasChannelData(current_) ? ChannelListRows(current_->file, LocaleThousands)
-                                   : std::vector<ConfigureDataRow>();
+  rows_ = HasChannelData(current_) ? ChannelListRows(current_->file, LocaleThousands) : std::vector<ConfigureDataRow>();
   for (size_t r = 0; r < rows_.size(); ++r) {
     const ConfigureDataRow& row = rows_[r];
     const long item = list_->InsertItem(static_cast<long>(r), Utf8(row.cells[0]), row.icon);
@@ -339,19 +339,29 @@ void ConfigureDataDlg::AskTimeResolution(ChannelData* channel) {
   const FileData* file = current_->file;
   const wxString caption = wxString::Format(_("Edit Abscissa (%s)"), Utf8(channel->name));
   const uint32_t steps = channel->abscissa.number_of_blocks ? channel->abscissa.resolution[0] : 0;
-  const wxString initial = wxString::Format("%g", steps * file->time_resolution);
-  std::optional<wxString> text;
-  if (ui_.resolution) {
-    text = ui_.resolution(caption, initial);
-  } else {
-    wxTextEntryDialog entry(this, _("Resolution (ms)"), caption, initial, wxOK | wxCANCEL | wxCENTRE);
-    entry.SetTextValidator(wxFILTER_NUMERIC);
-    PlaceCentred(&entry);
-    if (entry.ShowModal() == wxID_OK) text = entry.GetValue();
+  kordal::util::NumberField field;
+  field.label = _("Resolution (ms)").utf8_string();
+  // A text that does not read is refused, and the entry opens again on it.
+  for (wxString shown = wxString::Format("%g", steps * file->time_resolution);;) {
+    const std::optional<wxString> text = EnterTimeResolution(caption, shown);
+    if (!text) return;
+    const kordal::util::NumberReading reading = kordal::util::ReadNumberField(
+        field, text->utf8_string(), [](const char* message) { return wxGetTranslation(message).utf8_string(); });
+    if (reading.value) {
+      ChangeTimeResolution(channel, *reading.value + kEnteredResolutionEpsilon);
+      return;
+    }
+    Ask(wxString::FromUTF8(reading.refusal), wxOK | wxICON_EXCLAMATION);
+    shown = *text;
   }
-  double value = 0.0;
-  if (!text || !text->ToDouble(&value)) return;
-  ChangeTimeResolution(channel, value + kEnteredResolutionEpsilon);
+}
+
+std::optional<wxString> ConfigureDataDlg::EnterTimeResolution(const wxString& caption, const wxString& initial) {
+  if (ui_.resolution) return ui_.resolution(caption, initial);
+  wxTextEntryDialog entry(this, _("Resolution (ms)"), caption, initial, wxOK | wxCANCEL | wxCENTRE);
+  PlaceCentred(&entry);
+  if (entry.ShowModal() != wxID_OK) return std::nullopt;
+  return entry.GetValue();
 }
 
 bool ConfigureDataDlg::ChangeTimeResolution(ChannelData* channel, double milliseconds) {

@@ -125,6 +125,8 @@ class ConfigureDataDlg : public wxDialog {
   void EditChannel(ChannelData* channel);
   void ViewCrankAngleAbscissa(ChannelData* channel);
   void AskTimeResolution(ChannelData* channel);
+  // The text entry of a new time resolution, opened on `initial`; nothing after Cancel.
+  std::optional<wxString> EnterTimeResolution(const wxString& caption, const wxString& initial);
   void SelectAll();
   int Ask(const wxString& text, int style);
   int ShowChild(wxDialog& dialog);

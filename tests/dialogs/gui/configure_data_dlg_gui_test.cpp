@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -283,6 +284,57 @@ TEST_F(ConfigureDataDialog, TheAbscissaButtonResamplesATimeChannel) {
   EXPECT_EQ(dialog->List()->GetItemText(0, 7), "0.2 ms (20 x 0.01 ms)");
   EXPECT_EQ(source_.saved, 0);
   source_.file = nullptr;
+}
+
+// A resolution the user's locale cannot read is refused naming the field and the text, and the
+// entry opens again on what was typed; Cancel there leaves the channel as it was, and a number
+// written as the locale writes it is taken.
+TEST_F(ConfigureDataDialog, ATypedTimeResolutionThatDoesNotReadIsRefusedAndAskedAgain) {
+  struct Case {
+    const char* locale;
+    std::vector<const char*> typed;  // the entries in turn; past them, Cancel
+    std::vector<std::string> refusals;
+    uint32_t resolution;  // in base steps of 0.01 ms
+  };
+  const Case cases[] = {
+      {"C",
+       {"abc", "0,2"},
+       {"Resolution (ms): \"abc\" is not a number.", "Resolution (ms): \"0,2\" is not a number here: write it as 0.2."},
+       10},
+      {"C", {"0,2", "0.2"}, {"Resolution (ms): \"0,2\" is not a number here: write it as 0.2."}, 20},
+      {"de_DE.UTF-8", {"0.2"}, {"Resolution (ms): \"0.2\" is not a number here: write it as 0,2."}, 10},
+      {"de_DE.UTF-8", {"0,3"}, {}, 30},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed.front()) + " in " + c.locale);
+    FilePtr time = TimeFile(50, 10);
+    time->time_resolution = 0.01;
+    source_.file = time.get();
+    auto dialog = Open();
+    ConfigureDataUi ui;
+    std::vector<std::string> initials;
+    ui.resolution = [&](const wxString&, const wxString& initial) -> std::optional<wxString> {
+      initials.push_back(initial.utf8_string());
+      if (initials.size() > c.typed.size()) return std::nullopt;
+      return wxString(c.typed[initials.size() - 1]);
+    };
+    ui.ask = [&](const wxString& text, int) {
+      questions_.push_back(text.utf8_string());
+      return static_cast<int>(wxOK);
+    };
+    questions_.clear();
+    dialog->SetUi(ui);
+    dialog->SetCurrent(0);
+    Select(*dialog, 0);
+    ASSERT_TRUE(std::setlocale(LC_NUMERIC, c.locale)) << "no " << c.locale << ": scripts/setup builds it";
+    Press(*dialog, kConfigureDataAbscissaId);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(questions_, c.refusals);
+    for (size_t n = 1; n < initials.size(); ++n) EXPECT_EQ(initials[n], c.typed[n - 1]) << "opened again on it";
+    EXPECT_EQ(time->channels[0].abscissa.resolution[0], c.resolution);
+    source_.file = nullptr;
+  }
 }
 
 TEST_F(ConfigureDataDialog, ACrankAngleAbscissaIsOnlyShown) {
