@@ -16,6 +16,8 @@ set_tests_properties(
   AvailableListDialog.ControlAAndControlUActOnTheFocusedList
   BatchTemplateManagerTest.CtrlAReachesAFocusedButtonAndSelectsEveryRowInTheList
   ConfigureLSLogDialog.MovesDeletesAndKeysActOnTheSelectedRows
+  SpinFields.TypedTextIsStoredOrRefusedNamingTheFieldAndTheDialogStaysOpenOnIt
+  CorrectTDCDialog.OkReadsTheTypedCorrectionInTheUsersLocaleOrRefusesIt
   # A grid editor holding a refused number checks it again when the focus leaves it for another
   # test's window, inside the test's own timed loops.
   AdvancedConfigDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
