@@ -66,6 +66,12 @@ std::mutex* AnalysisThread::SlotMutex(uint32_t slot) const {
 
 bool AnalysisThread::StopRequested() const { return TestDestroy() || RunStopped(daq_->daq_status.load()); }
 
+bool AnalysisThread::GiveUpWaiting(uint32_t other, bool acquired) const {
+  if (!StopRequested()) return false;
+  if (TestDestroy() || !draining_ || acquired) return true;
+  return daq_->slot_states == nullptr || other >= daq_->slot_count || daq_->slot_states[other].load() != THREAD_RUNNING;
+}
+
 const float* AnalysisThread::geometry(uint32_t array) const { return sequence_.geometry_array(array); }
 
 // ---- Hand-over ------------------------------------------------------------------------------
@@ -130,7 +136,7 @@ bool AnalysisThread::WaitForOther(uint32_t cycle, uint32_t other, bool acquired,
   if (claim_held_) tries = 0;  // the claimed cycle's inputs were waited for before the claim
   for (uint32_t attempt = 0; attempt < tries; ++attempt) {
     if (SlotHoldsCycle(ReadCount(other, acquired), cycle, ring_)) return true;
-    if (StopRequested()) return false;
+    if (GiveUpWaiting(other, acquired)) return false;
     WaitForSegment(1);
   }
   return SlotHoldsCycle(ReadCount(other, acquired), cycle, ring_);
@@ -357,6 +363,11 @@ AnalysisBatch AnalysisThread::RunBatch() {
   return batch;
 }
 
+AnalysisBatch AnalysisThread::DrainAtStop() {
+  draining_ = true;
+  return RunBatch();
+}
+
 AnalysisBatch AnalysisThread::RunTimeBatch() {
   AnalysisBatch batch;
   if (ring_ == 0 || channel_ >= daq_->slot_count) return batch;
@@ -476,6 +487,8 @@ int32_t AnalysisThread::Entry() {
     const uint32_t epoch = daq_->recording_epoch.load();
     const uint32_t status = daq_->daq_status.load();
     if (status == DAQ_RUNNING) RunBatch();
+    // The cycles handed over before the stop are analysed on every slot, none on some only.
+    if (RunStopped(status)) DrainAtStop();
     if (daq_->record_acks != nullptr && channel_ < daq_->slot_count) daq_->record_acks[channel_].store(epoch);
     if (RunStopped(status)) break;
     if (TestDestroy()) break;
