@@ -26,6 +26,7 @@ namespace {
 using kordal::daq::LogEntry;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr uint32_t kSettleStepMs = 5;  // how often a stopping thread looks whether the acquisition has ended
 
 bool RunStopped(uint32_t status) { return status == DAQ_FINISHING || status == DAQ_ENDED || status == DAQ_OFFLINE; }
 
@@ -365,6 +366,12 @@ AnalysisBatch AnalysisThread::RunBatch() {
 
 AnalysisBatch AnalysisThread::DrainAtStop() {
   draining_ = true;
+  // The acquisition hands a cycle to one slot after another: until it has ended, a cycle may
+  // have reached some slots and not yet others.
+  const uint32_t timeout = daq_->wait_timeout.load();
+  for (uint32_t waited = 0; waited < timeout && daq_->daq_status.load() == DAQ_FINISHING && !TestDestroy();
+       waited += kSettleStepMs)
+    WaitForSegment(kSettleStepMs);
   return RunBatch();
 }
 

@@ -136,10 +136,10 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
 
   // One batch of the running loop, as Entry runs it (tests call it directly after Setup).
   AnalysisBatch RunBatch();
-  // The last batch, once the run stops: every cycle acquired for the slot before the stop,
-  // so that every slot ends on the same cycle. Nothing more is waited for from the
-  // acquisition; another slot's result only while that slot's thread still runs (it drains
-  // too).
+  // The last batch, once the run stops: every cycle acquired for the slot, once the
+  // acquisition has ended (up to `wait_timeout`), so that every slot ends on the same cycle.
+  // No other slot's data is waited for; another slot's result only while that slot's thread
+  // still runs (it drains too).
   AnalysisBatch DrainAtStop();
   // The set-up of Entry before its loop: false when the thread has nothing to work on.
   bool Setup();

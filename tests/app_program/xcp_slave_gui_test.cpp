@@ -85,11 +85,12 @@ TEST_F(XCPSlaveProgramTest, AMasterOnUDPConnectsAfterTheTransportWasChanged) {
 // the engine runs and while the run is stopped. After the run each event's values are compared
 // with the acquisition's export (its MATLAB file as scipy reads it), cycle by cycle by the
 // cumulative cycle time: every value a cycle of the export window carried is that cycle's, each
-// event's cycles come in order, none twice, a cylinder event and the crank-angle event miss none
-// of them, and the last cycle each of those sent is the export's last: the run keeps every cycle
-// its events reported. A packet that carries no cycle (all zeros: before the first cycle, and on
-// the timed events once the run is offline, as the session and its lists go on) is none of
-// them; any other packet outside the export is of a cycle before its window.
+// event's cycles come in order, none twice, and a cylinder event and the crank-angle event miss
+// none of them. The run keeps every cycle any event reported: a packet outside the export is of
+// a cycle before its window, never after its last. The export may end on cycles no event sent
+// (the slave pauses during the stop). A packet that carries no cycle (all zeros: before the
+// first cycle, and on the timed events once the run is offline, as the session and its lists go
+// on) is none of them.
 class XCPMeasurementProgramTest : public XCPSlaveProgramTest, public ::testing::WithParamInterface<uint8_t> {
  protected:
   using Cycle = std::vector<std::string>;  // CYCTIME, SPEED, PMAX1 as nine-digit texts
@@ -232,14 +233,12 @@ TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEve
     ++events;
     SCOPED_TRACE("event " + std::to_string(event));
     EXPECT_GT(packets, 0u);
-    std::vector<size_t> seen;       // positions in the export of the cycles the event carried
-    std::string newest = "(none)";  // cumulative cycle time of the last cycle it carried
+    std::vector<size_t> seen;  // positions in the export of the cycles the event carried
     for (const Cycle& cycle : CarriedCycles(line.substr(line.find(':') + 1))) {
       if (NoCycle(cycle)) continue;
-      newest = cycle[0];
       const auto found = position.find(cycle[0]);
       if (found == position.end()) {
-        EXPECT_LT(std::stod(cycle[0]), window_start) << "a cycle the master got that the export lacks, after its first";
+        EXPECT_LT(std::stod(cycle[0]), window_start) << "a cycle the master got that the run did not keep";
         continue;
       }
       EXPECT_EQ(cycle, exported[found->second]) << "the values of cycle " << found->second << " of the export";
@@ -249,9 +248,6 @@ TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEve
     // one when it fires, which a 100 ms event does every few cycles.
     const bool every_cycle = event >= 1 && event <= crank_angle;
     EXPECT_GE(seen.size(), every_cycle ? 10u : 1u) << "the export's cycles received before the master stopped";
-    if (every_cycle) {
-      EXPECT_EQ(newest, exported.back()[0]) << "the event's last cycle (by its CYCTIME) is the export's last";
-    }
     for (size_t n = 1; n < seen.size(); ++n) {
       EXPECT_GT(seen[n], seen[n - 1]) << "in order, none twice";
       if (every_cycle) {
