@@ -212,9 +212,11 @@ bool CrankAngleRun::Finishing() {
   const char* why = nullptr;
   if (thread_.TestDestroy())
     why = "TestDestroy() true";
-  else if (daq_.daq_status.load() == DAQ_FINISHING)
+  else if (daq_.daq_status.load() == DAQ_FINISHING) {
+    if (in_sync_ && !stop_at_cycle_end_.MayStop(streams_.data(), streams_.size(), daq_.current_ring_cycle))
+      return false;
     why = "Finishing DAQ";
-  else if (daq_.stop_request.load() != 0)
+  } else if (daq_.stop_request.load() != 0)
     why = "Aborting DAQ";
   if (why == nullptr) return false;
   LogEntry("%s", why);

@@ -171,6 +171,7 @@ class CrankAngleRun {
   uint32_t dropped_samples_ = 0;
   bool in_sync_ = false;
   bool finishing_ = false;
+  StopAtCycleEnd stop_at_cycle_end_;  // a stop asked for waits for every channel's cycle
   bool first_cycle_read_ = false;
 
   // Read loop.

@@ -96,4 +96,20 @@ int64_t InitialBufferPosition(uint32_t pulses_per_revolution, float tdc_offset, 
   return position;
 }
 
+bool StopAtCycleEnd::MayStop(const ChannelStream* streams, size_t count, uint32_t closed) {
+  if (!asked_) {
+    asked_ = true;
+    last_closed_ = closed;
+  } else if (closed != last_closed_) {
+    last_closed_ = closed;
+    ++closes_;
+  }
+  bool caught_up = true;
+  for (size_t i = 0; i < count && caught_up; ++i) {
+    const ChannelStream& s = streams[i];
+    if (s.samples_per_cycle != 0) caught_up = s.write_pos / s.samples_per_cycle == closed;
+  }
+  return caught_up || closes_ >= 2;
+}
+
 }  // namespace kordal::acquisition

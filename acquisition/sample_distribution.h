@@ -57,6 +57,24 @@ struct ReadBlock {
 void DistributeSamples(DAQStructure& daq, ChannelStream* streams, uint32_t count, uint32_t cycle_samples,
                        const ReadBlock& block, FilterState* filter);
 
+// Where a run that is asked to stop ends: each channel completes its cycles at its own TDC
+// offset, so at a given moment some slots may have handed over a cycle the others have not
+// yet. A stop there would leave that cycle on some slots only (analysed and reported on some,
+// dropped by the end of the run), so a run in sync goes on until every stream has completed
+// the cycles the run closed; at the latest two cycle closes after the request.
+class StopAtCycleEnd {
+ public:
+  // True when the run may stop now: every stream's next cycle is ring position `closed` (the
+  // position after the last cycle the run closed), or the run has closed two cycles since
+  // the first call.
+  bool MayStop(const ChannelStream* streams, size_t count, uint32_t closed);
+
+ private:
+  bool asked_ = false;
+  uint32_t last_closed_ = 0;
+  uint32_t closes_ = 0;
+};
+
 // The initial position of a channel with TDC offset `tdc_offset` degrees: the samples from
 // the trigger's cycle start to the channel's, as a negative position, brought into
 // (-cycle_samples, 0] so that a negative offset drops samples too instead of leaving the start

@@ -47,9 +47,11 @@ void TimeCrankRun::Run() {
   End(result, stopped_);
 }
 
-bool TimeCrankRun::StopAsked() const {
+bool TimeCrankRun::StopAsked() {
   const uint32_t status = daq_.daq_status.load();
-  return thread_.TestDestroy() || status == DAQ_FINISHING || daq_.stop_request.load() == 1;
+  if (thread_.TestDestroy() || daq_.stop_request.load() == 1) return true;
+  if (status != DAQ_FINISHING) return false;
+  return !tracker_.in_sync() || stop_at_cycle_end_.MayStop(streams_.data(), streams_.size(), cycle_counter_);
 }
 
 // ---- Reads ----------------------------------------------------------------------------------

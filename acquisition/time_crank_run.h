@@ -92,7 +92,9 @@ class TimeCrankRun {
   void StoreTimeChannels(uint32_t count);
   int32_t RestartTasks();
   void Mark(uint64_t at, int32_t marker);
-  bool StopAsked() const;
+  // True once the run is to end: at once when deleted or aborted; a stop once every channel
+  // has handed over the same cycles (StopAtCycleEnd).
+  bool StopAsked();
 
   // ---- Ending ----
   void End(int32_t result, bool stopped);
@@ -135,6 +137,7 @@ class TimeCrankRun {
   std::vector<std::vector<float>> weights_;  // per channel, between pulses (empty: on pulses)
   std::vector<std::vector<float>> rings_;    // crank-angle rings, 2 C each
   std::vector<ChannelStream> streams_;
+  StopAtCycleEnd stop_at_cycle_end_;  // a stop asked for waits for every channel's cycle
   std::vector<int64_t> start_positions_;
   std::vector<uint32_t> time_index_;  // each channel's time ring
   std::vector<std::vector<float>> time_rings_;

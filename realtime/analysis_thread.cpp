@@ -26,6 +26,7 @@ namespace {
 using kordal::daq::LogEntry;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr uint32_t kSettleStepMs = 5;  // how often a stopping thread looks whether the acquisition has ended
 
 bool RunStopped(uint32_t status) { return status == DAQ_FINISHING || status == DAQ_ENDED || status == DAQ_OFFLINE; }
 
@@ -65,6 +66,12 @@ std::mutex* AnalysisThread::SlotMutex(uint32_t slot) const {
 }
 
 bool AnalysisThread::StopRequested() const { return TestDestroy() || RunStopped(daq_->daq_status.load()); }
+
+bool AnalysisThread::GiveUpWaiting(uint32_t other, bool acquired) const {
+  if (!StopRequested()) return false;
+  if (TestDestroy() || !draining_ || acquired) return true;
+  return daq_->slot_states == nullptr || other >= daq_->slot_count || daq_->slot_states[other].load() != THREAD_RUNNING;
+}
 
 const float* AnalysisThread::geometry(uint32_t array) const { return sequence_.geometry_array(array); }
 
@@ -130,7 +137,7 @@ bool AnalysisThread::WaitForOther(uint32_t cycle, uint32_t other, bool acquired,
   if (claim_held_) tries = 0;  // the claimed cycle's inputs were waited for before the claim
   for (uint32_t attempt = 0; attempt < tries; ++attempt) {
     if (SlotHoldsCycle(ReadCount(other, acquired), cycle, ring_)) return true;
-    if (StopRequested()) return false;
+    if (GiveUpWaiting(other, acquired)) return false;
     WaitForSegment(1);
   }
   return SlotHoldsCycle(ReadCount(other, acquired), cycle, ring_);
@@ -357,6 +364,17 @@ AnalysisBatch AnalysisThread::RunBatch() {
   return batch;
 }
 
+AnalysisBatch AnalysisThread::DrainAtStop() {
+  draining_ = true;
+  // The acquisition hands a cycle to one slot after another: until it has ended, a cycle may
+  // have reached some slots and not yet others.
+  const uint32_t timeout = daq_->wait_timeout.load();
+  for (uint32_t waited = 0; waited < timeout && daq_->daq_status.load() == DAQ_FINISHING && !TestDestroy();
+       waited += kSettleStepMs)
+    WaitForSegment(kSettleStepMs);
+  return RunBatch();
+}
+
 AnalysisBatch AnalysisThread::RunTimeBatch() {
   AnalysisBatch batch;
   if (ring_ == 0 || channel_ >= daq_->slot_count) return batch;
@@ -476,6 +494,8 @@ int32_t AnalysisThread::Entry() {
     const uint32_t epoch = daq_->recording_epoch.load();
     const uint32_t status = daq_->daq_status.load();
     if (status == DAQ_RUNNING) RunBatch();
+    // The cycles handed over before the stop are analysed on every slot, none on some only.
+    if (RunStopped(status)) DrainAtStop();
     if (daq_->record_acks != nullptr && channel_ < daq_->slot_count) daq_->record_acks[channel_].store(epoch);
     if (RunStopped(status)) break;
     if (TestDestroy()) break;

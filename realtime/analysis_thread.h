@@ -136,6 +136,11 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
 
   // One batch of the running loop, as Entry runs it (tests call it directly after Setup).
   AnalysisBatch RunBatch();
+  // The last batch, once the run stops: every cycle acquired for the slot, once the
+  // acquisition has ended (up to `wait_timeout`), so that every slot ends on the same cycle.
+  // No other slot's data is waited for; another slot's result only while that slot's thread
+  // still runs (it drains too).
+  AnalysisBatch DrainAtStop();
   // The set-up of Entry before its loop: false when the thread has nothing to work on.
   bool Setup();
   // The clean-up of Entry after its loop.
@@ -176,6 +181,10 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   int WaitStep(uint32_t milliseconds, bool for_work);
   bool NewCyclesPublished() const;
   bool StopRequested() const;
+  // A wait on `other` is pointless: the thread is asked to end, or the run has stopped and
+  // `other` will provide nothing more (no data is acquired after the stop; a slot no longer
+  // running analyses nothing more).
+  bool GiveUpWaiting(uint32_t other, bool acquired) const;
   std::mutex* SlotMutex(uint32_t slot) const;
 
   DAQStructure* daq_;
@@ -197,6 +206,7 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   kordal::acquisition::RingReadClaims window_claims_;  // the batch statistics' window
   kordal::acquisition::RingReadClaims other_claims_;   // another channel's cycles (HoldOtherCycles)
   bool claim_held_ = false;                            // the cycle's write claim is held: the waits only look
+  bool draining_ = false;                              // the run has stopped: the last batch runs
   std::atomic<uint64_t> waited_ms_{0};
 };
 

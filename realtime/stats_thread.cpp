@@ -82,6 +82,24 @@ uint64_t StatsThread::AnalysedByEverySlot() const {
 
 uint32_t StatsThread::RunPass() { return RunCycles(AnalysedByEverySlot()); }
 
+bool StatsThread::AnySlotAnalysing() const {
+  if (daq_->slot_states == nullptr) return false;
+  for (uint32_t slot = 0; slot < counts_.size() && slot < daq_->slot_count; ++slot)
+    if (daq_->slot_states[slot].load() == THREAD_RUNNING) return true;
+  return false;
+}
+
+uint32_t StatsThread::FinalPass() {
+  // The analysis threads analyse what was acquired before the stop first, waiting for the
+  // acquisition's end up to a time-out and then for their batch.
+  const uint64_t timeout = 2 * uint64_t{daq_->wait_timeout.load()};
+  for (uint64_t waited = 0; waited < timeout && AnySlotAnalysing() && !TestDestroy(); waited += kFinalStepMs) {
+    std::unique_lock lock(*daq_->stats_mutex);
+    condition_->wait_for(lock, std::chrono::milliseconds(kFinalStepMs));
+  }
+  return RunPass();
+}
+
 uint32_t StatsThread::RunCycles(uint64_t target) {
   if (ring_ == 0 || counts_.empty() || target <= done_) return 0;
   const uint64_t started = static_cast<uint64_t>(get_microseconds64());
@@ -135,6 +153,7 @@ int32_t StatsThread::Entry() {
     if (status == DAQ_RUNNING) {
       RunPass();
     } else if (status == DAQ_FINISHING || status == DAQ_ENDED || status == DAQ_OFFLINE) {
+      FinalPass();
       break;
     }
     if (TestDestroy()) break;

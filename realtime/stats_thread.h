@@ -64,6 +64,9 @@ class StatsThread : public WorkerThread {
   // One pass of the running loop: statistics of every cycle now analysed by all slots
   // (RunCycles up to AnalysedByEverySlot); answers the number of cycles processed.
   uint32_t RunPass();
+  // The pass at the end of the run: once no analysis slot is running (up to twice
+  // `wait_timeout`), the statistics of the cycles they analysed before ending.
+  uint32_t FinalPass();
   // The cycles of the run that every DAQ slot has analysed (0 before Setup).
   uint64_t AnalysedByEverySlot() const;
   // The group statistics of the cycles from the last one done up to `target` (a total of
@@ -72,6 +75,9 @@ class StatsThread : public WorkerThread {
   uint32_t RunCycles(uint64_t target);
 
  private:
+  static constexpr uint32_t kFinalStepMs = 5;  // how often the final pass looks at the slots' threads
+  // Whether an analysis thread of a DAQ slot is still running.
+  bool AnySlotAnalysing() const;
   // The slot's analysed total (`analysed_cycles`), read under its mutex; 0 without one.
   uint64_t ReadTotal(uint32_t slot) const;
   // Whether every member's ring still holds the window from cycle `start`: none has written a
@@ -86,12 +92,12 @@ class StatsThread : public WorkerThread {
   AnalysisCollection* collection_ = nullptr;
   std::condition_variable* condition_;
   uint32_t ring_ = 0;
-  uint64_t done_ = 0;                    // cycles of the run whose group statistics are done
-  std::vector<uint32_t> counts_;         // one per DAQ slot, all of which the statistics follow
-  std::vector<uint32_t> members_;        // the slots of every group member, once each
+  uint64_t done_ = 0;              // cycles of the run whose group statistics are done
+  std::vector<uint32_t> counts_;   // one per DAQ slot, all of which the statistics follow
+  std::vector<uint32_t> members_;  // the slots of every group member, once each
   kordal::acquisition::RingReadClaims claims_;
   std::vector<std::unique_lock<std::mutex>> statistics_locks_;  // the members', in slot order
-  GroupStatisticsState windows_;  // carried from cycle to cycle within the run
+  GroupStatisticsState windows_;                                // carried from cycle to cycle within the run
 };
 
 }  // namespace kordal::realtime

@@ -326,9 +326,14 @@ TEST_F(DAQThreadTest, StopDuringASlowSegmentIsSeenAfterIt) {
   thread.Wait();
   kordal::acquisition::SetSleepHook(&VirtualClock::Sleep);
   stopping = nullptr;
-  // Both steps of the segment's wait were made, and that segment was read and counted.
-  EXPECT_EQ(steps_after_stop.load(), 2);
-  EXPECT_EQ(daq().segment_count.load(), segments_at_stop.load() + 1);
+  // Both steps of each segment's wait were made, and that segment was read and counted; the
+  // run went on, within a cycle, until every channel had handed over the same cycles.
+  const uint32_t after_stop = daq().segment_count.load() - segments_at_stop.load();
+  EXPECT_GE(after_stop, 1u);
+  EXPECT_LE(after_stop, 1u + 4u);
+  EXPECT_EQ(steps_after_stop.load(), static_cast<int>(2 * after_stop));
+  for (uint32_t slot = 1; slot < daq().slot_count; ++slot)
+    EXPECT_EQ(daq().acquired_counts[slot].load(), daq().acquired_counts[0].load()) << "slot " << slot;
   EXPECT_EQ(sink_.events(), std::vector<RunEvent>{RunEvent::kFinishedThenClose});
 }
 

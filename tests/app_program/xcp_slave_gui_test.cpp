@@ -82,10 +82,15 @@ TEST_F(XCPSlaveProgramTest, AMasterOnUDPConnectsAfterTheTransportWasChanged) {
 // What a measurement tool does (tests/support/xcp_scapy_master.py's "measure"): it loads the A2L
 // the program exports (Acquisition > Export Database, ASAP2), puts CYCTIME, SPEED and PMAX1 into
 // one DAQ list on every event of the simulated sixteen-cylinder engine, and only listens while
-// the engine runs. After the run each event's values are compared with the acquisition's
-// export (its MATLAB file as scipy reads it), cycle by cycle by the cumulative cycle time: every
-// value a cycle of the export window carried is that cycle's, each event's cycles come in
-// order, none twice, and a cylinder event and the crank-angle event miss none of them.
+// the engine runs and while the run is stopped. After the run each event's values are compared
+// with the acquisition's export (its MATLAB file as scipy reads it), cycle by cycle by the
+// cumulative cycle time: every value a cycle of the export window carried is that cycle's, each
+// event's cycles come in order, none twice, and a cylinder event and the crank-angle event miss
+// none of them. The run keeps every cycle any event reported: a packet outside the export is of
+// a cycle before its window, never after its last. The export may end on cycles no event sent
+// (the slave pauses during the stop). A packet that carries no cycle (all zeros: before the
+// first cycle, and on the timed events once the run is offline, as the session and its lists go
+// on) is none of them.
 class XCPMeasurementProgramTest : public XCPSlaveProgramTest, public ::testing::WithParamInterface<uint8_t> {
  protected:
   using Cycle = std::vector<std::string>;  // CYCTIME, SPEED, PMAX1 as nine-digit texts
@@ -184,6 +189,11 @@ std::vector<std::vector<std::string>> CarriedCycles(const std::string& groups) {
   return cycles;
 }
 
+// A packet of a list that no cycle filled: every value 0.
+bool NoCycle(const std::vector<std::string>& cycle) {
+  return std::all_of(cycle.begin(), cycle.end(), [](const std::string& value) { return value == "0"; });
+}
+
 TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEvent) {
   ASSERT_TRUE(kordal::test::ScapyInstalled()) << "python3-scapy is not installed: scripts/setup installs it";
   const uint8_t transport = GetParam();
@@ -195,19 +205,24 @@ TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEve
   kordal::test::ScapyMaster master({"measure", std::to_string(port), transport == XCP_TRANSPORT_UDP ? "udp" : "tcp",
                                     a2l, "CYCTIME", "SPEED", "PMAX1"});
   ASSERT_EQ(MasterLine(master), "listening");
-  // More cycles than the export holds pass while the master only listens.
+  // More cycles than the export holds pass while the master only listens; the run is stopped
+  // while it goes on listening, and the master ends only once the program is offline.
   const uint32_t first = daq_->run_cycle_count.load();
   ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->run_cycle_count.load() >= first + daq_->cycles + 5; }, 60000));
+  frame_->Runs().ToggleOnline();
+  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000));
+  ASSERT_TRUE(WaitForState(kordal::comms::kXCPStateRunning));
+  EXPECT_EQ(daq_->xcp.connected.load(), 1u) << "the session outlasts the run";
+  EXPECT_EQ(daq_->xcp.daqRunning.load(), 1u) << "and so do its lists";
   master.CloseInput();
   int status = -1;
   const std::string output = MasterRest(master, &status);
-  frame_->Runs().ToggleOnline();
-  ASSERT_TRUE(RunEventLoopUntil([&] { return daq_->daq_status.load() == DAQ_OFFLINE; }, 30000));
   ASSERT_EQ(status, 0) << output;
   const std::vector<Cycle> exported = ExportedCycles();
   ASSERT_EQ(exported.size(), daq_->cycles);
   std::map<std::string, size_t> position;  // by cumulative cycle time
   for (size_t c = 0; c < exported.size(); ++c) position[exported[c][0]] = c;
+  const double window_start = std::stod(exported.front()[0]);
 
   const uint32_t cylinders = daq_->engine.number_of_cylinders, crank_angle = cylinders + 1;
   std::istringstream lines(output);
@@ -220,8 +235,12 @@ TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEve
     EXPECT_GT(packets, 0u);
     std::vector<size_t> seen;  // positions in the export of the cycles the event carried
     for (const Cycle& cycle : CarriedCycles(line.substr(line.find(':') + 1))) {
-      const auto found = position.find(cycle.empty() ? "" : cycle[0]);
-      if (found == position.end()) continue;  // a cycle before the export's window
+      if (NoCycle(cycle)) continue;
+      const auto found = position.find(cycle[0]);
+      if (found == position.end()) {
+        EXPECT_LT(std::stod(cycle[0]), window_start) << "a cycle the master got that the run did not keep";
+        continue;
+      }
       EXPECT_EQ(cycle, exported[found->second]) << "the values of cycle " << found->second << " of the export";
       seen.push_back(found->second);
     }

@@ -317,6 +317,32 @@ TEST_F(AnalysisThreadTest, TheThreadEndsWhenTheRunFinishes) {
   EXPECT_EQ(Corrections(1), (std::vector<int>{1, 1, 1, 1, 0, 0, 0, 0, 0, 0}));
 }
 
+// Cycles handed over as the run stops are analysed before the threads end, every one each
+// slot was given: the end of the run keeps only the cycles every slot has analysed.
+TEST_F(AnalysisThreadTest, AtTheStopEverySlotAnalysesWhatWasAcquired) {
+  daq_->wait_timeout = 20;
+  std::vector<std::unique_ptr<AnalysisThread>> threads;
+  for (uint32_t n = 0; n < 2; ++n) {
+    threads.push_back(std::make_unique<AnalysisThread>(nullptr, daq_.get(), n, daq_->slot_conditions[n]));
+    ASSERT_TRUE(threads.back()->Run(daq_->priority_analysis));
+  }
+  for (uint32_t n = 0; n < 2; ++n) SetChannelSegment(daq_.get(), n, 4, true);
+  for (int i = 0; i < 5000 && (daq_->analysed_counts[0].load() != 4 || daq_->analysed_counts[1].load() != 4); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(daq_->analysed_counts[1].load(), 4u);
+  // The last segments arrive once the stop is asked for, slot 0 one cycle ahead.
+  daq_->daq_status = DAQ_FINISHING;
+  for (uint32_t n = 0; n < 2; ++n)
+    for (uint32_t position = 5; position <= (n == 0 ? 7u : 6u); ++position)
+      SetChannelSegment(daq_.get(), n, position, true);
+  for (const auto& thread : threads) EXPECT_EQ(thread->Wait(), 0);
+  EXPECT_EQ(daq_->analysed_counts[0].load(), 7u);
+  EXPECT_EQ(daq_->analysed_counts[1].load(), 6u);
+  EXPECT_EQ(Corrections(0), (std::vector<int>{1, 1, 1, 1, 1, 1, 1, 0, 0, 0}));
+  EXPECT_EQ(Corrections(1), (std::vector<int>{1, 1, 1, 1, 1, 1, 0, 0, 0, 0}));
+  for (uint32_t n = 0; n < 2; ++n) EXPECT_EQ(daq_->slot_states[n].load(), static_cast<uint32_t>(THREAD_DONE));
+}
+
 // A slot whose source never delivers times out at every wait and says so once; one that
 // stalls after cycles came says so once more.
 TEST_F(AnalysisThreadTest, ASilentSlotLogsItsSilenceOnce) {

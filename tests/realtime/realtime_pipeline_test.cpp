@@ -272,6 +272,8 @@ TEST_F(RealtimePipelineTest, AWindowOffsetReadsItsReferenceOnlyOnceTheReferenceI
     for (uint32_t cycle = 0; cycle < ring; ++cycle) {
       if (analysed != daq().acquired_counts[n].load() && cycle == analysed % ring) continue;
       if ((config.cycle_classification[cycle] & kordal::realtime::kClassificationMissingValue) != 0) {
+        // The last cycle, analysed at the stop, may read a reference cycle that never came.
+        if (n != 0 && cycle == (analysed + ring - 1) % ring) continue;
         ++missing;
         continue;
       }

@@ -333,6 +333,26 @@ TEST_F(StatsThreadTest, KeepsWaitingWhileStartingAndEndsWhenOffline) {
   EXPECT_EQ(daq_->state_stats.load(), static_cast<uint32_t>(THREAD_DONE));
 }
 
+// The cycles the analysis threads analyse once the run is stopping get their statistics too:
+// the thread's last pass waits for the slots' threads to end.
+TEST_F(StatsThreadTest, TheLastPassFollowsTheSlotsToTheirEnd) {
+  daq_->wait_timeout = 1000;
+  for (uint32_t slot = 0; slot < 2; ++slot) daq_->slot_states[slot] = THREAD_RUNNING;
+  StatsThread thread(nullptr, daq_.get(), daq_->stats_condition);
+  ASSERT_TRUE(thread.Run(daq_->priority_stats));
+  Totals(5, 5);
+  daq_->stats_condition->notify_all();
+  for (int i = 0; i < 5000 && daq_->stats_done_cycles.load() != 5; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(daq_->stats_done_cycles.load(), 5u);
+  daq_->daq_status = DAQ_FINISHING;
+  Totals(7, 6);  // the slots' last batches
+  daq_->stats_condition->notify_all();
+  for (uint32_t slot = 0; slot < 2; ++slot) daq_->slot_states[slot] = THREAD_DONE;
+  EXPECT_EQ(thread.Wait(), 0);
+  EXPECT_EQ(daq_->stats_done_cycles.load(), 6u);
+}
+
 TEST(StatsThreadSetupTest, NothingWithoutItsWaitObjects) {
   auto daq = std::make_unique<DAQStructure>();
   StatsThread thread(nullptr, daq.get(), nullptr);

@@ -20,9 +20,9 @@ UDP port and the address of one 4-byte value (hex), printing one line per step:
 of them on every event the slave has (FREE_DAQ, ALLOC_DAQ, ALLOC_ODT, ALLOC_ODT_ENTRY,
 SET_DAQ_PTR, WRITE_DAQ, SET_DAQ_LIST_MODE, START_STOP_DAQ_LIST to select, START_STOP_SYNCH),
 prints "listening" and then only listens, sending nothing, until its standard input ends; it
-then prints for each event "event <e> <packets>:" and the values each packet carried (4-byte
-floats, nine digits, comma-separated), one group a packet, a packet that repeats the one before
-left out, and disconnects.
+reads what has arrived by then, prints for each event "event <e> <packets>:" and the values each
+packet carried (4-byte floats, nine digits, comma-separated), one group a packet, a packet that
+repeats the one before left out, and disconnects.
 Exit status 77 when scapy is missing, 1 on an unexpected refusal or a silent slave.
 """
 import re
@@ -155,6 +155,16 @@ def measure(port, transport, a2l, names):
         if not values[event] or values[event][-1] != carried:
             values[event].append(carried)
 
+    def read_arrived():
+        """Every packet the socket holds, none waited for."""
+        try:
+            while True:
+                for packet in link.packets():
+                    if packet[0] < 0xFC:
+                        on_dto(packet)
+        except BlockingIOError:
+            pass
+
     pids = start_lists(link, addresses, names, events)
     print("listening", flush=True)
     link.sock.setblocking(False)
@@ -163,15 +173,11 @@ def measure(port, transport, a2l, names):
         if not ready:
             print("the slave fell silent")
             sys.exit(1)
-        if sys.stdin in ready and not sys.stdin.buffer.read1(4096):
-            break
         if link.sock in ready:
-            try:
-                for packet in link.packets():
-                    if packet[0] < 0xFC:
-                        on_dto(packet)
-            except BlockingIOError:
-                pass
+            read_arrived()
+        if sys.stdin in ready and not sys.stdin.buffer.read1(4096):
+            read_arrived()
+            break
     link.sock.settimeout(20)
     for event in range(events):
         groups = " ".join(",".join("%.9g" % v for v in carried) for carried in values[event])
