@@ -80,8 +80,7 @@ def change_cycle_buffer(desktop, cycles):
             if box not in others:
                 steps.ready(desktop, box)
                 desktop.shot("clear-question")
-                desktop.key("y")
-                desktop.wait_gone(box)
+                steps.answer_yes(desktop, box)
         return dialog not in desktop.windows(".")
     until("Configure Real-Time Analysis to close", answered)
 
