@@ -109,7 +109,8 @@ def walk(desktop, executable, decimal_comma):
     csv_import_steps.write_csv(path, decimal_comma)
     csv_import_steps.walk_wizard(desktop, path, decimal_comma)
     steps.wait_written(os.path.splitext(path)[0] + ".dat", "the I-File beside the CSV")
-    readings = [steps.shown_cycle(desktop) for _ in range(3)]
+    # Three readings a moment apart: the field must hold the cycle, not pass through it.
+    readings = [steps.shown_cycle(desktop), steps.shown_cycle(desktop), steps.shown_cycle(desktop)]
     desktop.shot("after-the-import")
     print(f"after the import of the CSV's {len(csv_import_steps.PEAKS)} cycles the field reads {readings}", flush=True)
     if any(reading != acquired for reading in readings):
