@@ -186,9 +186,9 @@ wxSizer* CSVImport::CreateOptionsRow() {
   decimalChoice_->SetSelection(model_->decimal_comma() ? 1 : 0);
   fixedCheck_ = new wxCheckBox(this, kFixedCheckId, _("Fixed Resolution of"));
   fixedCheck_->SetValue(model_->fixed_resolution());
+  // Every key reaches the field: Next reads what was typed and refuses what is no resolution.
   resolutionText_ = new wxTextCtrl(this, kResolutionId, wxString::Format("%u", model_->resolution()), wxDefaultPosition,
-                                   wxSize(50, -1), 0, NumericValidator());
-  resolutionText_->SetMaxLength(5);
+                                   wxSize(50, -1));
   pprLabel_ = new wxStaticText(this, kPprLabelId, _("PPR"));
   loadAfterCheck_ = new wxCheckBox(this, kLoadAfterId, _("Load after import"));
   loadAfterCheck_->SetValue(model_->load_after());
@@ -342,6 +342,10 @@ void CSVImport::OnNext(wxCommandEvent&) {
   if (result.hint) ShowHint();
   if (!result.message.empty())
     Report(result.message, step == 1 && !model_->Files().empty() ? wxICON_ERROR : wxICON_INFORMATION);
+  if (result.resolution_refused) {
+    resolutionText_->SetFocus();
+    resolutionText_->SelectAll();
+  }
   if (result.outcome == CsvNext::kFinished) {
     StoreSettings();
     EndModal(wxID_OK);

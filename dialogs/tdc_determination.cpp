@@ -1,7 +1,6 @@
 #include "dialogs/tdc_determination.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -177,20 +176,7 @@ float CorrectedTriggerOffset(float trigger_offset, float error) {
   return WrapDegrees(corrected);
 }
 
-bool ReadEntryNumber(const std::string& text, double* value) {
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(begin, &end);
-  if (end == begin || errno == ERANGE || !std::isfinite(v)) return false;
-  while (*end == ' ' || *end == '\t') ++end;
-  if (*end != '\0') return false;
-  *value = v;
-  return true;
-}
-
 namespace {
-
 
 AnalysisConfig* LiveConfig(DAQStructure* daq, uint32_t channel) {
   DataSource* source = daq ? daq->daq_source : nullptr;

@@ -132,9 +132,6 @@ float WrapDegrees(double degrees);
 // one that is not finite) leaves the offset.
 float CorrectedTriggerOffset(float trigger_offset, float error);
 
-// Reads an entry's text as a finite number; false for anything else (empty text included).
-bool ReadEntryNumber(const std::string& text, double* value);
-
 // The results view of live channel `channel` when a pass may run: acquisition running, the
 // live source with its analysis, the channel's configuration with its per-type cycle
 // statistics and the peak-angle, moving-average and loss-angle analyses on, every record a

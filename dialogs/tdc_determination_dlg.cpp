@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <optional>
 #include <string>
 
 #include "daq/daq_structure.h"
@@ -17,6 +18,7 @@
 #include "util/gui/enum_choice.h"
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
+#include "util/gui/typed_numbers.h"
 #include "util/gui/window_helpers.h"
 #include "util/utilities.h"
 
@@ -25,6 +27,9 @@ using namespace kordal::dialogs;
 
 namespace {
 
+const char kLossAngleLabel[] = wxTRANSLATE("TLA");
+const char kErrorLabel[] = wxTRANSLATE("TDC Error");
+
 // "%0.3f" without its trailing zeros ("0.700" -> "0.7").
 wxString ShortNumber(const char* format, double value) {
   std::string text = wxString::Format(format, value).utf8_string();
@@ -32,8 +37,11 @@ wxString ShortNumber(const char* format, double value) {
   return wxString::FromUTF8(text);
 }
 
-bool EntryNumber(const wxTextCtrl* entry, double* value) {
-  return ReadEntryNumber(entry->GetValue().utf8_string(), value);
+// An angle typed into one of the dialog's entries, or none after the box that refuses it.
+std::optional<double> EntryAngle(wxTextCtrl* entry, const char* label, wxWindow* dialog) {
+  kordal::util::NumberField field;
+  field.label = wxGetTranslation(label).utf8_string();
+  return kordal::gui::ReadTextField(entry, field, dialog);
 }
 
 }  // namespace
@@ -113,12 +121,12 @@ void TDCDeterminationDlg::CreateControls() {
 
 wxSizer* TDCDeterminationDlg::CreateEntryGrid() {
   channelOffset_ = new wxTextCtrl(this, kTDCChannelOffsetId, "0", wxDefaultPosition, wxSize(75, -1), wxTE_READONLY);
-  lossAngle_ = new wxTextCtrl(this, kTDCLossAngleId, "0.7", wxDefaultPosition, wxSize(75, -1));
+  lossAngle_ = new wxTextCtrl(this, kTDCLossAngleId, ShortNumber("%f", 0.7), wxDefaultPosition, wxSize(75, -1));
   auto* grid = new wxFlexGridSizer(2, 5, 5, 10);
   grid->Add(new wxStaticText(this, 1013, _("Channel")));
   grid->Add(new wxStaticText(this, 1012, _("Offset")));
   grid->AddSpacer(0);
-  grid->Add(new wxStaticText(this, 1010, _("TLA")));
+  grid->Add(new wxStaticText(this, 1010, wxGetTranslation(kLossAngleLabel)));
   grid->AddSpacer(0);
   grid->Add(channelChoice_, 1, wxEXPAND);
   grid->Add(channelOffset_, 0, wxEXPAND);
@@ -136,11 +144,11 @@ wxSizer* TDCDeterminationDlg::CreateTriggerBox() {
   wxStaticBox* parent = box->GetStaticBox();
   triggerOffset_ =
       new wxTextCtrl(parent, kTDCTriggerOffsetId, wxEmptyString, wxDefaultPosition, wxSize(75, -1), wxTE_READONLY);
-  error_ = new wxTextCtrl(parent, kTDCErrorId, "0.0", wxDefaultPosition, wxSize(75, -1));
+  error_ = new wxTextCtrl(parent, kTDCErrorId, ShortNumber("%0.1f", 0.0), wxDefaultPosition, wxSize(75, -1));
   auto* grid = new wxFlexGridSizer(2, 4, 5, 10);
   grid->Add(new wxStaticText(parent, 1008, _("TDC Offset")));
   grid->AddSpacer(0);
-  grid->Add(new wxStaticText(parent, 1006, _("TDC Error")));
+  grid->Add(new wxStaticText(parent, 1006, wxGetTranslation(kErrorLabel)));
   grid->AddSpacer(0);
   grid->Add(triggerOffset_);
   grid->Add(new wxStaticText(parent, 1011, _("deg BTDC")), 0, wxALIGN_CENTER_VERTICAL);
@@ -192,11 +200,13 @@ void TDCDeterminationDlg::ShowPlot() {
 void TDCDeterminationDlg::UpdateChannel() {
   ShowPlot();
   if (!daq_) {
-    for (wxTextCtrl* entry : {channelOffset_, triggerOffset_, lossAngle_}) entry->ChangeValue("0.0");
+    for (wxTextCtrl* entry : {channelOffset_, triggerOffset_, lossAngle_})
+      entry->ChangeValue(ShortNumber("%0.1f", 0.0));
   } else {
     const FileData* file = daq_->daq_source ? daq_->daq_source->file : nullptr;
     const bool has_channel = file && file->channels && channel_ < file->number_of_channels;
-    channelOffset_->ChangeValue(has_channel ? ShortNumber("%0.3f", file->channels[channel_].tdc_offset) : "0.0");
+    channelOffset_->ChangeValue(has_channel ? ShortNumber("%0.3f", file->channels[channel_].tdc_offset)
+                                            : ShortNumber("%0.1f", 0.0));
     triggerOffset_->ChangeValue(ShortNumber("%0.3f", daq_->trigger_tdc_offset));
     lossAngle_->ChangeValue(ShortNumber("%0.3f", daq_->tdc_loss_angle));
   }
@@ -250,9 +260,10 @@ void TDCDeterminationDlg::OnStart(wxCommandEvent&) {
     Message(kTDCAnalysesOffMessage);
     return;
   }
+  const std::optional<double> entered = EntryAngle(lossAngle_, kLossAngleLabel, this);
+  if (!entered) return;
   SetMeasuring(true);
-  double entered = 0.0;
-  if (EntryNumber(lossAngle_, &entered)) expectedTLA_ = WrapDegrees(entered);
+  expectedTLA_ = WrapDegrees(*entered);
   lossAngle_->ChangeValue(ShortNumber("%f", expectedTLA_));
   error_->ChangeValue(wxEmptyString);
 }
@@ -263,13 +274,20 @@ void TDCDeterminationDlg::OnStop(wxCommandEvent&) {
 }
 
 void TDCDeterminationDlg::OnApply(wxCommandEvent&) {
-  double value = 0.0;
-  if (daq_ && EntryNumber(lossAngle_, &value)) {
-    expectedTLA_ = WrapDegrees(value);
+  // Both entries are read before either is stored: a refusal keeps the dialog open on its
+  // entry with nothing changed. An empty error (a measurement started, none shown) corrects
+  // nothing.
+  const std::optional<double> loss_angle = EntryAngle(lossAngle_, kLossAngleLabel, this);
+  if (!loss_angle) return;
+  std::optional<double> error = 0.0;
+  if (!error_->GetValue().Strip(wxString::both).empty()) error = EntryAngle(error_, kErrorLabel, this);
+  if (!error) return;
+  if (daq_) {
+    expectedTLA_ = WrapDegrees(*loss_angle);
     daq_->tdc_loss_angle = static_cast<float>(expectedTLA_);
   }
-  if (daq_ && EntryNumber(error_, &value) && value != 0.0) {
-    daq_->trigger_tdc_offset = CorrectedTriggerOffset(daq_->trigger_tdc_offset, static_cast<float>(value));
+  if (daq_ && *error != 0.0) {
+    daq_->trigger_tdc_offset = CorrectedTriggerOffset(daq_->trigger_tdc_offset, static_cast<float>(*error));
     Message(kTDCOffsetAppliedMessage);
   }
   EndModal(wxID_OK);

@@ -17,6 +17,7 @@
 #include "analysis/utils.h"
 #include "project/data_file_loader.h"
 #include "util/log.h"
+#include "util/number_fields.h"
 #include "util/text_encoding.h"
 
 namespace kordal::project {
@@ -460,11 +461,9 @@ std::optional<std::string> PreviewFileOf(const std::string& entry) {
 
 uint32_t CsvResolution(uint32_t value) { return value == 0 ? kDefaultResolution : value; }
 
-uint32_t CsvResolutionFromText(const std::string& text) {
-  uint32_t value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return kDefaultResolution;
-  return CsvResolution(value);
+kordal::util::NumberReading ReadFixedResolution(const std::string& text) {
+  const kordal::util::NumberField field{"Fixed Resolution", kordal::util::NumberForm::kWhole, 1, kMaxFixedResolution};
+  return kordal::util::ReadNumberField(field, text, nullptr);
 }
 
 CsvImportModel::CsvImportModel(int32_t layout, const CsvImportStored& stored, char locale_decimal)
@@ -575,11 +574,14 @@ CsvNextResult CsvImportModel::NextFromAbscissa(const CsvStepInput& input) {
   delimiter_type_ = input.delimiter_choice;
   if (delimiter_type_ == kCsvOther) other_delimiter_ = input.other_text.substr(0, input.other_text.empty() ? 0 : 1);
   decimal_comma_ = input.decimal_comma && delimiter_type_ != kCsvComma;
-  fixed_resolution_ = input.fixed_ticked;
-  if (fixed_resolution_)
-    resolution_ = CsvResolutionFromText(input.resolution_text);
-  else
+  if (input.fixed_ticked) {
+    const kordal::util::NumberReading reading = ReadFixedResolution(input.resolution_text);
+    if (!reading.value) return {CsvNext::kStay, reading.refusal, false, true};
+    resolution_ = static_cast<uint32_t>(*reading.value);
+  } else {
     abscissa_column_ = selected.front();
+  }
+  fixed_resolution_ = input.fixed_ticked;
   step_ = layout_ == kCsvCyclePerColumn ? 5 : 3;
   return {CsvNext::kMoved, {}, false};
 }

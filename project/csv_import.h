@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "formats/csv_reader.h"
+#include "util/number_fields.h"
 
 struct Abscissa;
 
@@ -162,6 +163,7 @@ struct CsvNextResult {
   CsvNext outcome = CsvNext::kStay;
   std::string message;  // a box to show, when the step stays
   bool hint = false;    // the fixed-resolution hint instead of a box
+  bool resolution_refused = false;  // the box refuses the typed resolution: the step stays on it
 };
 
 class CsvImportModel {
@@ -249,9 +251,12 @@ class CsvImportModel {
   CsvPreview preview_;
 };
 
-// The resolution a box or a stored value gives: 0 (whose multiple search never ends) and a
-// text that is not an unsigned decimal number count as 360.
+// The resolution a stored value gives: 0 (whose multiple search never ends) counts as 360.
 uint32_t CsvResolution(uint32_t value);
-uint32_t CsvResolutionFromText(const std::string& text);
+
+// The "Fixed Resolution of [n] PPR" field read as typed: a whole number of 1 to 99999 (the five
+// digits the field always took), or its refusal naming the field and the text.
+inline constexpr uint32_t kMaxFixedResolution = 99999;
+kordal::util::NumberReading ReadFixedResolution(const std::string& text);
 
 }  // namespace kordal::project

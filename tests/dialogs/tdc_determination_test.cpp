@@ -313,10 +313,6 @@ TEST(TDCCorrection, ErrorsAndAnglesWrapIntoOneTurn) {
   for (const Case& c : {Case{-10, 350}, Case{725, 5}, Case{360, 360}, Case{720, 360}, Case{-360, 0}, Case{0, 0},
                         Case{36000005.0, 5}})
     EXPECT_FLOAT_EQ(WrapDegrees(c.in), c.out) << c.in;
-  double v = 0;
-  EXPECT_TRUE(ReadEntryNumber("1.400", &v));
-  EXPECT_DOUBLE_EQ(v, 1.4);
-  for (const char* text : {"", "abc", "1.4x", "inf", "nan", "1e999"}) EXPECT_FALSE(ReadEntryNumber(text, &v)) << text;
 }
 
 // The view over a live set-up: a simulated one-cylinder engine with the three analyses on.

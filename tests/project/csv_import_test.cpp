@@ -320,9 +320,9 @@ TEST_F(CsvImportTest, AbscissaStepTakesTheOptions) {
     int32_t column;
   };
   const Case cases[] = {
-      {{{}, kCsvTab, "", true, "", false}, kCsvTab, ",", true, 360, -1},
-      {{{}, kCsvOther, "", true, "0", false}, kCsvOther, "", true, 360, -1},
-      {{{}, kCsvOther, "|", true, "12a", false}, kCsvOther, "|", true, 360, -1},
+      {{{}, kCsvTab, "", true, " 720 ", false}, kCsvTab, ",", true, 720, -1},
+      {{{}, kCsvOther, "", true, "99999", false}, kCsvOther, "", true, 99999, -1},
+      {{{}, kCsvOther, "|", true, "1", false}, kCsvOther, "|", true, 1, -1},
       {{{}, kCsvComma, "", true, "1024", false}, kCsvComma, ",", true, 1024, -1},
       {{{2}, kCsvSpace, "", false, "99", false}, kCsvSpace, ",", false, 360, 2},
   };
@@ -335,6 +335,29 @@ TEST_F(CsvImportTest, AbscissaStepTakesTheOptions) {
     EXPECT_EQ(model.fixed_resolution(), c.fixed);
     EXPECT_EQ(model.resolution(), c.resolution);
     EXPECT_EQ(model.abscissa_column(), c.column);
+  }
+}
+
+// A typed fixed resolution that is no whole number of 1 to 99999 keeps the wizard on the step
+// with a box naming the field and the text; nothing of the step is taken.
+TEST_F(CsvImportTest, AFixedResolutionThatDoesNotReadIsRefusedNamingIt) {
+  const std::string file = Write("a.csv", Lines(5, "1,2,3"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "Fixed Resolution: \"\" is not a number."},
+      {"abc", "Fixed Resolution: \"abc\" is not a number."},
+      {"12a", "Fixed Resolution: \"12a\" is not a number."},
+      {"0", "Fixed Resolution: \"0\" is not between 1 and 99999."},
+      {"100000", "Fixed Resolution: \"100000\" is not between 1 and 99999."},
+      {"1.5", "Fixed Resolution: \"1.5\" is not a whole number."},
+  };
+  for (const auto& [text, refusal] : cases) {
+    CsvImportModel model = Past1(kCsvCyclePerColumn, {file});
+    const CsvNextResult result = model.Next({{}, kCsvTab, "", true, text, false});
+    EXPECT_EQ(result.outcome, CsvNext::kStay) << text;
+    EXPECT_EQ(result.message, refusal) << text;
+    EXPECT_TRUE(result.resolution_refused) << text;
+    EXPECT_EQ(model.step(), 2) << text;
+    EXPECT_EQ(model.resolution(), 360u) << text;
   }
 }
 

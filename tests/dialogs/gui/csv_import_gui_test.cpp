@@ -195,13 +195,17 @@ TEST_F(CsvImportDialog, StepTwoHintAndFixedResolution) {
     tick.SetEventObject(fixed);
     dialog->ProcessWindowEvent(tick);
     EXPECT_TRUE(ppr->IsEnabled());
+    // A resolution that does not read keeps the step, on the field, with a box naming both.
     ppr->ChangeValue("");
     Press(*dialog, kNext);
+    EXPECT_EQ(dialog->model().step(), 2);
+    ppr->ChangeValue("720");
+    Press(*dialog, kNext);
     EXPECT_EQ(dialog->model().step(), 3);
-    EXPECT_EQ(dialog->model().resolution(), 360u);
+    EXPECT_EQ(dialog->model().resolution(), 720u);
     Press(*dialog, wxID_CANCEL);
   });
-  EXPECT_TRUE(boxes.texts().empty()) << "only the hint, no box";
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Fixed Resolution: \"\" is not a number."});
 }
 
 TEST_F(CsvImportDialog, AClickSelectsAWholeRowOrColumn) {

@@ -10,6 +10,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <clocale>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "analysis/analysis_type_ids.h"
 #include "daq/daq_structure.h"
 #include "plot/plot_window.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/live_structures.h"
 #include "tests/support/log_capture.h"
@@ -191,10 +193,75 @@ TEST_F(TDCDeterminationDialog, ATypedErrorAppliesWithItsMessageAndCancelChangesN
   EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_CANCEL); }), wxID_CANCEL);
   EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 7.5f);
   EXPECT_EQ(RunModal(dialog.get(), [&] { dialog->Close(); }), 0);
-  // A loss angle that is not a number is left alone by OK.
-  EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); }), wxID_OK);
   EXPECT_FLOAT_EQ(daq_->tdc_loss_angle, 350.0f);
-  EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 337.5f);
+}
+
+// OK and Start read the typed entries in the user's locale: what does not read is refused with
+// a box naming the entry and the text, the dialog stays open and nothing is stored; the texts
+// the dialog shows itself read back in either locale.
+TEST_F(TDCDeterminationDialog, TypedEntriesThatDoNotReadAreRefusedNamingThem) {
+  struct Case {
+    const char* locale;
+    const char* loss_angle;  // null: as the dialog shows it
+    const char* error;
+    const char* refusal;  // empty: taken
+  };
+  const Case cases[] = {
+      {"C", "abc", "30", "TLA: \"abc\" is not a number."},
+      {"C", "1,5", "30", "TLA: \"1,5\" is not a number here: write it as 1.5."},
+      {"C", "0.5", "x", "TDC Error: \"x\" is not a number."},
+      {"de_DE.UTF-8", "1.5", "2", "TLA: \"1.5\" is not a number here: write it as 1,5."},
+      {"de_DE.UTF-8", "0,5", "2.5", "TDC Error: \"2.5\" is not a number here: write it as 2,5."},
+      {"de_DE.UTF-8", nullptr, nullptr, ""},
+      {"de_DE.UTF-8", "1,5", "2,5", ""},
+      {"C", "1.5", "", ""},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.loss_angle ? c.loss_angle : "-") + " / " + (c.error ? c.error : "-") + " in " +
+                 c.locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    daq_->trigger_tdc_offset = 10.0f;
+    daq_->tdc_loss_angle = 0.7f;
+    messages_.clear();
+    auto dialog = Open();
+    if (c.loss_angle) dialog->LossAngleEntry()->ChangeValue(wxString::FromUTF8(c.loss_angle));
+    if (c.error) dialog->ErrorEntry()->ChangeValue(wxString::FromUTF8(c.error));
+    dialogs_test::MessageBoxAnswerer answers;
+    bool stayed_open = false;
+    const int result = RunModal(dialog.get(), [&] {
+      Press(*dialog, wxID_OK);
+      if (!dialog->IsModal()) return;
+      stayed_open = true;
+      dialog->EndModal(wxID_CANCEL);
+    });
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (*c.refusal == '\0') {
+      EXPECT_EQ(result, wxID_OK);
+      EXPECT_TRUE(answers.texts().empty());
+      const double tla = c.loss_angle ? (c.loss_angle[1] == ',' || c.loss_angle[1] == '.' ? 1.5 : 0.0) : 0.7;
+      EXPECT_NEAR(daq_->tdc_loss_angle, tla, 1e-6);
+      const float error = c.error && *c.error ? 2.5f : 0.0f;
+      EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 10.0f - error);
+    } else {
+      EXPECT_TRUE(stayed_open);
+      EXPECT_EQ(answers.texts(), std::vector<std::string>{c.refusal});
+      EXPECT_FLOAT_EQ(daq_->tdc_loss_angle, 0.7f);
+      EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 10.0f);
+      EXPECT_TRUE(messages_.empty());
+    }
+  }
+  // Start refuses a loss angle that does not read and does not start.
+  auto dialog = Open();
+  dialog->LossAngleEntry()->ChangeValue("abc");
+  dialogs_test::MessageBoxAnswerer answers;
+  RunModal(dialog.get(), [&] {
+    Press(*dialog, kTDCStartId);
+    dialog->EndModal(wxID_CANCEL);
+  });
+  EXPECT_EQ(answers.texts(), std::vector<std::string>{"TLA: \"abc\" is not a number."});
+  EXPECT_TRUE(dialog->LossAngleEntry()->IsEnabled());
+  EXPECT_EQ(Text(dialog->LossAngleEntry()), "abc");
 }
 
 // The diagram plots the channel's raw data over its crank angle, its axes fitted to it.
