@@ -13,12 +13,15 @@ import re
 import time
 
 import numpy
+import scipy.ndimage
 
 from journey import JourneyFailure, WAIT, bounding_box, coloured, crop, until
 
 MAIN = r"KordalRT [0-9]"
 # GTK's highlight of a chosen menu row.
 HIGHLIGHT = (53, 132, 228)
+# The smallest (width, height) a new diagram or data list window opens at.
+MIN_WINDOW = (120, 80)
 
 
 def main_window(desktop):
@@ -628,19 +631,34 @@ def text_clusters(picture, box, gap=14, threshold=110):
 
 
 def new_window_box(before, after, region):
-    """The box (x, y, w, h) of what changed between two screenshots in the region."""
+    """The box (x, y, w, h) of the window that appeared in the region between two screenshots,
+    or None: the box around every patch of change of at least a window's smallest size. A late
+    repaint of the workspace's embossed name changes only its letters' edges, each patch far
+    smaller than a window."""
     part_a = crop(before, region).astype(int)
     part_b = crop(after, region).astype(int)
-    ys, xs = numpy.nonzero(numpy.abs(part_a - part_b).max(axis=2) > 30)
-    if len(xs) == 0:
+    patches, _ = scipy.ndimage.label(numpy.abs(part_a - part_b).max(axis=2) > 30)
+    boxes = [(xs.start, ys.start, xs.stop, ys.stop) for ys, xs in scipy.ndimage.find_objects(patches)
+             if xs.stop - xs.start >= MIN_WINDOW[0] and ys.stop - ys.start >= MIN_WINDOW[1]]
+    if not boxes:
         return None
-    return (region[0] + xs.min(), region[1] + ys.min(), xs.max() - xs.min() + 1, ys.max() - ys.min() + 1)
+    x0, y0 = min(b[0] for b in boxes), min(b[1] for b in boxes)
+    x1, y1 = max(b[2] for b in boxes), max(b[3] for b in boxes)
+    return (region[0] + x0, region[1] + y0, x1 - x0, y1 - y0)
 
 
 def new_window(desktop, before):
-    """The box of the window that appeared in the diagram area since the screenshot `before`."""
-    return until("a new window in the diagram area", lambda: new_window_box(before, desktop.screen(),
-                                                                             mdi_region(desktop)))
+    """The box of the window that appeared in the diagram area since the screenshot `before`,
+    once two screenshots in a row show it the same (drawn whole)."""
+    region = mdi_region(desktop)
+    last = [None]
+
+    def drawn():
+        box = new_window_box(before, desktop.screen(), region)
+        steady = box is not None and box == last[0]
+        last[0] = box
+        return box if steady else None
+    return until("a new window in the diagram area", drawn)
 
 
 def data_list_value(desktop, frame, channel, picture=None):
