@@ -8,6 +8,7 @@
 
 #include "analysis/filedata.h"
 #include "formats/ifile_reader.h"
+#include "project/data_file_loader.h"
 #include "util/file_helpers.h"
 
 namespace kordal::project {
@@ -29,13 +30,11 @@ std::vector<std::string> FilesBelow(const std::string& folder) {
 
 // The header's line, or empty when the file is not a readable I-File.
 std::string SurveyLineOf(const std::string& path) {
-  FileData* file = Create_FileData();
-  if (file == nullptr) return {};
+  const OwnedFileData file(Create_FileData());
+  if (!file) return {};
   file->file_type = 1;
-  std::string line;
-  if (kordal::ifile::Load_IFile_Header(file, path.c_str(), kordal::ifile::kInputAll)) line = IFileSurveyLine(*file);
-  Release_FileData(file);
-  return line;
+  if (!kordal::ifile::Load_IFile_Header(file.get(), path.c_str(), kordal::ifile::kInputAll)) return {};
+  return IFileSurveyLine(*file);
 }
 
 bool AppendLine(const std::string& output_path, const std::string& line) {
