@@ -9,8 +9,10 @@ with the other decimal separator ("1,5" here, "1.5" under de_DE): every key reac
 shows it in the row. Then a spin field: Configure Real-Time Analysis (F8), its Cycle Buffer typed
 over by "abc", then by the other separator ("1,5", "1.5" under de_DE), OK each time: a box names
 the field and the text as typed, and after its OK the dialog is still open; Escape leaves it.
-Configure CANbus is not touched: its identifiers' hexadecimal digits are covered by the
-dialogs' GUI tests.
+Last a hexadecimal cell: Configure CANbus, its Configuration page, the AK's CAN ID (shown as
+0x7F0) typed over by "0x7G0", Return: a box names the row and the text; then "0x7E8", OK
+without Return: the dialog opened again shows 0x7E8. Every key of both shows in the cell as
+typed, letters and the x included.
 
 Run in the C locale here and under de_DE.UTF-8 on a bare X session (typed_numbers_de.py).
 """
@@ -30,6 +32,11 @@ GRID_TOP = 10        # the grid's border in the dialog
 VALUE_X = 0.64       # the value column, as a share of the dialog's width
 OK_BUTTON = (-144, -29)
 ERROR_BOX = "^Property Error$"
+CANBUS_ROWS = ACQUISITION_ROWS + ["Hardware Type", "-", "Force TDC Re-sync", "TDC Determination", "-",
+                                  "Configure CANbus"]
+CONFIGURATION_TAB = (205, 28)  # from the dialog's corner
+CAN_ID_CELL = (500, 151)
+CAN_ID_BOX = (435, 141, 180, 20)
 
 
 def open_advanced(desktop):
@@ -113,6 +120,66 @@ def spin_refused(desktop, refusals):
     desktop.wait_gone(dialog)
 
 
+def open_can_configuration(desktop):
+    before = set(desktop.windows("."))
+    steps.menu(desktop, "a", CANBUS_ROWS, "Configure CANbus")
+    found = until("Configure CANbus to open", lambda: [w for w in desktop.windows("^Configure CANbus") if w not in before])
+    steps.ready(desktop, found[0])
+    desktop.click(*steps.place(desktop, found[0], *CONFIGURATION_TAB))
+    return found[0]
+
+
+def hexadecimal(text):
+    """A hexadecimal text as read off the screen: the reader takes the digit 0 for the letter O."""
+    return re.sub(r"[|}\]\[)]+$", "", text.strip()).upper().replace("O", "0")
+
+
+def can_id_shown(desktop, dialog, wanted, what):
+    x, y = steps.place(desktop, dialog, *CAN_ID_BOX[:2])
+    read = []
+
+    def shows():
+        read[:] = [" ".join(desktop.text((x, y, *CAN_ID_BOX[2:])))]
+        return hexadecimal(read[0]) == hexadecimal(wanted)
+    try:
+        until(f"CAN ID to show {wanted!r} {what}", shows, 15)
+    except JourneyFailure:
+        raise JourneyFailure(f"CAN ID shows {read[0]!r} {what}, not {wanted!r}") from None
+    print(f"CAN ID shows {read[0]!r} {what}")
+
+
+def type_can_id(desktop, dialog, text):
+    cell_point = steps.place(desktop, dialog, *CAN_ID_CELL)
+    desktop.click(*cell_point)
+    desktop.click(*cell_point)
+    desktop.key("ctrl+a")
+    desktop.type(text)
+    can_id_shown(desktop, dialog, text, "as typed")
+
+
+def can_id_kept(desktop):
+    """The AK's CAN ID refuses a text that is not hexadecimal, naming the row, and keeps a
+    hexadecimal one typed with letter digits and OK clicked without Return."""
+    dialog = open_can_configuration(desktop)
+    can_id_shown(desktop, dialog, "0x7F0", "as the template sets it")
+    type_can_id(desktop, dialog, "0x7G0")
+    desktop.key("Return")
+    box, lines = steps.box_saying(desktop, "CAN ID", title=ERROR_BOX)
+    said = " ".join(lines)
+    desktop.shot("can-id-refused")
+    if "not a hexadecimal number" not in said:
+        raise JourneyFailure(f"the box that answered CAN ID '0x7G0' says {said!r}")
+    desktop.key("Return")
+    desktop.wait_gone(box)
+    type_can_id(desktop, dialog, "0x7E8")
+    steps.press(desktop, dialog, *OK_BUTTON, "OK with a CAN ID typed and no Return")
+    dialog = open_can_configuration(desktop)
+    can_id_shown(desktop, dialog, "0x7E8", "when Configure CANbus is opened again")
+    desktop.shot("can-id-reopened")
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+
+
 def walk(desktop, executable, refusals, valid, shown, spin_refusals):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
@@ -130,6 +197,7 @@ def walk(desktop, executable, refusals, valid, shown, spin_refusals):
     desktop.key("Escape")
     desktop.wait_gone(dialog)
     spin_refused(desktop, spin_refusals)
+    can_id_kept(desktop)
     desktop.close(steps.main_window(desktop))
     program.wait_ended(30)
 

@@ -2,7 +2,7 @@
 session: LANG=de_DE.UTF-8 (a decimal comma), no session bus. "abc" is refused, and so is "1.5", a
 decimal point where the locale writes a comma (every key reaches the cell, and the box shows it
 as "1,5"); "7,5" typed and OK without Return reopens as 7,5. F8's Cycle Buffer refuses "abc"
-and "1.5" the same way, naming the field.
+and "1.5" the same way, naming the field; the CAN ID takes "0x7E8" as in the C locale.
 """
 import journey
 import typed_numbers
