@@ -68,8 +68,13 @@ std::mutex* AnalysisThread::SlotMutex(uint32_t slot) const {
 bool AnalysisThread::StopRequested() const { return TestDestroy() || RunStopped(daq_->daq_status.load()); }
 
 bool AnalysisThread::GiveUpWaiting(uint32_t other, bool acquired) const {
-  if (!StopRequested()) return false;
-  if (TestDestroy() || !draining_ || acquired) return true;
+  if (TestDestroy()) return true;
+  const uint32_t status = daq_->daq_status.load();
+  if (!RunStopped(status)) return false;
+  // A stopping acquisition still hands over the cycles the run closed, and every slot
+  // analyses what it was handed before it ends: a value is missing only once its source can
+  // no longer deliver it, not as soon as the stop is asked for.
+  if (acquired) return status != DAQ_FINISHING;
   return daq_->slot_states == nullptr || other >= daq_->slot_count || daq_->slot_states[other].load() != THREAD_RUNNING;
 }
 
@@ -365,7 +370,6 @@ AnalysisBatch AnalysisThread::RunBatch() {
 }
 
 AnalysisBatch AnalysisThread::DrainAtStop() {
-  draining_ = true;
   // The acquisition hands a cycle to one slot after another: until it has ended, a cycle may
   // have reached some slots and not yet others.
   const uint32_t timeout = daq_->wait_timeout.load();

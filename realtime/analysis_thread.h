@@ -182,8 +182,8 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   bool NewCyclesPublished() const;
   bool StopRequested() const;
   // A wait on `other` is pointless: the thread is asked to end, or the run has stopped and
-  // `other` will provide nothing more (no data is acquired after the stop; a slot no longer
-  // running analyses nothing more).
+  // `other` will provide nothing more (the acquisition has ended, not only been asked to
+  // stop; a slot no longer running analyses nothing more).
   bool GiveUpWaiting(uint32_t other, bool acquired) const;
   std::mutex* SlotMutex(uint32_t slot) const;
 
@@ -206,7 +206,6 @@ class AnalysisThread : public WorkerThread, public CycleWaits {
   kordal::acquisition::RingReadClaims window_claims_;  // the batch statistics' window
   kordal::acquisition::RingReadClaims other_claims_;   // another channel's cycles (HoldOtherCycles)
   bool claim_held_ = false;                            // the cycle's write claim is held: the waits only look
-  bool draining_ = false;                              // the run has stopped: the last batch runs
   std::atomic<uint64_t> waited_ms_{0};
 };
 

@@ -259,16 +259,30 @@ TEST_F(AnalysisThreadTest, OtherChannelDataAlreadyAcquiredIsReturnedAtOnce) {
   EXPECT_EQ(thread.MillisecondsWaitedAtMost(), 0u);
 }
 
-TEST_F(AnalysisThreadTest, AWaitEndsWhenTheRunStopsAndTheValueIsMissing) {
+// Asked to stop, the acquisition still hands over the cycles the run closed: a value it
+// delivers then is read, not taken as missing. Once it has ended, a value that did not come
+// is missing at once, and so is a result of a slot that no longer runs.
+TEST_F(AnalysisThreadTest, AWaitOutlastsTheStopUntilTheAcquisitionHasEnded) {
   AnalysisThread thread(nullptr, daq_.get(), 0, daq_->slot_conditions[0]);
   ASSERT_TRUE(thread.Setup());
   SetChannelSegment(daq_.get(), 0, 5, true);
   thread.RunBatch();  // the thread's current cycle is now slot 4
   daq_->daq_status = DAQ_FINISHING;
   const uint64_t before = thread.MillisecondsWaitedAtMost();
-  EXPECT_TRUE(std::isnan(thread.Return_Other_Channel_Data(3, 1)));
+  float read = 0.0f;
+  std::thread waiting([&] { read = thread.Return_Other_Channel_Data(3, 1); });
+  for (int i = 0; i < 5000 && thread.MillisecondsWaitedAtMost() == before; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  SetChannelSegment(daq_.get(), 1, 5, true);  // channel 1's cycles reach its slot after the stop
+  waiting.join();
+  EXPECT_FLOAT_EQ(read, file_->channels[1].data[3]);
+  EXPECT_EQ(classes_[0][4] & kordal::realtime::kClassificationMissingValue, 0);
+
+  daq_->daq_status = DAQ_ENDED;
+  const uint64_t ended = thread.MillisecondsWaitedAtMost();
+  EXPECT_TRUE(std::isnan(thread.Return_Other_Channel_Data(7, 1)));
   EXPECT_TRUE(std::isnan(thread.ReturnOtherChannelResult(3, 1, 0)));
-  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), before) << "no wait for a value of a stopped run";
+  EXPECT_EQ(thread.MillisecondsWaitedAtMost(), ended) << "no wait for what an ended run cannot deliver";
   EXPECT_EQ(classes_[0][4] & kordal::realtime::kClassificationMissingValue,
             kordal::realtime::kClassificationMissingValue);
   EXPECT_FALSE(log_.Contains("Timeout waiting"));
