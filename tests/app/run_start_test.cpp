@@ -13,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -26,6 +27,7 @@
 #include "analysis/analysis_types.h"
 #include "app/run/acquisition_start.h"
 #include "app/run/device_notices.h"
+#include "app/run/run_control.h"
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
@@ -117,18 +119,23 @@ class RunStartTest : public ::testing::Test {
     ASSERT_EQ(daq_.vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
     ASSERT_EQ(daq_.clock_type, static_cast<uint32_t>(CLOCK_CRANK_ANGLE));
     // Short cycles keep a run of the simulated engine quick.
-    daq_.cycles = 20;
-    daq_.buffer_cycles = 5;
-    daq_.recording_cycles = 10;
-    Rebuild();
+    Rebuild([this] {
+      daq_.cycles = 20;
+      daq_.buffer_cycles = 5;
+      daq_.recording_cycles = 10;
+    });
   }
   void TearDown() override { kordal::testing::EndAcquisition(&daq_, &threads_, &resident_, source_); }
 
-  // The live file rebuilt for the set-up, as a change of it does once the user agreed.
-  void Rebuild() {
+  // The live file rebuilt for the set-up after `change`, as a change of it does once the user
+  // agreed: with the XCP slave, which reads the set-up, paused until the set-up is whole.
+  void Rebuild(const std::function<void()>& change = [] {}) {
+    const bool paused = PauseXCP(&daq_, [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); });
+    change();
     const kordal::daq::NewBufferAgreement agreed;
-    ASSERT_TRUE(InitialiseDAQStructures(source_->file, source_->analysis, &daq_, daq_.clock_type,
+    EXPECT_TRUE(InitialiseDAQStructures(source_->file, source_->analysis, &daq_, daq_.clock_type,
                                         daq_.cycles + daq_.buffer_cycles, daq_.cycles));
+    if (paused) daq_.xcp_refresh_request.store(1);
   }
 
   RunStartHooks Hooks() {
