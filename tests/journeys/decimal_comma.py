@@ -4,10 +4,10 @@ Fresh home, LANG=de_DE.UTF-8 (a decimal comma) and no session bus; the simulated
 template, Online; a data list of APMAX1 shows numbers, written as the user's locale writes
 them (a decimal comma, as every other number on the screen); Offline, the data list holds the
 value of the cycle the status bar shows. Data > Data Acquisition > Export Data; in Save As (GTK's,
-in German) the type "ASCII CSV" and a name. The file, read by Python's csv module: CYLPR1's
-cycle results with APMAX1 among them, every value a number written with a decimal point
-(a comma would split it into two fields), and the shown cycle's APMAX1 the value the data
-list showed. The program ends with status 0 at the window manager's close.
+in German) the type "ASCII CSV" and a name. The file, read by Python's csv module: every
+cylinder's cycle results (CYLPR1 to CYLPR4), every value of every cycle a number written with
+a decimal point (a comma would split it into two fields; a result the run failed to compute
+reads "nan"), and the shown cycle's APMAX1 of CYLPR1 the value the data list showed. The program ends with status 0 at the window manager's close.
 """
 import csv
 import os
@@ -20,6 +20,7 @@ from journey import JourneyFailure, until
 
 # Save As's file type choice, from the dialog's right and bottom edges.
 FILE_TYPE = (-99, -72)
+CYLINDERS = ["CYLPR1", "CYLPR2", "CYLPR3", "CYLPR4"]
 NUMBER = re.compile(r"-?[0-9]+(\.[0-9]+)?([eE][-+]?[0-9]+)?$")
 
 
@@ -76,14 +77,26 @@ def cycle_results(path, channel):
     return header, rows
 
 
+def every_value_a_number(channel, header, rows):
+    for row in rows:
+        if len(row) != len(header):
+            raise JourneyFailure(f"{channel}'s cycle {row[0]} has {len(row)} fields for {len(header)} columns")
+        others = [f"{header[n]} {field!r}" for n, field in enumerate(row) if n and not NUMBER.match(field)]
+        if others:
+            raise JourneyFailure(f"{channel}'s cycle {row[0]} holds values that are not numbers with a decimal "
+                                 f"point: {', '.join(others)}")
+
+
 def check_export(path, shown, decimals, cycle):
     header, rows = cycle_results(path, "CYLPR1")
     if "APMAX1" not in header or not rows:
         raise JourneyFailure(f"CYLPR1's results in the export: {len(rows)} rows, columns {header[:6]}...")
-    for row in rows:
-        if len(row) != len(header) or not all(NUMBER.match(field) for field in row[1:]):
-            raise JourneyFailure(f"cycle {row[0]}'s line has {len(row)} fields for {len(header)} columns, or a "
-                                 f"value that is not a number with a decimal point: {row[:8]}")
+    every_value_a_number("CYLPR1", header, rows)
+    for channel in CYLINDERS[1:]:
+        other_header, other_rows = cycle_results(path, channel)
+        if len(other_rows) != len(rows):
+            raise JourneyFailure(f"the export holds {len(other_rows)} cycles of {channel}'s results, {len(rows)} of CYLPR1's")
+        every_value_a_number(channel, other_header, other_rows)
     by_cycle = {int(row[0]): float(row[header.index("APMAX1")]) for row in rows}
     print(f"export: {len(rows)} cycles of CYLPR1's results, APMAX1 of cycle {cycle}: {by_cycle.get(cycle)}")
     if cycle not in by_cycle:
