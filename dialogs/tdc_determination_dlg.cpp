@@ -37,6 +37,9 @@ wxString ShortNumber(const char* format, double value) {
   return wxString::FromUTF8(text);
 }
 
+// What an entry shows for no angle, "0.0" or "0,0".
+wxString ZeroText() { return ShortNumber("%0.1f", 0.0); }
+
 // An angle typed into one of the dialog's entries, or none after the box that refuses it.
 std::optional<double> EntryAngle(wxTextCtrl* entry, const char* label, wxWindow* dialog) {
   kordal::util::NumberField field;
@@ -144,7 +147,7 @@ wxSizer* TDCDeterminationDlg::CreateTriggerBox() {
   wxStaticBox* parent = box->GetStaticBox();
   triggerOffset_ =
       new wxTextCtrl(parent, kTDCTriggerOffsetId, wxEmptyString, wxDefaultPosition, wxSize(75, -1), wxTE_READONLY);
-  error_ = new wxTextCtrl(parent, kTDCErrorId, ShortNumber("%0.1f", 0.0), wxDefaultPosition, wxSize(75, -1));
+  error_ = new wxTextCtrl(parent, kTDCErrorId, ZeroText(), wxDefaultPosition, wxSize(75, -1));
   auto* grid = new wxFlexGridSizer(2, 4, 5, 10);
   grid->Add(new wxStaticText(parent, 1008, _("TDC Offset")));
   grid->AddSpacer(0);
@@ -200,13 +203,11 @@ void TDCDeterminationDlg::ShowPlot() {
 void TDCDeterminationDlg::UpdateChannel() {
   ShowPlot();
   if (!daq_) {
-    for (wxTextCtrl* entry : {channelOffset_, triggerOffset_, lossAngle_})
-      entry->ChangeValue(ShortNumber("%0.1f", 0.0));
+    for (wxTextCtrl* entry : {channelOffset_, triggerOffset_, lossAngle_}) entry->ChangeValue(ZeroText());
   } else {
     const FileData* file = daq_->daq_source ? daq_->daq_source->file : nullptr;
     const bool has_channel = file && file->channels && channel_ < file->number_of_channels;
-    channelOffset_->ChangeValue(has_channel ? ShortNumber("%0.3f", file->channels[channel_].tdc_offset)
-                                            : ShortNumber("%0.1f", 0.0));
+    channelOffset_->ChangeValue(has_channel ? ShortNumber("%0.3f", file->channels[channel_].tdc_offset) : ZeroText());
     triggerOffset_->ChangeValue(ShortNumber("%0.3f", daq_->trigger_tdc_offset));
     lossAngle_->ChangeValue(ShortNumber("%0.3f", daq_->tdc_loss_angle));
   }

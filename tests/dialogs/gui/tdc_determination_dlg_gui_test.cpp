@@ -205,16 +205,17 @@ TEST_F(TDCDeterminationDialog, TypedEntriesThatDoNotReadAreRefusedNamingThem) {
     const char* loss_angle;  // null: as the dialog shows it
     const char* error;
     const char* refusal;  // empty: taken
+    double loss_angle_taken;
   };
   const Case cases[] = {
-      {"C", "abc", "30", "TLA: \"abc\" is not a number."},
-      {"C", "1,5", "30", "TLA: \"1,5\" is not a number here: write it as 1.5."},
-      {"C", "0.5", "x", "TDC Error: \"x\" is not a number."},
-      {"de_DE.UTF-8", "1.5", "2", "TLA: \"1.5\" is not a number here: write it as 1,5."},
-      {"de_DE.UTF-8", "0,5", "2.5", "TDC Error: \"2.5\" is not a number here: write it as 2,5."},
-      {"de_DE.UTF-8", nullptr, nullptr, ""},
-      {"de_DE.UTF-8", "1,5", "2,5", ""},
-      {"C", "1.5", "", ""},
+      {"C", "abc", "30", "TLA: \"abc\" is not a number.", 0},
+      {"C", "1,5", "30", "TLA: \"1,5\" is not a number here: write it as 1.5.", 0},
+      {"C", "0.5", "x", "TDC Error: \"x\" is not a number.", 0},
+      {"de_DE.UTF-8", "1.5", "2", "TLA: \"1.5\" is not a number here: write it as 1,5.", 0},
+      {"de_DE.UTF-8", "0,5", "2.5", "TDC Error: \"2.5\" is not a number here: write it as 2,5.", 0},
+      {"de_DE.UTF-8", nullptr, nullptr, "", 0.7},
+      {"de_DE.UTF-8", "1,5", "2,5", "", 1.5},
+      {"C", "1.5", "", "", 1.5},
   };
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   for (const Case& c : cases) {
@@ -239,8 +240,7 @@ TEST_F(TDCDeterminationDialog, TypedEntriesThatDoNotReadAreRefusedNamingThem) {
     if (*c.refusal == '\0') {
       EXPECT_EQ(result, wxID_OK);
       EXPECT_TRUE(answers.texts().empty());
-      const double tla = c.loss_angle ? (c.loss_angle[1] == ',' || c.loss_angle[1] == '.' ? 1.5 : 0.0) : 0.7;
-      EXPECT_NEAR(daq_->tdc_loss_angle, tla, 1e-6);
+      EXPECT_NEAR(daq_->tdc_loss_angle, c.loss_angle_taken, 1e-6);
       const float error = c.error && *c.error ? 2.5f : 0.0f;
       EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 10.0f - error);
     } else {
