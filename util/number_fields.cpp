@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <limits>
 
 namespace kordal::util {
 
@@ -53,30 +54,62 @@ std::optional<std::string> InLocaleForm(const std::string& text) {
   return converted;
 }
 
+// A decimal text read also beyond a double's range: infinite when too large, `tiny` when a
+// number other than 0 too close to 0 for a double.
+struct Decimal {
+  double value = 0;
+  bool tiny = false;
+};
+
+std::optional<Decimal> ParseDecimal(const std::string& text) {
+  // strtod would also read hexadecimal forms, "inf" and "nan", which no decimal field writes.
+  if (text.find_first_of("xXnN") != std::string::npos) return std::nullopt;
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const double value = std::strtod(start, &end);
+  if (end == start) return std::nullopt;
+  const bool out_of_range = errno == ERANGE;
+  while (IsBlank(*end)) ++end;
+  if (*end != '\0') return std::nullopt;
+  return Decimal{value, out_of_range && std::fabs(value) < 1};
+}
+
 std::optional<double> ParseWhole(const std::string& text) {
   const std::string trimmed = Trimmed(text);
   size_t digits = trimmed.empty() || (trimmed[0] != '-' && trimmed[0] != '+') ? 0 : 1;
   if (digits == trimmed.size()) return std::nullopt;
   for (size_t i = digits; i < trimmed.size(); ++i)
     if (!std::isdigit(static_cast<unsigned char>(trimmed[i]))) return std::nullopt;
-  errno = 0;
-  const long long value = std::strtoll(trimmed.c_str(), nullptr, 10);
-  if (errno == ERANGE) return std::nullopt;
-  return static_cast<double>(value);
+  // Digits only, which every locale reads alike; too many for a double give infinity.
+  return std::strtod(trimmed.c_str(), nullptr);
 }
 
 std::optional<double> ParseHexadecimal(const std::string& text) {
   std::string digits = Trimmed(text);
   if (digits.size() > 2 && digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) digits = digits.substr(2);
-  if (digits.empty() || digits.size() > 15) return std::nullopt;
-  for (const char c : digits)
+  if (digits.empty()) return std::nullopt;
+  double value = 0;
+  for (const char c : digits) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return std::nullopt;
-  return static_cast<double>(std::strtoull(digits.c_str(), nullptr, 16));
+    const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+bool IsWholeStorage(NumberStorage storage) {
+  return storage != NumberStorage::kDouble && storage != NumberStorage::kFloat;
 }
 
 std::optional<std::string> FormRefusal(const NumberField& field, const std::string& text,
                                        const TranslateText& translate) {
-  if (field.form == NumberForm::kDecimal) return NumberFieldRefusal(field.label, text, translate);
+  if (field.form == NumberForm::kDecimal) {
+    if (const std::optional<std::string> converted = InLocaleForm(text))
+      return Filled(Translated(translate, "%s: \"%s\" is not a number here: write it as %s."),
+                    {field.label, text, *converted});
+    return Filled(Translated(translate, "%s: \"%s\" is not a number."), {field.label, text});
+  }
   if (field.form == NumberForm::kHexadecimal)
     return Filled(Translated(translate, "%s: \"%s\" is not a hexadecimal number."), {field.label, text});
   if (ParseNumber(text) || InLocaleForm(text))
@@ -84,76 +117,170 @@ std::optional<std::string> FormRefusal(const NumberField& field, const std::stri
   return Filled(Translated(translate, "%s: \"%s\" is not a number."), {field.label, text});
 }
 
+// The field's limits narrowed to what its storage holds; a double's own are stated only where
+// a number passes them.
+struct Limits {
+  double minimum;
+  double maximum;
+  bool stated_minimum;
+  bool stated_maximum;
+};
+
+Limits LimitsOf(const NumberField& field) {
+  const bool stored_limits = field.storage != NumberStorage::kDouble;
+  return {std::max(field.minimum.value_or(-HUGE_VAL), StorageMinimum(field.storage)),
+          std::min(field.maximum.value_or(HUGE_VAL), StorageMaximum(field.storage)),
+          field.minimum.has_value() || stored_limits, field.maximum.has_value() || stored_limits};
+}
+
 std::optional<std::string> RangeRefusal(const NumberField& field, const std::string& text, double value,
                                         const TranslateText& translate) {
-  const bool below = field.minimum && value < *field.minimum;
-  const bool above = field.maximum && value > *field.maximum;
+  const Limits limits = LimitsOf(field);
+  const bool below = value < limits.minimum;
+  const bool above = value > limits.maximum;
   if (!below && !above) return std::nullopt;
-  if (field.minimum && field.maximum)
-    return Filled(
-        Translated(translate, "%s: \"%s\" is not between %s and %s."),
-        {field.label, text, NumberFieldText(*field.minimum, field.form), NumberFieldText(*field.maximum, field.form)});
-  if (below)
-    return Filled(Translated(translate, "%s: \"%s\" is below %s."),
-                  {field.label, text, NumberFieldText(*field.minimum, field.form)});
-  return Filled(Translated(translate, "%s: \"%s\" is above %s."),
-                {field.label, text, NumberFieldText(*field.maximum, field.form)});
+  const std::string minimum = NumberFieldText(limits.minimum, field);
+  const std::string maximum = NumberFieldText(limits.maximum, field);
+  if (limits.stated_minimum && limits.stated_maximum)
+    return Filled(Translated(translate, "%s: \"%s\" is not between %s and %s."), {field.label, text, minimum, maximum});
+  if (below) return Filled(Translated(translate, "%s: \"%s\" is below %s."), {field.label, text, minimum});
+  return Filled(Translated(translate, "%s: \"%s\" is above %s."), {field.label, text, maximum});
+}
+
+// The float nearest to `value`, where one is (past a float's largest by less than half its last
+// step it is the largest); else `value`, which a float's range then refuses.
+double NearestFloat(double value) {
+  constexpr double kLargest = std::numeric_limits<float>::max();
+  const double half_step =
+      std::ldexp(1.0, std::numeric_limits<float>::max_exponent - 1 - std::numeric_limits<float>::digits);
+  if (std::fabs(value) > kLargest)
+    return std::fabs(value) < kLargest + half_step ? std::copysign(kLargest, value) : value;
+  return static_cast<float>(value);
+}
+
+// A number other than 0 that its storage would hold as 0.
+bool HeldAsZero(const NumberField& field, const Decimal& decimal) {
+  if (decimal.tiny) return true;
+  return field.storage == NumberStorage::kFloat && decimal.value != 0 && NearestFloat(decimal.value) == 0;
+}
+
+std::optional<double> ParseForm(const NumberField& field, const std::string& text, bool& held_as_zero) {
+  held_as_zero = false;
+  switch (field.form) {
+    case NumberForm::kDecimal: {
+      const std::optional<Decimal> decimal = ParseDecimal(text);
+      if (!decimal) return std::nullopt;
+      held_as_zero = HeldAsZero(field, *decimal);
+      return decimal->value;
+    }
+    case NumberForm::kWhole: return ParseWhole(text);
+    case NumberForm::kHexadecimal: return ParseHexadecimal(text);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
+double StorageMinimum(NumberStorage storage) {
+  switch (storage) {
+    case NumberStorage::kDouble: return -std::numeric_limits<double>::max();
+    case NumberStorage::kFloat: return -std::numeric_limits<float>::max();
+    case NumberStorage::kInt8: return std::numeric_limits<int8_t>::min();
+    case NumberStorage::kInt16: return std::numeric_limits<int16_t>::min();
+    case NumberStorage::kInt32: return std::numeric_limits<int32_t>::min();
+    case NumberStorage::kUInt8:
+    case NumberStorage::kUInt16:
+    case NumberStorage::kUInt32: return 0;
+  }
+  return 0;
+}
+
+double StorageMaximum(NumberStorage storage) {
+  switch (storage) {
+    case NumberStorage::kDouble: return std::numeric_limits<double>::max();
+    case NumberStorage::kFloat: return std::numeric_limits<float>::max();
+    case NumberStorage::kInt8: return std::numeric_limits<int8_t>::max();
+    case NumberStorage::kUInt8: return std::numeric_limits<uint8_t>::max();
+    case NumberStorage::kInt16: return std::numeric_limits<int16_t>::max();
+    case NumberStorage::kUInt16: return std::numeric_limits<uint16_t>::max();
+    case NumberStorage::kInt32: return std::numeric_limits<int32_t>::max();
+    case NumberStorage::kUInt32: return std::numeric_limits<uint32_t>::max();
+  }
+  return 0;
+}
+
 std::optional<double> ParseNumber(const std::string& text) {
-  // strtod would also read hexadecimal forms, "inf" and "nan", which no decimal field writes.
-  if (text.find_first_of("xXnN") != std::string::npos) return std::nullopt;
-  const char* start = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(start, &end);
-  if (end == start || errno == ERANGE) return std::nullopt;
-  while (IsBlank(*end)) ++end;
-  if (*end != '\0') return std::nullopt;
-  return value;
+  const std::optional<Decimal> decimal = ParseDecimal(text);
+  if (!decimal || decimal->tiny || !std::isfinite(decimal->value)) return std::nullopt;
+  return decimal->value;
 }
 
 std::optional<std::string> NumberFieldRefusal(const std::string& label, const std::string& text,
                                               const TranslateText& translate) {
-  if (ParseNumber(text)) return std::nullopt;
-  if (const std::optional<std::string> converted = InLocaleForm(text))
-    return Filled(Translated(translate, "%s: \"%s\" is not a number here: write it as %s."), {label, text, *converted});
-  return Filled(Translated(translate, "%s: \"%s\" is not a number."), {label, text});
+  NumberField field;
+  field.label = label;
+  const NumberReading reading = ReadNumberField(field, text, translate);
+  if (reading.value) return std::nullopt;
+  return reading.refusal;
 }
 
 NumberReading ReadNumberField(const NumberField& field, const std::string& text, const TranslateText& translate) {
-  std::optional<double> value;
-  switch (field.form) {
-    case NumberForm::kDecimal: value = ParseNumber(text); break;
-    case NumberForm::kWhole: value = ParseWhole(text); break;
-    case NumberForm::kHexadecimal: value = ParseHexadecimal(text); break;
-  }
-  // strtod also reads "nan" and "inf", which no field holds.
-  if (value && !std::isfinite(*value))
-    return {std::nullopt, Filled(Translated(translate, "%s: \"%s\" is not a number."), {field.label, text})};
+  bool held_as_zero = false;
+  std::optional<double> value = ParseForm(field, text, held_as_zero);
   if (!value) return {std::nullopt, FormRefusal(field, text, translate).value_or("")};
+  if (field.storage == NumberStorage::kFloat) value = NearestFloat(*value);
+  if (IsWholeStorage(field.storage) && std::isfinite(*value) && std::floor(*value) != *value)
+    return {std::nullopt, Filled(Translated(translate, "%s: \"%s\" is not a whole number."), {field.label, text})};
   if (std::optional<std::string> refusal = RangeRefusal(field, text, *value, translate))
     return {std::nullopt, *refusal};
+  if (held_as_zero)
+    return {std::nullopt,
+            Filled(Translated(translate, "%s: \"%s\" is too close to 0 to be held."), {field.label, text})};
   return {value, ""};
 }
 
-std::string NumberFieldText(double value, NumberForm form) {
+NumberPairReading ReadNumberPair(const NumberField& first, const std::string& first_text, const NumberField& second,
+                                 const std::string& second_text, const TranslateText& translate) {
+  const NumberReading n = ReadNumberField(first, first_text, translate);
+  if (!n.value) return {std::nullopt, std::nullopt, n.refusal, false};
+  const NumberReading m = ReadNumberField(second, second_text, translate);
+  if (!m.value) return {std::nullopt, std::nullopt, m.refusal, true};
+  if (*n.value > *m.value)
+    return {std::nullopt, std::nullopt,
+            Filled(Translated(translate, "%s: \"%s\" is above %s: \"%s\"."),
+                   {first.label, first_text, second.label, second_text}),
+            false};
+  return {n.value, m.value, "", false};
+}
+
+std::string NumberFieldText(double value, NumberForm form, NumberStorage storage) {
   char text[64];
-  if (form == NumberForm::kHexadecimal) {
+  // Beyond these a whole number's digits are a double's rounding: it shows as a decimal.
+  constexpr double kLargestShownWhole = 1e15;
+  const bool whole = std::fabs(value) < kLargestShownWhole;
+  if (form == NumberForm::kHexadecimal && whole) {
     std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(std::max(0.0, value)));
     return text;
   }
-  if (form == NumberForm::kWhole) {
+  if ((form == NumberForm::kWhole || IsWholeStorage(storage)) && whole) {
     std::snprintf(text, sizeof text, "%.0f", value);
     return text;
   }
+  const bool single = storage == NumberStorage::kFloat;
+  const auto reads_back = [single, value](const char* shown) {
+    const std::optional<double> read = ParseNumber(shown);
+    if (!read) return false;
+    return single ? static_cast<float>(*read) == static_cast<float>(value) : *read == value;
+  };
   for (int digits = 6; digits <= 17; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
-    if (ParseNumber(text) == value) break;
+    if (reads_back(text)) break;
   }
   return text;
+}
+
+std::string NumberFieldText(double value, const NumberField& field) {
+  return NumberFieldText(value, field.form, field.storage);
 }
 
 }  // namespace kordal::util

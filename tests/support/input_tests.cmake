@@ -18,6 +18,7 @@ set_tests_properties(
   ConfigureLSLogDialog.MovesDeletesAndKeysActOnTheSelectedRows
   SpinFields.TypedTextIsStoredOrRefusedNamingTheFieldAndTheDialogStaysOpenOnIt
   CorrectTDCDialog.OkReadsTheTypedCorrectionInTheUsersLocaleOrRefusesIt
+  TypedNumbers.APairRefusedGoesBackToTheFieldItNames
   # A grid editor holding a refused number checks it again when the focus leaves it for another
   # test's window, inside the test's own timed loops.
   AdvancedConfigDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen

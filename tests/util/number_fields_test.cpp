@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -12,7 +14,10 @@ namespace {
 using kordal::util::NumberField;
 using kordal::util::NumberFieldText;
 using kordal::util::NumberForm;
+using kordal::util::NumberStorage;
 using kordal::util::ReadNumberField;
+using kordal::util::ReadNumberPair;
+using kordal::util::StorageOf;
 
 class LocaleScope {
  public:
@@ -26,6 +31,18 @@ class LocaleScope {
   std::string had_;
   bool ok_ = false;
 };
+
+// `text` in `field` reads as `value`, or (`refusal` given) is refused so.
+void ExpectReading(const NumberField& field, const char* text, double value, const char* refusal) {
+  const kordal::util::NumberReading reading = ReadNumberField(field, text, nullptr);
+  if (refusal == nullptr) {
+    ASSERT_TRUE(reading.value) << reading.refusal;
+    EXPECT_EQ(*reading.value, value);
+  } else {
+    EXPECT_FALSE(reading.value);
+    EXPECT_EQ(reading.refusal, refusal);
+  }
+}
 
 TEST(NumberFields, EachFormReadsItsNumbersAndRefusesTheRestNamingTheFieldAndTheText) {
   const NumberField bore{"Bore", NumberForm::kDecimal, 0.0, std::nullopt};
@@ -69,15 +86,126 @@ TEST(NumberFields, EachFormReadsItsNumbersAndRefusesTheRestNamingTheFieldAndTheT
     SCOPED_TRACE(std::string(c.locale) + " " + c.field.label + " \"" + c.text + "\"");
     const LocaleScope locale(c.locale);
     ASSERT_TRUE(locale.ok()) << "no " << c.locale << ": scripts/setup builds it";
-    const kordal::util::NumberReading reading = ReadNumberField(c.field, c.text, nullptr);
+    ExpectReading(c.field, c.text, c.value, c.refusal);
+  }
+}
+
+TEST(NumberFields, AFieldRefusesWhatItsStorageCannotHoldNamingTheFieldAndTheText) {
+  const NumberField slope{"Slope", NumberForm::kDecimal, std::nullopt, std::nullopt, StorageOf<float>()};
+  const NumberField gain{"Gain", NumberForm::kDecimal, std::nullopt, std::nullopt, StorageOf<double>()};
+  const NumberField bits{"Resolution", NumberForm::kWhole, 1.0, std::nullopt, StorageOf<uint32_t>()};
+  const NumberField port{"Port", NumberForm::kWhole, std::nullopt, std::nullopt, StorageOf<uint16_t>()};
+  const NumberField level{"Level", NumberForm::kWhole, std::nullopt, std::nullopt, StorageOf<int8_t>()};
+  const NumberField offset{"Offset", NumberForm::kWhole, std::nullopt, 100.0, StorageOf<int32_t>()};
+  const NumberField count{"Count", NumberForm::kDecimal, std::nullopt, std::nullopt, StorageOf<uint16_t>()};
+  const NumberField id{"ID", NumberForm::kHexadecimal, std::nullopt, std::nullopt, StorageOf<uint32_t>()};
+  struct Case {
+    const NumberField& field;
+    const char* text;
+    double value;         // when read
+    const char* refusal;  // null: read
+  };
+  const Case cases[] = {
+      {slope, "0.02", 0.02f, nullptr},
+      {slope, "-3.4e38", -3.4e38f, nullptr},
+      {slope, "3.4028235e+38", 3.4028234663852886e+38, nullptr},
+      {slope, "3.40282357e+38", 0, "Slope: \"3.40282357e+38\" is not between -3.4028235e+38 and 3.4028235e+38."},
+      {slope, "1e308", 0, "Slope: \"1e308\" is not between -3.4028235e+38 and 3.4028235e+38."},
+      {slope, "-1e39", 0, "Slope: \"-1e39\" is not between -3.4028235e+38 and 3.4028235e+38."},
+      {slope, "1e-50", 0, "Slope: \"1e-50\" is too close to 0 to be held."},
+      {slope, "0", 0, nullptr},
+      {gain, "1e308", 1e308, nullptr},
+      {gain, "1e400", 0, "Gain: \"1e400\" is above 1.7976931348623157e+308."},
+      {gain, "-1e400", 0, "Gain: \"-1e400\" is below -1.7976931348623157e+308."},
+      {gain, "1e-400", 0, "Gain: \"1e-400\" is too close to 0 to be held."},
+      {bits, "4294967295", 4294967295.0, nullptr},
+      {bits, "4294967296", 0, "Resolution: \"4294967296\" is not between 1 and 4294967295."},
+      {bits, "99999999999", 0, "Resolution: \"99999999999\" is not between 1 and 4294967295."},
+      {bits, "-1", 0, "Resolution: \"-1\" is not between 1 and 4294967295."},
+      {port, "65535", 65535, nullptr},
+      {port, "65536", 0, "Port: \"65536\" is not between 0 and 65535."},
+      {level, "-128", -128, nullptr},
+      {level, "128", 0, "Level: \"128\" is not between -128 and 127."},
+      {offset, "-2147483648", -2147483648.0, nullptr},
+      {offset, "-2147483649", 0, "Offset: \"-2147483649\" is not between -2147483648 and 100."},
+      {count, "1e3", 1000, nullptr},
+      {count, "2.5", 0, "Count: \"2.5\" is not a whole number."},
+      {id, "FFFFFFFF", 4294967295.0, nullptr},
+      {id, "0x100000000", 0, "ID: \"0x100000000\" is not between 0x0 and 0xFFFFFFFF."},
+      {id, "0x00000000000000000001", 1, nullptr},
+  };
+  const LocaleScope locale("C");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field.label + " \"" + c.text + "\"");
+    ExpectReading(c.field, c.text, c.value, c.refusal);
+  }
+  // More digits than a double holds are a number above the field's range, not a text that is no number.
+  const std::string digits(400, '9');
+  EXPECT_EQ(ReadNumberField(bits, digits, nullptr).refusal,
+            "Resolution: \"" + digits + "\" is not between 1 and 4294967295.");
+}
+
+TEST(NumberFields, APairRefusesACountAboveTheCountItIsIn) {
+  const NumberField triggered{"If triggered", NumberForm::kWhole, 0.0, 999.0, StorageOf<uint32_t>()};
+  const NumberField in{"in", NumberForm::kWhole, 1.0, 999.0, StorageOf<uint32_t>()};
+  struct Case {
+    const char* n;
+    const char* m;
+    const char* refusal;  // null: read
+    bool second_refused;
+  };
+  const Case cases[] = {
+      {"3", "5", nullptr, false},
+      {"5", "5", nullptr, false},
+      {"5", "1", "If triggered: \"5\" is above in: \"1\".", false},
+      {"abc", "1", "If triggered: \"abc\" is not a number.", false},
+      {"1", "1,5", "in: \"1,5\" is not a whole number.", true},
+      {"1", "0", "in: \"0\" is not between 1 and 999.", true},
+  };
+  const LocaleScope locale("C");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.n) + " in " + c.m);
+    const kordal::util::NumberPairReading reading = ReadNumberPair(triggered, c.n, in, c.m, nullptr);
     if (c.refusal == nullptr) {
-      ASSERT_TRUE(reading.value) << reading.refusal;
-      EXPECT_EQ(*reading.value, c.value);
+      ASSERT_TRUE(reading.first && reading.second) << reading.refusal;
+      EXPECT_EQ(NumberFieldText(*reading.first, triggered), c.n);
+      EXPECT_EQ(NumberFieldText(*reading.second, in), c.m);
     } else {
-      EXPECT_FALSE(reading.value);
+      EXPECT_FALSE(reading.first || reading.second);
       EXPECT_EQ(reading.refusal, c.refusal);
+      EXPECT_EQ(reading.second_refused, c.second_refused);
     }
   }
+}
+
+TEST(NumberFields, AStoredFloatShowsTheShortestTextThatReadsBackAsTheSameFloat) {
+  const NumberField slope{"Slope", NumberForm::kDecimal, std::nullopt, std::nullopt, NumberStorage::kFloat};
+  for (const char* locale_name : {"C", "de_DE.utf8"}) {
+    const LocaleScope locale(locale_name);
+    ASSERT_TRUE(locale.ok());
+    const bool comma = std::string(locale_name) != "C";
+    for (const char* typed : {"0.02", "0.1", "359.8", "-1.25e-05", "3.4028235e+38", "16777217", "1e-40"}) {
+      std::string text = typed;
+      if (comma) std::replace(text.begin(), text.end(), '.', ',');
+      SCOPED_TRACE(std::string(locale_name) + " " + text);
+      const kordal::util::NumberReading reading = ReadNumberField(slope, text, nullptr);
+      ASSERT_TRUE(reading.value) << reading.refusal;
+      const float stored = static_cast<float>(*reading.value);
+      const std::string shown = NumberFieldText(stored, slope);
+      const kordal::util::NumberReading again = ReadNumberField(slope, shown, nullptr);
+      ASSERT_TRUE(again.value) << again.refusal;
+      EXPECT_EQ(static_cast<float>(*again.value), stored) << shown;
+      // 2^24 + 1 is no float: it is stored as 2^24, and shows so.
+      if (text == "16777217") {
+        EXPECT_EQ(shown, "16777216");
+      } else if (text != "1e-40") {
+        EXPECT_EQ(shown, text);
+      }
+    }
+  }
+  const LocaleScope locale("C");
+  EXPECT_EQ(NumberFieldText(0.02f, NumberForm::kDecimal), "0.019999999552965164");
+  EXPECT_EQ(NumberFieldText(0.02f, NumberForm::kDecimal, NumberStorage::kFloat), "0.02");
 }
 
 TEST(NumberFields, ANumbersTextIsTheShortestThatReadsBackInTheLocalesForm) {

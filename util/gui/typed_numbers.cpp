@@ -2,7 +2,6 @@
 
 #include <wx/intl.h>
 
-#include <functional>
 #include <string>
 
 #include "platform/dialogs/typed_spin_text.h"
@@ -14,18 +13,27 @@ namespace {
 
 std::string Translated(const char* text) { return wxGetTranslation(text).utf8_string(); }
 
-// The reading of `typed`, or none after the refusal's box with `field` focused and selected.
+void SelectAll(wxWindow* control) {
+  if (auto* text = dynamic_cast<wxTextCtrl*>(control)) text->SelectAll();
+  if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) spin->SetSelection(-1, -1);
+}
+
+// The reading of `typed`, or none after the refusal's box with `control` focused and selected.
 std::optional<double> Read(const kordal::util::NumberField& field, const wxString& typed, wxWindow* control,
-                           const std::function<void()>& select_all, wxWindow* dialog) {
+                           wxWindow* dialog) {
   const kordal::util::NumberReading reading = kordal::util::ReadNumberField(field, typed.utf8_string(), Translated);
   if (reading.value) return reading.value;
-  ShowMessageBox(wxString::FromUTF8(reading.refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, dialog);
-  control->SetFocus();
-  select_all();
+  RefuseTypedNumber(control, reading.refusal, dialog);
   return std::nullopt;
 }
 
 }  // namespace
+
+void RefuseTypedNumber(wxWindow* control, const std::string& refusal, wxWindow* dialog) {
+  ShowMessageBox(wxString::FromUTF8(refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, dialog);
+  control->SetFocus();
+  SelectAll(control);
+}
 
 void TakeTypedNumbers(wxSpinCtrl* spin) { kordal::platform::KeepTypedSpinText(spin->GetHandle()); }
 
@@ -36,8 +44,7 @@ std::optional<int> ReadSpinField(wxSpinCtrl* spin, const wxString& label, wxWind
   field.form = kordal::util::NumberForm::kWhole;
   field.minimum = spin->GetMin();
   field.maximum = maximum.value_or(spin->GetMax());
-  const std::optional<double> read = Read(
-      field, spin->GetTextValue(), spin, [spin] { spin->SetSelection(-1, -1); }, dialog);
+  const std::optional<double> read = Read(field, spin->GetTextValue(), spin, dialog);
   if (!read) return std::nullopt;
   const int value = static_cast<int>(*read);
   spin->SetValue(value);
@@ -45,8 +52,21 @@ std::optional<int> ReadSpinField(wxSpinCtrl* spin, const wxString& label, wxWind
 }
 
 std::optional<double> ReadTextField(wxTextCtrl* text, const kordal::util::NumberField& field, wxWindow* dialog) {
-  return Read(
-      field, text->GetValue(), text, [text] { text->SelectAll(); }, dialog);
+  return Read(field, text->GetValue(), text, dialog);
+}
+
+std::optional<std::pair<double, double>> ReadTextPair(wxTextCtrl* first, const kordal::util::NumberField& first_field,
+                                                      wxTextCtrl* second, const kordal::util::NumberField& second_field,
+                                                      wxWindow* dialog) {
+  const kordal::util::NumberPairReading reading = kordal::util::ReadNumberPair(
+      first_field, first->GetValue().utf8_string(), second_field, second->GetValue().utf8_string(), Translated);
+  if (reading.first && reading.second) return std::make_pair(*reading.first, *reading.second);
+  RefuseTypedNumber(reading.second_refused ? second : first, reading.refusal, dialog);
+  return std::nullopt;
+}
+
+void ShowNumber(wxTextCtrl* text, double value, const kordal::util::NumberField& field) {
+  text->ChangeValue(wxString::FromUTF8(kordal::util::NumberFieldText(value, field)));
 }
 
 }  // namespace kordal::gui

@@ -10,6 +10,8 @@
 #include <wx/textctrl.h>
 
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "util/number_fields.h"
 
@@ -28,5 +30,19 @@ std::optional<int> ReadSpinField(wxSpinCtrl* spin, const wxString& label, wxWind
 // The number typed into `text` as `field` holds it; none when it is refused, after the box
 // (over `dialog`) and with the field focused and its text selected.
 std::optional<double> ReadTextField(wxTextCtrl* text, const kordal::util::NumberField& field, wxWindow* dialog);
+
+// The count "n in m" typed into `first` and `second` as util's ReadNumberPair reads it; none when
+// it is refused, after the box (over `dialog`) and with the refused field focused and selected.
+std::optional<std::pair<double, double>> ReadTextPair(wxTextCtrl* first, const kordal::util::NumberField& first_field,
+                                                      wxTextCtrl* second, const kordal::util::NumberField& second_field,
+                                                      wxWindow* dialog);
+
+// A refusal a model gave for a text typed into `control` (a text or spin field): the box over
+// `dialog`, then the field focused with its text selected.
+void RefuseTypedNumber(wxWindow* control, const std::string& refusal, wxWindow* dialog);
+
+// Shows `value` in `text` as `field` shows it in the user's locale (util's NumberFieldText),
+// without a change event.
+void ShowNumber(wxTextCtrl* text, double value, const kordal::util::NumberField& field);
 
 }  // namespace kordal::gui
