@@ -258,18 +258,14 @@ void wxAlarmConfig::ApplyEnablingRules() {
 }
 
 std::optional<std::string> wxAlarmConfig::UnreadableNumber() {
-  const std::optional<std::string> refusal = kordal::dialogs::UnreadableAlarmNumber(
-      ReadBack(), [](const char* text) { return wxGetTranslation(text).utf8_string(); });
-  if (refusal) {
-    // The field it names: the first edited one whose text does not read.
-    for (wxTextCtrl* field : {required_cycles_, window_cycles_, can_normal_, can_alarm_, can_time_, digital_time_})
-      if (field->IsModified() && refusal->find("\"" + ToUtf8(field->GetValue()) + "\"") != std::string::npos) {
-        field->SetFocus();
-        field->SelectAll();
-        break;
-      }
-  }
-  return refusal;
+  const std::optional<kordal::dialogs::AlarmNumberRefusal> refused = kordal::dialogs::UnreadableAlarmNumber(
+      ReadBack(), alarm_, [](const char* text) { return wxGetTranslation(text).utf8_string(); });
+  if (!refused) return std::nullopt;
+  wxTextCtrl* const fields[] = {required_cycles_, window_cycles_, can_normal_, can_alarm_, can_time_, digital_time_};
+  wxTextCtrl* field = fields[static_cast<int>(refused->field)];
+  field->SetFocus();
+  field->SelectAll();
+  return refused->refusal;
 }
 
 void wxAlarmConfig::UpdateAlarmStates() {

@@ -13,6 +13,7 @@
 #include "analysis/filedata.h"
 #include "diagram/plot_list.h"
 #include "dialogs/shared/alarm_settings_model.h"
+#include "dialogs/shared/typed_fields.h"
 
 namespace kordal::dialogs {
 namespace {
@@ -110,15 +111,6 @@ bool TakeChannelChoice(const PlotData* plots, AlarmTrigger& trigger, TriggerShow
   trigger.result_index = axis.analysis_type;
   return true;
 }
-
-namespace {
-
-kordal::util::NumberField FloatField(std::string label) {
-  constexpr double kLargest = std::numeric_limits<float>::max();
-  return {std::move(label), kordal::util::NumberForm::kDecimal, -kLargest, kLargest};
-}
-
-}  // namespace
 
 std::optional<float> ReadDecimal(const std::string& text) {
   const std::optional<double> value = kordal::util::ReadNumberField(FloatField(""), text, nullptr).value;

@@ -114,19 +114,19 @@ void CANSignalPage::CreateTexts(wxEditDAQChannel& dialog) {
   file_text_ = NewText(dialog, 1002, -1, 0);
   signal_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1040, wxDefaultPosition, wxSize(150, -1));
   dialog.device_choice()->SetMinSize(wxSize(150, -1));
-  identifier_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1006, 60, 3);
+  identifier_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1006, 60, 0);
   width_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1039, wxDefaultPosition, wxSize(60, -1));
   type_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1037, wxDefaultPosition, wxSize(105, -1));
   units_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1004, 65, 9);
-  start_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1007, 60, 2);
-  length_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1003, 60, 2);
+  start_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1007, 60, 0);
+  length_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1003, 60, 0);
   multiplex_box_ = new wxComboBox(&dialog, wxEditDAQChannel::ID_RESOLUTION, wxEmptyString, wxDefaultPosition,
                                   wxSize(70, -1));
-  slope_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1009, 60, 20);
+  slope_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1009, 60, 0);
   slope_units_ = new wxStaticText(&dialog, 1020, _("unit/V"));
   format_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1038, wxDefaultPosition, wxSize(100, -1));
   segment_choice_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1036, wxDefaultPosition, wxSize(100, -1));
-  offset_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1008, 60, 20);
+  offset_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1008, 60, 0);
   offset_units_ = new wxStaticText(&dialog, 1019, _("V"));
   description_text_ = NewText(dialog, wxEditDAQChannel::ID_TEXT_1005, -1, 255);
   range_label_ = new wxStaticText(&dialog, 1010, wxEmptyString);
@@ -240,7 +240,6 @@ void CANSignalPage::SelectStoredSignal(wxEditDAQChannel& dialog) {
 void CANSignalPage::ShowIdentifier(uint32_t id) {
   const bool extended = kordal::dialogs::IsExtendedIdentifier(id);
   width_choice_->SetSelection(extended ? 1 : 0);
-  identifier_text_->SetMaxLength(kordal::dialogs::CANIdentifierLength(extended));
   SetText(identifier_text_, kordal::dialogs::CANIdentifierDigits(id));
 }
 
@@ -258,7 +257,6 @@ void CANSignalPage::Perform(EditorOperation operation, wxEditDAQChannel& dialog)
   switch (operation) {
     case EditorOperation::kChangeCANMessage: ChangeMessage(dialog); break;
     case EditorOperation::kChangeCANSignal: ChangeSignal(dialog); break;
-    case EditorOperation::kChangeCANIdType: ChangeIdentifierWidth(); break;
     case EditorOperation::kCANScalingChanged: UpdateRange(dialog); break;
     case EditorOperation::kUnitsTextChanged: UpdateUnitsLabels(); break;
     case EditorOperation::kSelectCANdbFile: OpenDatabase(dialog); break;
@@ -287,10 +285,6 @@ void CANSignalPage::ChangeSignal(wxEditDAQChannel& dialog) {
   UpdateRange(dialog);
   CANSignal multiplexer{};
   if (signal.multiplex_value >= 0 && database_.GetMultiplexer(message, &multiplexer)) multiplexer_ = multiplexer;
-}
-
-void CANSignalPage::ChangeIdentifierWidth() {
-  identifier_text_->SetMaxLength(kordal::dialogs::CANIdentifierLength(width_choice_->GetSelection() == 1));
 }
 
 void CANSignalPage::OpenDatabase(wxEditDAQChannel& dialog) {
@@ -351,12 +345,31 @@ kordal::dialogs::CANSignalPageValues CANSignalPage::ReadValues(wxEditDAQChannel&
   return values;
 }
 
+wxTextCtrl* CANSignalPage::NumberText(kordal::dialogs::CANSignalField field) const {
+  using kordal::dialogs::CANSignalField;
+  switch (field) {
+    case CANSignalField::kIdentifier: return identifier_text_;
+    case CANSignalField::kStartBit: return start_text_;
+    case CANSignalField::kLength: return length_text_;
+    case CANSignalField::kSlope: return slope_text_;
+    case CANSignalField::kOffset: return offset_text_;
+    default: return nullptr;
+  }
+}
+
 bool CANSignalPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
   if (record_ == nullptr || dialog.daq() == nullptr) return false;
   const kordal::dialogs::CANSignalPageValues values = ReadValues(dialog);
   const kordal::dialogs::CANSignalCheck check =
       kordal::dialogs::CheckCANSignal(values, dialog.daq()->segments_per_cycle, Translate);
   for (const std::string& message : check.messages) Warn(dialog, message);
+  if (wxTextCtrl* field = NumberText(check.refused)) {
+    field->SetFocus();
+    field->SelectAll();
+  } else if (check.refused == kordal::dialogs::CANSignalField::kMultiplex) {
+    multiplex_box_->SetFocus();
+    multiplex_box_->SelectAll();
+  }
   if (!check.valid) return false;
   kordal::dialogs::WriteCANSignal(values, check, record_);
   return true;

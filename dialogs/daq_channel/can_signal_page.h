@@ -8,9 +8,10 @@
 // The page opens the database named by the setting "Filenames/CANdb" when it is built; "..."
 // opens another (its folder remembered in "Pathnames/CANdb", the file in "Filenames/CANdb").
 // Choosing a message lists its signals; choosing a signal fills the page from the database.
-// Nothing is written to the record before OK, which checks the page (every failing check in
-// its own box, the dialog staying open) and writes it back with the multiplexer of the chosen
-// signal's message. Properties is disabled: a CAN channel has no analysis settings.
+// Nothing is written to the record before OK, which checks the page (a number field that does
+// not read in one box naming it, the focus then on it; every other failing check in its own
+// box; the dialog staying open) and writes it back with the multiplexer of the chosen signal's
+// message. Every key typed reaches the number fields. Properties is disabled: a CAN channel has no analysis settings.
 //
 // GUI thread. Boxes go through ShowMessageBox, captioned "KordalRT".
 #include <wx/string.h>
@@ -59,11 +60,12 @@ class CANSignalPage : public EditDAQChannelPage {
   void ShowMultiplex(int32_t multiplex_value);
   void ChangeMessage(wxEditDAQChannel& dialog);
   void ChangeSignal(wxEditDAQChannel& dialog);
-  void ChangeIdentifierWidth();
   void OpenDatabase(wxEditDAQChannel& dialog);
   void UpdateRange(wxEditDAQChannel& dialog);
   void UpdateUnitsLabels();
   kordal::dialogs::CANSignalPageValues ReadValues(wxEditDAQChannel& dialog) const;
+  // The text control of a number field; null for none or the multiplex box.
+  wxTextCtrl* NumberText(kordal::dialogs::CANSignalField field) const;
 
   CANInputChannel* record_ = nullptr;
   DBC database_;

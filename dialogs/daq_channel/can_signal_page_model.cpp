@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <strings.h>
 
+#include <utility>
+
 #include "analysis/utils.h"
 #include "dialogs/shared/alarm_settings_model.h"
 #include "dialogs/shared/can_output_editor.h"
+#include "dialogs/shared/typed_fields.h"
 #include "dialogs/daq_channel/daq_channel_page_model.h"
 
 namespace kordal::dialogs {
@@ -27,25 +30,6 @@ std::string Printed(const char* format, double a, double b, double c) {
   return text;
 }
 
-// A whole text of hexadecimal digits that fits 32 bits.
-std::optional<uint32_t> ReadHexadecimal(const std::string& text) {
-  if (text.empty() || text.size() > 8) return std::nullopt;
-  uint32_t value = 0;
-  for (const char c : text) {
-    int digit;
-    if (c >= '0' && c <= '9')
-      digit = c - '0';
-    else if (c >= 'a' && c <= 'f')
-      digit = c - 'a' + 10;
-    else if (c >= 'A' && c <= 'F')
-      digit = c - 'A' + 10;
-    else
-      return std::nullopt;
-    value = value * 16 + static_cast<uint32_t>(digit);
-  }
-  return value;
-}
-
 // The longest field a Motorola signal may have from its most significant bit `start` on: down
 // to bit 0 of that byte, then through every following byte.
 uint32_t LongestMotorolaLength(uint32_t start) { return start % 8 + 1 + 8 * (7 - start / 8); }
@@ -55,41 +39,68 @@ void Refuse(const Translate& translate, const char* text, CANSignalCheck& check)
   check.valid = false;
 }
 
-constexpr const char* k29BitRefusal = "CAN id should be no greater than 0x1FFFFFFF for 29-bit messages";
-constexpr const char* k11BitRefusal =
-    "CAN id should be no greater than 0x7FF for 11-bit messages.  Change to 29-bit message for extended CAN "
-    "identifiers.";
-constexpr const char* kStartBitRefusal = "Start bit must be between bit 0 and 63";
-constexpr const char* kLengthRefusal = "Length must be between 1 and 64 bits";
+constexpr const char* k29BitHint = " Change to 29-bit message for extended CAN identifiers.";
 
-// A text that is no number is refused with the message of its range, so that OK never fails
-// without telling why.
-void CheckIdentifier(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
-  const char* refusal = values.extended ? k29BitRefusal : k11BitRefusal;
-  const std::optional<uint32_t> value = ReadHexadecimal(values.identifier);
-  if (!value) {
-    Refuse(translate, refusal, check);
-    return;
-  }
-  if (*value > (values.extended ? kLargest29BitIdentifier : kLargest11BitIdentifier)) Refuse(translate, refusal, check);
-  check.id = values.extended ? (*value | kCANExtendedIdentifier) : *value;
+bool MultiplexTyped(const CANSignalPageValues& values) {
+  return values.multiplex_selection != 0 && values.multiplex_text != kMultiplexNormal;
 }
 
-void CheckGeometry(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
-  uint32_t start = 0;
-  if (!ReadUnsigned(values.start_bit, start) || start > 63) Refuse(translate, kStartBitRefusal, check);
-  uint32_t length = 0;
-  if (!ReadUnsigned(values.length, length)) {
-    Refuse(translate, kLengthRefusal, check);
-    return;
+// The page's number fields in their order on the page; the multiplex value only when one is
+// typed or chosen.
+std::vector<std::pair<CANSignalField, TypedNumber>> NumberFields(const CANSignalPageValues& values,
+                                                                 const Translate& translate) {
+  const auto label = [&translate](const char* text) { return Translated(translate, text); };
+  kordal::util::NumberField identifier{label("Message ID"), kordal::util::NumberForm::kHexadecimal, 0,
+                                       values.extended ? kLargest29BitIdentifier : kLargest11BitIdentifier};
+  std::vector<std::pair<CANSignalField, TypedNumber>> fields = {
+      {CANSignalField::kIdentifier, {identifier, values.identifier}},
+      {CANSignalField::kStartBit, {WholeField(label("Start Bit"), 0, 63), values.start_bit}},
+      {CANSignalField::kLength, {WholeField(label("Length"), 1, 64), values.length}}};
+  if (MultiplexTyped(values))
+    fields.push_back({CANSignalField::kMultiplex, {WholeField(label("Multiplex Mode"), 0, INT32_MAX), values.multiplex_text}});
+  fields.push_back({CANSignalField::kSlope, {FloatField(label("Slope")), values.slope}});
+  fields.push_back({CANSignalField::kOffset, {FloatField(label("Offset")), values.offset}});
+  return fields;
+}
+
+// Every number field read into `check`; false, with the refusal and its field, at the first
+// that does not read.
+bool ReadNumbers(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
+  const std::vector<std::pair<CANSignalField, TypedNumber>> fields = NumberFields(values, translate);
+  std::vector<TypedNumber> typed;
+  for (const auto& field : fields) typed.push_back(field.second);
+  const TypedNumbersRead read = ReadTypedNumbers(typed, translate);
+  if (read.refused) {
+    check.refused = fields[*read.refused].first;
+    std::string refusal = read.refusal;
+    const bool wide = check.refused == CANSignalField::kIdentifier && !values.extended &&
+                      kordal::util::ReadNumberField({"", kordal::util::NumberForm::kHexadecimal, 0, std::nullopt},
+                                                    values.identifier, nullptr).value;
+    if (wide) refusal += Translated(translate, k29BitHint);
+    check.messages.push_back(refusal);
+    check.valid = false;
+    return false;
   }
-  if (check.valid) {
-    const bool outside = values.motorola ? length > LongestMotorolaLength(start) : start + length > 64;
-    if (outside) Refuse(translate, "Message must be within 64 bits", check);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const double value = read.values[i];
+    switch (fields[i].first) {
+      case CANSignalField::kIdentifier: check.id = static_cast<uint32_t>(value); break;
+      case CANSignalField::kStartBit: check.start_bit = static_cast<uint32_t>(value); break;
+      case CANSignalField::kLength: check.length = static_cast<uint32_t>(value); break;
+      case CANSignalField::kMultiplex: check.multiplex_value = static_cast<int32_t>(value); break;
+      case CANSignalField::kSlope: check.factor = static_cast<float>(value); break;
+      case CANSignalField::kOffset: check.offset = static_cast<float>(value); break;
+      case CANSignalField::kNone: break;
+    }
   }
-  if (length == 0 || length > 64) Refuse(translate, kLengthRefusal, check);
-  check.start_bit = start;
-  check.length = length;
+  if (values.extended) check.id |= kCANExtendedIdentifier;
+  return true;
+}
+
+void CheckLayout(const CANSignalPageValues& values, const Translate& translate, CANSignalCheck& check) {
+  const bool outside = values.motorola ? check.length > LongestMotorolaLength(check.start_bit)
+                                       : check.start_bit + check.length > 64;
+  if (outside) Refuse(translate, "Message must be within 64 bits", check);
 }
 
 void CopyMultiplexer(const CANSignal& from, CANSignal& to) {
@@ -155,15 +166,11 @@ int FindIgnoringCase(const std::vector<std::string>& entries, const std::string&
   return -1;
 }
 
-std::string CANScalingText(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.9g", value);
-  return text;
-}
+std::string CANScalingText(float value) { return FloatFieldText(value); }
 
 MultiplexEntries MultiplexEntriesOf(int32_t multiplex_value) {
   MultiplexEntries entries;
-  entries.items.push_back("Normal");
+  entries.items.push_back(kMultiplexNormal);
   if (multiplex_value >= 0) {
     entries.items.push_back(std::to_string(multiplex_value));
     entries.selection = 1;
@@ -195,16 +202,10 @@ std::string CANRangeText(int type_selection, const std::string& slope, const std
 CANSignalCheck CheckCANSignal(const CANSignalPageValues& values, uint32_t segments, const Translate& translate) {
   CANSignalCheck check;
   check.valid = true;
-  CheckGeometry(values, translate, check);
-  CheckIdentifier(values, translate, check);
-  if (values.segment_selection < 0 || static_cast<uint32_t>(values.segment_selection) >= segments) {
-    check.messages.push_back(Translated(translate, "You must specify a valid segment"));
-    check.valid = false;
-  }
-  check.multiplex_value = -1;
-  uint32_t multiplex = 0;
-  if (values.multiplex_selection != 0 && ReadUnsigned(values.multiplex_text, multiplex) && multiplex <= INT32_MAX)
-    check.multiplex_value = static_cast<int32_t>(multiplex);
+  if (!ReadNumbers(values, translate, check)) return check;
+  CheckLayout(values, translate, check);
+  if (values.segment_selection < 0 || static_cast<uint32_t>(values.segment_selection) >= segments)
+    Refuse(translate, "You must specify a valid segment", check);
   return check;
 }
 
@@ -214,10 +215,8 @@ void WriteCANSignal(const CANSignalPageValues& values, const CANSignalCheck& che
   CopyAsciiField(record->name, values.channel_name);
   CopyAsciiField(record->description, values.description);
   CopyAsciiField(record->units, values.units);
-  if (const std::optional<double> slope = kordal::util::ParseNumber(values.slope))
-    record->factor = static_cast<float>(*slope);
-  if (const std::optional<double> offset = kordal::util::ParseNumber(values.offset))
-    record->offset = static_cast<float>(*offset);
+  record->factor = check.factor;
+  record->offset = check.offset;
   record->segment = static_cast<uint32_t>(values.segment_selection);
   WriteSignal(values, check, record);
   WriteMessage(values, check, record);

@@ -32,17 +32,18 @@ extern const char* const kCANIdentifierWidths[2];
 inline bool IsExtendedIdentifier(uint32_t id) { return (id & kCANExtendedIdentifier) != 0; }
 // "%08X" of the low 29 bits of a 29-bit identifier, else "%03X".
 std::string CANIdentifierDigits(uint32_t id);
-// How many characters the Message ID text takes: 8 for a 29-bit identifier, 3 for 11 bits.
-inline unsigned CANIdentifierLength(bool extended) { return extended ? 8 : 3; }
 // A message label as the database lists it: "%s [0x%08X]" (29-bit, low 29 bits) or
 // "%s [0x%03X]".
 std::string CANMessageLabel(const std::string& name, uint32_t id);
 // The position of the entry equal to `text` in any letter case; -1 when none is.
 int FindIgnoringCase(const std::vector<std::string>& entries, const std::string& text);
 
-// Slope and Offset as the page shows them: "%.9g", so that a float survives a round trip.
-std::string CANScalingText(double value);
+// Slope and Offset as the page shows them: the shortest text that reads back as the stored
+// float ("0.02").
+std::string CANScalingText(float value);
 
+// The multiplex entry of a signal that is not multiplexed.
+inline constexpr const char* kMultiplexNormal = "Normal";
 // The multiplex entries: "Normal", and "%d" of a value of 0 or more, which is then selected.
 struct MultiplexEntries {
   std::vector<std::string> items;
@@ -78,21 +79,32 @@ struct CANSignalPageValues {
   std::optional<CANSignal> multiplexer;
 };
 
+// The page's typed number fields.
+enum class CANSignalField { kNone, kIdentifier, kStartBit, kLength, kMultiplex, kSlope, kOffset };
+
 // The checks' result: the messages to show in their order and, when every check passed, the
 // values read.
 struct CANSignalCheck {
   std::vector<std::string> messages;
   bool valid = false;
-  uint32_t id = 0;
+  CANSignalField refused = CANSignalField::kNone;  // the number field the one message names
+  uint32_t id = 0;  // bit 31 set for a 29-bit identifier
   uint32_t start_bit = 0;
   uint32_t length = 0;
   int32_t multiplex_value = -1;
+  float factor = 1.0f;
+  float offset = 0.0f;
 };
-// Runs the OK checks in order; a start bit, length or identifier that is not a number fails
-// with the message of its range. `segments` is the configuration's segment count.
+// Runs the OK checks. First the number fields in their order on the page (Message ID in
+// hexadecimal up to 0x7FF, or 0x1FFFFFFF for 29 bits; Start Bit 0 to 63; Length 1 to 64; a
+// typed multiplex value 0 or more; Slope and Offset what a float holds), through the one
+// reading of typed numbers: the first that does not read is the one message, naming its field
+// and text, and `refused` names the field. Then, each in its own message, a signal reaching
+// past the 64 bits of the message and a segment outside the configuration's `segments`.
 CANSignalCheck CheckCANSignal(const CANSignalPageValues& values, uint32_t segments, const Translate& translate);
 
-// Writes passing values into the record (texts as ASCII, "_" for other characters). The
+// Writes passing values into the record (texts as ASCII, "_" for other characters; the numbers
+// as the check read them). The
 // signal's source and run-time fields become those of a new channel's signal.
 void WriteCANSignal(const CANSignalPageValues& values, const CANSignalCheck& check, CANInputChannel* record);
 

@@ -237,6 +237,13 @@ bool LSChannelPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
     ShowMessageBox(Text(*failure), "KordalRT", wxOK | wxICON_EXCLAMATION, &dialog);
     return false;
   }
+  if (auto unread = kordal::dialogs::UnreadableLSNumber(values, Translate)) {
+    ShowMessageBox(Text(unread->refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &dialog);
+    wxTextCtrl* field = unread->field == kordal::dialogs::LSNumberField::kSlope ? rows_.slope_text : rows_.offset_text;
+    field->SetFocus();
+    field->SelectAll();
+    return false;
+  }
   if (kordal::dialogs::WriteLSChannel(values, record_))
     ShowMessageBox(_("This channel is preconfigured with a polynomial calibration.  The slope and offset will "
                      "therefore not be updated"),

@@ -7,6 +7,7 @@
 #include "analysis/filedata.h"
 #include "dialogs/shared/alarm_settings_model.h"
 #include "dialogs/shared/device_choices.h"
+#include "dialogs/shared/typed_fields.h"
 #include "dialogs/daq_channel/device_dependent_choices.h"
 
 namespace kordal::dialogs {
@@ -69,17 +70,21 @@ void FrequencyFilters(const DAQDeviceInfo* device, uint32_t position, const Tran
   lists->range_selection = FrequencyFilterSelection(position, lists->filters.size());
 }
 
-float NumberOr(const std::string& text, float otherwise) {
-  const std::optional<double> value = kordal::util::ParseNumber(text);
-  return value && std::isfinite(*value) ? static_cast<float>(*value) : otherwise;
+// An edited text replaces its coefficient (the check has read it); an untouched one keeps it,
+// and one the record did not hold takes `otherwise` (1 for the slope, 0 for the offset).
+void WriteCoefficient(bool edited, const std::string& text, bool held, float otherwise, float& coefficient) {
+  const std::optional<double> typed =
+      edited ? kordal::util::ReadNumberField(FloatField(""), text, nullptr).value : std::nullopt;
+  if (typed)
+    coefficient = static_cast<float>(*typed);
+  else if (!held)
+    coefficient = otherwise;
 }
 
-// Slope and offset: an edited text replaces its coefficient (1 and 0 when it is no number); an
-// untouched one keeps it, and one the record did not hold takes 1 or 0.
 void WriteStraightLine(const LSChannelPageValues& values, LSChannel* record) {
   const uint32_t held = record->coefficient_count;
-  if (values.offset_edited || held < 1) record->coefficients[0] = values.offset_edited ? NumberOr(values.offset_text, 0.0f) : 0.0f;
-  if (values.slope_edited || held < 2) record->coefficients[1] = values.slope_edited ? NumberOr(values.slope_text, 1.0f) : 1.0f;
+  WriteCoefficient(values.offset_edited, values.offset_text, held >= 1, 0.0f, record->coefficients[0]);
+  WriteCoefficient(values.slope_edited, values.slope_text, held >= 2, 1.0f, record->coefficients[1]);
   record->coefficient_count = 2;
 }
 
@@ -206,6 +211,25 @@ std::optional<std::string> FirstLSFailure(const LSChannelPageValues& values, uin
   if (values.channel < 0) return fail("You must select a valid channel");
   if (values.segment < 0 || static_cast<uint32_t>(values.segment) >= segments)
     return fail("You must select a valid segment");
+  return std::nullopt;
+}
+
+std::optional<LSNumberRefusal> UnreadableLSNumber(const LSChannelPageValues& values, const Translate& translate) {
+  if (values.kind_selection < 0 || values.kind_selection > 3 || !kLSKinds[values.kind_selection].scaling)
+    return std::nullopt;
+  const struct {
+    LSNumberField field;
+    bool edited;
+    const char* label;
+    const std::string& text;
+  } fields[] = {{LSNumberField::kSlope, values.slope_edited, "Slope", values.slope_text},
+                {LSNumberField::kOffset, values.offset_edited, "Offset", values.offset_text}};
+  for (const auto& field : fields) {
+    if (!field.edited) continue;
+    const kordal::util::NumberReading reading =
+        kordal::util::ReadNumberField(FloatField(Translated(translate, field.label)), field.text, translate);
+    if (!reading.value) return LSNumberRefusal{field.field, reading.refusal};
+  }
   return std::nullopt;
 }
 

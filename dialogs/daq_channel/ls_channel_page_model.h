@@ -118,7 +118,19 @@ struct LSChannelPageValues {
 std::optional<std::string> FirstLSFailure(const LSChannelPageValues& values, uint32_t segments,
                                           const Translate& translate);
 
-// Writes passing values into the record. True when the record holds more than two
+// The edited Slope or Offset (in that order, of a kind that shows them) that does not read as a
+// number a float holds: its field and the refusal naming it and the text, as the one reading of
+// typed numbers gives it; none when both read or neither was edited. OK keeps the dialog open
+// on it.
+enum class LSNumberField { kSlope, kOffset };
+struct LSNumberRefusal {
+  LSNumberField field;
+  std::string refusal;
+};
+std::optional<LSNumberRefusal> UnreadableLSNumber(const LSChannelPageValues& values, const Translate& translate);
+
+// Writes passing values into the record (an edited Slope or Offset as UnreadableLSNumber reads
+// it; one that does not read leaves its coefficient). True when the record holds more than two
 // coefficients and Slope or Offset was edited: the polynomial stays and the user is told.
 bool WriteLSChannel(const LSChannelPageValues& values, LSChannel* record);
 

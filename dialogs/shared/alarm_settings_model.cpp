@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "dialogs/shared/typed_fields.h"
+
 namespace kordal::dialogs {
 namespace {
 
@@ -22,19 +24,23 @@ Whole Truncated(float value) {
 std::string SignedText(float value) { return std::to_string(Truncated<int32_t>(value)); }
 std::string UnsignedText(float value) { return std::to_string(Truncated<uint32_t>(value)); }
 
-void StoreUnsignedIfEdited(bool edited, const std::string& text, uint32_t& field) {
-  uint32_t value = 0;
-  if (edited && ReadUnsigned(text, value)) field = value;
+// The limits of the panel's counts and of its CAN values.
+constexpr double kMostCount = 999;
+constexpr double kLeastCANValue = -99;
+
+// An edited text that reads as a whole number within the limits replaces the field.
+template <typename Field>
+void StoreIfEdited(bool edited, const std::string& text, double minimum, Field& field) {
+  if (!edited) return;
+  const std::optional<double> value =
+      kordal::util::ReadNumberField(WholeField("", minimum, kMostCount), text, nullptr).value;
+  if (value) field = static_cast<Field>(*value);
 }
 
-void StoreUnsignedIfEdited(bool edited, const std::string& text, float& field) {
-  uint32_t value = 0;
-  if (edited && ReadUnsigned(text, value)) field = static_cast<float>(value);
-}
-
-void StoreSignedIfEdited(bool edited, const std::string& text, float& field) {
-  int32_t value = 0;
-  if (edited && ReadSigned(text, value)) field = static_cast<float>(value);
+// A count the panel shows, as the field holds it: the edited text read, or the stored value.
+std::optional<double> CountOf(bool edited, const std::string& text, uint32_t stored) {
+  if (!edited) return stored;
+  return kordal::util::ReadNumberField(WholeField("", 1, kMostCount), text, nullptr).value;
 }
 
 void CopyName(const std::string& text, char* field, std::size_t size) {
@@ -82,17 +88,6 @@ bool ReadUnsigned(const std::string& text, uint32_t& value) {
   return true;
 }
 
-bool ReadSigned(const std::string& text, int32_t& value) {
-  const bool negative = !text.empty() && text[0] == '-';
-  const bool sign = !text.empty() && (text[0] == '-' || text[0] == '+');
-  uint32_t magnitude = 0;
-  if (!ReadUnsigned(sign ? text.substr(1) : text, magnitude)) return false;
-  const int64_t number = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
-  if (number < std::numeric_limits<int32_t>::min() || number > std::numeric_limits<int32_t>::max()) return false;
-  value = static_cast<int32_t>(number);
-  return true;
-}
-
 uint32_t AlarmNumberOfEntry(const std::string& entry) {
   const std::size_t blank = entry.find_last_of(' ');
   uint32_t number = 0;
@@ -131,36 +126,46 @@ AlarmSettingsShown ShowAlarmSettings(const AlarmDefinition& alarm) {
   return shown;
 }
 
-std::optional<std::string> UnreadableAlarmNumber(const AlarmSettingsReadBack& read_back,
-                                                 const kordal::util::TranslateText& translate) {
+std::optional<AlarmNumberRefusal> UnreadableAlarmNumber(const AlarmSettingsReadBack& read_back,
+                                                        const AlarmDefinition& alarm,
+                                                        const kordal::util::TranslateText& translate) {
   const auto label = [&translate](const char* text) { return translate ? translate(text) : std::string(text); };
   const AlarmSettingsShown& shown = read_back.shown;
   const AlarmSettingsEdited& edited = read_back.edited;
   const struct {
+    AlarmNumberField field;
     bool edited;
     std::string label;
     const std::string& text;
     double minimum;
-  } fields[] = {{edited.required_cycles, label("If triggered"), shown.required_cycles, 0},
-                {edited.window_cycles, label("in"), shown.window_cycles, 0},
-                {edited.can_normal, label("Normal Value"), shown.can_normal, -99},
-                {edited.can_alarm, label("Alarm Value"), shown.can_alarm, -99},
-                {edited.can_time, label("for at least"), shown.can_time, 0},
-                {edited.digital_time, label("for at least"), shown.digital_time, 0}};
+  } fields[] = {{AlarmNumberField::kRequiredCycles, edited.required_cycles, label("If triggered"), shown.required_cycles, 1},
+                {AlarmNumberField::kWindowCycles, edited.window_cycles, label("in"), shown.window_cycles, 1},
+                {AlarmNumberField::kCANNormal, edited.can_normal, label("Normal Value"), shown.can_normal, kLeastCANValue},
+                {AlarmNumberField::kCANAlarm, edited.can_alarm, label("Alarm Value"), shown.can_alarm, kLeastCANValue},
+                {AlarmNumberField::kCANTime, edited.can_time, label("for at least"), shown.can_time, 0},
+                {AlarmNumberField::kDigitalTime, edited.digital_time, label("for at least"), shown.digital_time, 0}};
   for (const auto& field : fields) {
     if (!field.edited) continue;
-    const kordal::util::NumberField number{field.label, kordal::util::NumberForm::kWhole, field.minimum, 999};
-    const kordal::util::NumberReading reading = kordal::util::ReadNumberField(number, field.text, translate);
-    if (!reading.value) return reading.refusal;
+    const kordal::util::NumberReading reading =
+        kordal::util::ReadNumberField(WholeField(field.label, field.minimum, kMostCount), field.text, translate);
+    if (!reading.value) return AlarmNumberRefusal{field.field, reading.refusal};
   }
+  // "If triggered n in m cycle(s)": the n cycles are counted among the m.
+  const std::optional<double> n = CountOf(edited.required_cycles, shown.required_cycles, alarm.required_cycles);
+  const std::optional<double> m = CountOf(edited.window_cycles, shown.window_cycles, alarm.window_cycles);
+  const TypedNumber required{WholeField(fields[0].label, 1, kMostCount), shown.required_cycles};
+  const TypedNumber window{WholeField(fields[1].label, 1, kMostCount), shown.window_cycles};
+  if (n && m)
+    if (std::optional<std::string> refusal = PairRefusal(required, *n, window, *m, translate))
+      return AlarmNumberRefusal{AlarmNumberField::kRequiredCycles, *refusal};
   return std::nullopt;
 }
 
 void StoreAlarmSettings(const AlarmSettingsReadBack& read_back, AlarmDefinition& alarm) {
   const AlarmSettingsShown& shown = read_back.shown;
   const AlarmSettingsEdited& edited = read_back.edited;
-  StoreUnsignedIfEdited(edited.required_cycles, shown.required_cycles, alarm.required_cycles);
-  StoreUnsignedIfEdited(edited.window_cycles, shown.window_cycles, alarm.window_cycles);
+  StoreIfEdited(edited.required_cycles, shown.required_cycles, 1, alarm.required_cycles);
+  StoreIfEdited(edited.window_cycles, shown.window_cycles, 1, alarm.window_cycles);
   if (alarm.required_cycles > alarm.window_cycles) alarm.required_cycles = alarm.window_cycles;
   uint32_t flags = StoredFlags(shown);
   alarm.message = shown.message;
@@ -168,13 +173,13 @@ void StoreAlarmSettings(const AlarmSettingsReadBack& read_back, AlarmDefinition&
     CANSignal& signal = *alarm.can_message.signals;
     CopyName(AsciiName(shown.can_signal_name, sizeof signal.name), signal.name, sizeof signal.name);
   }
-  StoreSignedIfEdited(edited.can_normal, shown.can_normal, alarm.can_normal_value);
-  StoreSignedIfEdited(edited.can_alarm, shown.can_alarm, alarm.can_alarm_value);
-  StoreUnsignedIfEdited(edited.can_time, shown.can_time, alarm.can_hold_time);
+  StoreIfEdited(edited.can_normal, shown.can_normal, kLeastCANValue, alarm.can_normal_value);
+  StoreIfEdited(edited.can_alarm, shown.can_alarm, kLeastCANValue, alarm.can_alarm_value);
+  StoreIfEdited(edited.can_time, shown.can_time, 0, alarm.can_hold_time);
   flags |= StoreDigitalOutput(read_back, alarm.flags, alarm);
   alarm.digital_alarm_value = shown.digital_high ? 1.0f : 0.0f;
   alarm.digital_normal_value = shown.digital_high ? 0.0f : 1.0f;
-  StoreUnsignedIfEdited(edited.digital_time, shown.digital_time, alarm.digital_hold_time);
+  StoreIfEdited(edited.digital_time, shown.digital_time, 0, alarm.digital_hold_time);
   alarm.clear_alarm = static_cast<int32_t>(AlarmNumberOfEntry(read_back.clear_entry));
   alarm.flags = flags;
 }

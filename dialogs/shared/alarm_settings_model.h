@@ -5,7 +5,7 @@
 // entries of an alarm choice, and the line a digital output keeps when its device changes.
 //
 // Texts are UTF-8. None of these keeps state or reports anything: a text that does not
-// read as a number keeps the stored value. Any thread; the caller owns the records.
+// read as a number keeps the stored value (OK refuses it first: UnreadableAlarmNumber). Any thread; the caller owns the records.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -71,18 +71,25 @@ AlarmSettingsShown ShowAlarmSettings(const AlarmDefinition& alarm);
 // output and levels, and the alarm to clear; the required cycles never exceed the window.
 void StoreAlarmSettings(const AlarmSettingsReadBack& read_back, AlarmDefinition& alarm);
 
-// The refusal of the first edited number of the panel that does not read as a whole number of at
-// most three characters (0 to 999; the CAN values -99 to 999), as the shared reading of typed
+// The panel's typed number fields.
+enum class AlarmNumberField { kRequiredCycles, kWindowCycles, kCANNormal, kCANAlarm, kCANTime, kDigitalTime };
+struct AlarmNumberRefusal {
+  AlarmNumberField field;  // the field to put the focus on
+  std::string refusal;
+};
+// The refusal of the first edited number of the panel that does not read as a whole number (the
+// counts 1 to 999, the CAN values -99 to 999, the times 0 to 999), as the shared reading of typed
 // numbers refuses it, naming the field ("If triggered", "in", the CAN signal's "Normal Value",
-// "Alarm Value" and "for at least", the digital output's "for at least") and the text; none when
-// all read. OK keeps the dialog open on it, so that no typed count is silently kept as it was.
-std::optional<std::string> UnreadableAlarmNumber(const AlarmSettingsReadBack& read_back,
-                                                 const kordal::util::TranslateText& translate);
+// "Alarm Value" and "for at least", the digital output's "for at least") and the text; then the
+// pair "If triggered n in m cycle(s)" (each the edited text, or `alarm`'s count) with n above m,
+// naming both; none when all read. OK keeps the dialog open on it, so that no typed count is
+// silently kept as it was or cut to another.
+std::optional<AlarmNumberRefusal> UnreadableAlarmNumber(const AlarmSettingsReadBack& read_back,
+                                                        const AlarmDefinition& alarm,
+                                                        const kordal::util::TranslateText& translate);
 
 // A whole text of digits as a u32; false (leaving `value`) for anything else.
 bool ReadUnsigned(const std::string& text, uint32_t& value);
-// The same with one optional sign, as an i32.
-bool ReadSigned(const std::string& text, int32_t& value);
 // The number after the last blank of an alarm entry ("Alarm 3" gives 3), 0 when there is none.
 uint32_t AlarmNumberOfEntry(const std::string& entry);
 // A UTF-8 text in 7-bit ASCII, each other character one "_", cut to `size` - 1 characters.

@@ -13,6 +13,8 @@
 
 namespace {
 
+using kordal::dialogs::AlarmNumberField;
+
 using kordal::dialogs::AlarmSettingsReadBack;
 using kordal::dialogs::ShowAlarmSettings;
 using kordal::dialogs::StoreAlarmSettings;
@@ -43,7 +45,7 @@ TEST_F(AlarmSettingsModel, TheRequiredCyclesNeverExceedTheWindow) {
     const char *required, *window;
     uint32_t stored_required, stored_window;
   };
-  for (const Case& c : {Case{"7", "5", 5, 5}, Case{"3", "0", 0, 0}, Case{"2", "9", 2, 9}, Case{"x", "4", 1, 4}}) {
+  for (const Case& c : {Case{"7", "5", 5, 5}, Case{"3", "0", 1, 1}, Case{"2", "9", 2, 9}, Case{"x", "4", 1, 4}}) {
     alarm_.required_cycles = 1;
     alarm_.window_cycles = 1;
     AlarmSettingsReadBack read_back = Unedited();
@@ -84,7 +86,7 @@ TEST_F(AlarmSettingsModel, EditedNumbersAreStoredWhenTheWholeTextReads) {
     float time;       // digital minimum time (unsigned)
   };
   for (const Case& c :
-       {Case{"12", 12, 12}, Case{"-7", -7, 100}, Case{"", 1, 100}, Case{"4a", 1, 100}, Case{"+3", 3, 100}}) {
+       {Case{"12", 12, 12}, Case{"-7", -7, 100}, Case{"", 1, 100}, Case{"4a", 1, 100}, Case{"+3", 3, 3}}) {
     alarm_.can_alarm_value = 1;
     alarm_.digital_hold_time = 100;
     AlarmSettingsReadBack read_back = Unedited();
@@ -109,7 +111,13 @@ TEST_F(AlarmSettingsModel, AnEditedNumberThatDoesNotReadIsRefusedNamingTheField)
       {"C", "abc", "10", "If triggered: \"abc\" is not a number."},
       {"C", "1,5", "10", "If triggered: \"1,5\" is not a whole number."},
       {"C", "3", "1.5", "in: \"1.5\" is not a whole number."},
-      {"C", "3", "1000", "in: \"1000\" is not between 0 and 999."},
+      {"C", "3", "1000", "in: \"1000\" is not between 1 and 999."},
+      {"C", "99999999999", "10", "If triggered: \"99999999999\" is not between 1 and 999."},
+      {"C", "0", "10", "If triggered: \"0\" is not between 1 and 999."},
+      {"C", "3", "0", "in: \"0\" is not between 1 and 999."},
+      // "If triggered 5 in 1 cycle(s)" was once kept as 1 in 1 without a word.
+      {"C", "5", "1", "If triggered: \"5\" is more than in: \"1\"."},
+      {"C", "3", "3", nullptr},
       {"C", "3", "10", nullptr},
       {"de_DE.UTF-8", "1.5", "10", "If triggered: \"1.5\" is not a whole number."},
       {"de_DE.UTF-8", "3", "10", nullptr},
@@ -122,16 +130,29 @@ TEST_F(AlarmSettingsModel, AnEditedNumberThatDoesNotReadIsRefusedNamingTheField)
     read_back.shown.required_cycles = c.required;
     read_back.shown.window_cycles = c.window;
     read_back.edited.required_cycles = read_back.edited.window_cycles = true;
-    const std::optional<std::string> refusal = kordal::dialogs::UnreadableAlarmNumber(read_back, nullptr);
+    const auto refused = kordal::dialogs::UnreadableAlarmNumber(read_back, alarm_, nullptr);
     std::setlocale(LC_NUMERIC, had.c_str());
-    if (c.refusal == nullptr)
-      EXPECT_FALSE(refusal) << refusal.value_or("");
-    else
-      EXPECT_EQ(refusal.value_or("read"), c.refusal);
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(refused) << refused->refusal;
+    } else {
+      ASSERT_TRUE(refused);
+      EXPECT_EQ(refused->refusal, c.refusal);
+      const bool window = std::string(c.refusal).rfind("in:", 0) == 0;
+      EXPECT_EQ(refused->field, window ? AlarmNumberField::kWindowCycles : AlarmNumberField::kRequiredCycles);
+    }
   }
   AlarmSettingsReadBack unedited = Unedited();
   unedited.shown.window_cycles = "abc";
-  EXPECT_FALSE(kordal::dialogs::UnreadableAlarmNumber(unedited, nullptr)) << "only an edited field is read";
+  EXPECT_FALSE(kordal::dialogs::UnreadableAlarmNumber(unedited, alarm_, nullptr)) << "only an edited field is read";
+  // An edited count above the stored window it is counted in.
+  alarm_.window_cycles = 2;
+  AlarmSettingsReadBack required = Unedited();
+  required.shown.required_cycles = "4";
+  required.shown.window_cycles = "2";
+  required.edited.required_cycles = true;
+  const auto refused = kordal::dialogs::UnreadableAlarmNumber(required, alarm_, nullptr);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->refusal, "If triggered: \"4\" is more than in: \"2\".");
 }
 
 TEST_F(AlarmSettingsModel, TheTicksReplaceTheFlagsWhole) {

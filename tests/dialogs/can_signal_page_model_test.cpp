@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,13 +20,8 @@ using kordal::dialogs::CheckCANSignal;
 std::string Same(const char* text) { return text; }
 
 const char* const k64Bits = "Message must be within 64 bits";
-const char* const kStartBit = "Start bit must be between bit 0 and 63";
-const char* const kLength = "Length must be between 1 and 64 bits";
-const char* const k29Bit = "CAN id should be no greater than 0x1FFFFFFF for 29-bit messages";
-const char* const k11Bit =
-    "CAN id should be no greater than 0x7FF for 11-bit messages.  Change to 29-bit message for extended CAN "
-    "identifiers.";
 const char* const kSegment = "You must specify a valid segment";
+const char* const kFloatRange = " is not between -3.4028234663852886e+38 and 3.4028234663852886e+38.";
 
 TEST(CANSignalRange, ReadOutFollowsTheClosedForms) {
   const struct {
@@ -81,7 +77,7 @@ CANSignalPageValues Entries(bool motorola, const char* start, const char* length
   return values;
 }
 
-TEST(CANSignalCheck, EntriesGiveTheirBoxesInOrder) {
+TEST(CANSignalCheck, TheLayoutChecksGiveTheirBoxes) {
   const struct {
     CANSignalPageValues values;
     std::vector<std::string> boxes;
@@ -95,31 +91,92 @@ TEST(CANSignalCheck, EntriesGiveTheirBoxesInOrder) {
       {Entries(false, "56", "9", false, "000"), {k64Bits}, false, 0},
       {Entries(false, "60", "4", false, "000"), {}, true, 0},
       {Entries(false, "60", "5", false, "000"), {k64Bits}, false, 0},
-      // The 64-bit check runs only while nothing failed; the length's own check always.
-      {Entries(true, "64", "8", false, "000"), {kStartBit}, false, 0},
-      {Entries(true, "64", "0", false, "000"), {kStartBit, kLength}, false, 0},
-      {Entries(true, "70", "0", false, "000"), {kStartBit, kLength}, false, 0},
-      {Entries(false, "0", "65", false, "000"), {k64Bits, kLength}, false, 0},
       {Entries(true, "7", "8", false, "7FF"), {}, true, 0x7FF},
-      {Entries(true, "7", "8", false, "800"), {k11Bit}, false, 0x800},
+      {Entries(true, "7", "8", false, "0x7f0"), {}, true, 0x7F0},
       {Entries(true, "7", "8", true, "1FFFFFFF"), {}, true, 0x9FFFFFFF},
-      {Entries(true, "7", "8", true, "20000000"), {k29Bit}, false, 0xA0000000},
-      // Not a number: refused with the box of its range (the length's others then skipped).
-      {Entries(true, "", "8", false, "000"), {kStartBit}, false, 0},
-      {Entries(true, "7", "x", false, "000"), {kLength}, false, 0},
-      {Entries(true, "x", "", false, "000"), {kStartBit, kLength}, false, 0},
-      {Entries(true, "7", "8", false, "G"), {k11Bit}, false, 0},
-      {Entries(true, "7", "8", true, ""), {k29Bit}, false, 0},
   };
   for (const auto& c : cases) {
     const kordal::dialogs::CANSignalCheck check = CheckCANSignal(c.values, 4, Same);
     const std::string label = c.values.start_bit + "/" + c.values.length + "/" + c.values.identifier;
     EXPECT_EQ(check.messages, c.boxes) << label;
     EXPECT_EQ(check.valid, c.valid) << label;
-    if (!c.values.identifier.empty() && c.values.identifier != "G") {
-      EXPECT_EQ(check.id, c.id) << label;
-    }
+    EXPECT_EQ(check.refused, kordal::dialogs::CANSignalField::kNone) << label;
+    EXPECT_EQ(check.id, c.id) << label;
   }
+}
+
+// Each number field's typed text is read by the one reading of typed numbers with the limits of
+// what it sets: the first that does not read is the one box, naming the field and the text as
+// typed, and the field is named for the focus; nothing else is checked then.
+TEST(CANSignalCheck, ANumberFieldThatDoesNotReadIsRefusedNamingItAndItsText) {
+  using kordal::dialogs::CANSignalField;
+  const auto with = [](CANSignalPageValues values, std::string CANSignalPageValues::*field, const char* text) {
+    values.*field = text;
+    return values;
+  };
+  const CANSignalPageValues good = Entries(true, "7", "8", false, "123");
+  CANSignalPageValues multiplexed = with(good, &CANSignalPageValues::multiplex_text, "x");
+  multiplexed.multiplex_selection = -1;
+  CANSignalPageValues wide = Entries(true, "7", "8", true, "20000000");
+  const struct {
+    CANSignalPageValues values;
+    CANSignalField field;
+    std::string box;
+  } cases[] = {
+      {with(good, &CANSignalPageValues::slope, "abc"), CANSignalField::kSlope, "Slope: \"abc\" is not a number."},
+      {with(good, &CANSignalPageValues::slope, "1,5"), CANSignalField::kSlope,
+       "Slope: \"1,5\" is not a number here: write it as 1.5."},
+      {with(good, &CANSignalPageValues::slope, "1e308"), CANSignalField::kSlope, std::string("Slope: \"1e308\"") + kFloatRange},
+      {with(good, &CANSignalPageValues::slope, ""), CANSignalField::kSlope, "Slope: \"\" is not a number."},
+      {with(good, &CANSignalPageValues::offset, "-1e308"), CANSignalField::kOffset,
+       std::string("Offset: \"-1e308\"") + kFloatRange},
+      {with(good, &CANSignalPageValues::offset, "abc"), CANSignalField::kOffset, "Offset: \"abc\" is not a number."},
+      {with(good, &CANSignalPageValues::start_bit, "abc"), CANSignalField::kStartBit, "Start Bit: \"abc\" is not a number."},
+      {with(good, &CANSignalPageValues::start_bit, "64"), CANSignalField::kStartBit,
+       "Start Bit: \"64\" is not between 0 and 63."},
+      {with(good, &CANSignalPageValues::start_bit, "99999999999"), CANSignalField::kStartBit,
+       "Start Bit: \"99999999999\" is not between 0 and 63."},
+      {with(good, &CANSignalPageValues::start_bit, "1.5"), CANSignalField::kStartBit,
+       "Start Bit: \"1.5\" is not a whole number."},
+      {with(good, &CANSignalPageValues::length, "0"), CANSignalField::kLength, "Length: \"0\" is not between 1 and 64."},
+      {with(good, &CANSignalPageValues::length, "65"), CANSignalField::kLength, "Length: \"65\" is not between 1 and 64."},
+      {with(good, &CANSignalPageValues::identifier, "1,5"), CANSignalField::kIdentifier,
+       "Message ID: \"1,5\" is not a hexadecimal number."},
+      {with(good, &CANSignalPageValues::identifier, "0x7G0"), CANSignalField::kIdentifier,
+       "Message ID: \"0x7G0\" is not a hexadecimal number."},
+      {with(good, &CANSignalPageValues::identifier, "800"), CANSignalField::kIdentifier,
+       "Message ID: \"800\" is not between 0x0 and 0x7FF. Change to 29-bit message for extended CAN identifiers."},
+      {wide, CANSignalField::kIdentifier, "Message ID: \"20000000\" is not between 0x0 and 0x1FFFFFFF."},
+      {multiplexed, CANSignalField::kMultiplex, "Multiplex Mode: \"x\" is not a number."},
+      // The first field on the page that does not read is the one named.
+      {with(with(good, &CANSignalPageValues::slope, "abc"), &CANSignalPageValues::start_bit, "99"),
+       CANSignalField::kStartBit, "Start Bit: \"99\" is not between 0 and 63."},
+  };
+  for (const auto& c : cases) {
+    const kordal::dialogs::CANSignalCheck check = CheckCANSignal(c.values, 4, Same);
+    EXPECT_EQ(check.messages, std::vector<std::string>{c.box});
+    EXPECT_FALSE(check.valid) << c.box;
+    EXPECT_EQ(check.refused, c.field) << c.box;
+  }
+}
+
+// Under a decimal-comma locale the point is the other separator.
+TEST(CANSignalCheck, SlopeAndOffsetReadInTheUsersLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr) << "no de_DE.UTF-8 locale: scripts/setup builds it";
+  CANSignalPageValues values = Entries(true, "7", "8", false, "123");
+  values.slope = "1,5";
+  values.offset = "-0,25";
+  const kordal::dialogs::CANSignalCheck read = CheckCANSignal(values, 4, Same);
+  values.slope = "1.5";
+  const kordal::dialogs::CANSignalCheck refused = CheckCANSignal(values, 4, Same);
+  const std::string shown = kordal::dialogs::CANScalingText(0.02f);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_TRUE(read.valid);
+  EXPECT_EQ(read.factor, 1.5f);
+  EXPECT_EQ(read.offset, -0.25f);
+  EXPECT_EQ(refused.messages, std::vector<std::string>{"Slope: \"1.5\" is not a number here: write it as 1,5."});
+  EXPECT_EQ(shown, "0,02");
 }
 
 TEST(CANSignalCheck, SegmentAndMultiplexValue) {
@@ -131,7 +188,7 @@ TEST(CANSignalCheck, SegmentAndMultiplexValue) {
     int selection;
     const char* text;
     int32_t value;
-  } multiplex[] = {{0, "Normal", -1}, {1, "5", 5}, {-1, "12", 12}, {-1, "Normal", -1}, {-1, "x", -1}};
+  } multiplex[] = {{0, "Normal", -1}, {1, "5", 5}, {-1, "12", 12}, {-1, "Normal", -1}};
   for (const auto& m : multiplex) {
     values.multiplex_selection = m.selection;
     values.multiplex_text = m.text;
@@ -192,7 +249,6 @@ TEST(CANSignalWrite, DatabaseEntriesAndTheHeldMultiplexer) {
   CANSignalPageValues values = Entries(true, "7", "16", true, "18FF0012");
   values.message_entry = "EngineData [0x18FF0012]";
   values.signal_entry = "EngSpeed";
-  values.slope = "not a number";
   CANSignal multiplexer{};
   std::strcpy(multiplexer.name, "Mux");
   multiplexer.start_bit = 0;
@@ -206,7 +262,6 @@ TEST(CANSignalWrite, DatabaseEntriesAndTheHeldMultiplexer) {
   EXPECT_STREQ(record.message.name, "EngineData");
   EXPECT_EQ(record.message.identifier, 0x98FF0012u);
   EXPECT_STREQ(record.signal.name, "EngSpeed");
-  EXPECT_EQ(record.factor, 1.0f) << "a slope that is no number leaves the factor";
   EXPECT_STREQ(record.message.multiplexer.name, "Mux");
   EXPECT_EQ(record.message.multiplexer.length, 4u);
 }
@@ -217,8 +272,14 @@ TEST(CANSignalTexts, IdentifiersLabelsAndTypes) {
   EXPECT_EQ(kordal::dialogs::CANMessageLabel("Speed", 0x1A0), "Speed [0x1A0]");
   EXPECT_EQ(kordal::dialogs::CANMessageLabel("Status", 0x98FF0012), "Status [0x18FF0012]");
   EXPECT_EQ(kordal::dialogs::FindIgnoringCase({"A [0x1]", "speed [0x1A0]"}, "SPEED [0x1a0]"), 1);
-  // "%.9g" gives back the float that was stored ("%f" would give 0.000244).
-  EXPECT_EQ(kordal::dialogs::CANScalingText(0.00024414435f), "0.00024414435");
+  // The shortest text that reads back as the stored float (numpy's float32 repr): "%f" would
+  // give 0.000244, "%.9g" 0.0199999996 for 0.02.
+  const struct {
+    float value;
+    const char* text;
+  } scalings[] = {{0.02f, "0.02"},        {0.00024414435f, "0.00024414435"}, {0.1f, "0.1"}, {1.0f / 3, "0.33333334"},
+                  {1.5e-7f, "1.5e-07"},    {-40.0f, "-40"},                 {3.4028235e38f, "3.4028235e+38"}};
+  for (const auto& scaling : scalings) EXPECT_EQ(kordal::dialogs::CANScalingText(scaling.value), scaling.text);
   const int selections[][2] = {{0, 1}, {1, 1}, {2, 0}, {3, 1}, {4, 2}, {5, 3}, {6, -1}};
   for (const auto& s : selections) EXPECT_EQ(kordal::dialogs::CANValueTypeSelection(s[0]), s[1]) << s[0];
 }

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdio>
+#include <optional>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -317,6 +319,62 @@ TEST_F(LSChannelPageModel, RangeCodesDigitalLinesAndUnreadableSlopes) {
   EXPECT_EQ(record_.input_kind, 2u);
   EXPECT_EQ(record_.coefficients[1], 1.0f);
   EXPECT_EQ(record_.coefficients[0], 0.5f);
+}
+
+// An edited Slope or Offset is read by the one reading of typed numbers as a float holds it:
+// what does not read is refused naming the field and the text, and the page stays open on it;
+// one read is stored exactly.
+TEST_F(LSChannelPageModel, AnEditedSlopeOrOffsetIsReadOrRefusedNamingItAndItsText) {
+  using kordal::dialogs::LSNumberField;
+  const char* const kFloatRange = " is not between -3.4028234663852886e+38 and 3.4028234663852886e+38.";
+  const struct {
+    const char* locale;
+    const char* slope;
+    const char* offset;
+    std::optional<LSNumberField> field;
+    std::string refusal;
+    float stored_slope, stored_offset;
+  } cases[] = {
+      {"C", "abc", "0", LSNumberField::kSlope, "Slope: \"abc\" is not a number.", 0, 0},
+      {"C", "1,5", "0", LSNumberField::kSlope, "Slope: \"1,5\" is not a number here: write it as 1.5.", 0, 0},
+      {"C", "2,5", "0", LSNumberField::kSlope, "Slope: \"2,5\" is not a number here: write it as 2.5.", 0, 0},
+      {"C", "1e308", "0", LSNumberField::kSlope, std::string("Slope: \"1e308\"") + kFloatRange, 0, 0},
+      {"C", "", "0", LSNumberField::kSlope, "Slope: \"\" is not a number.", 0, 0},
+      {"C", "2", "-1e308", LSNumberField::kOffset, std::string("Offset: \"-1e308\"") + kFloatRange, 0, 0},
+      {"C", "2", "x", LSNumberField::kOffset, "Offset: \"x\" is not a number.", 0, 0},
+      {"C", "0.02", "-1.5", std::nullopt, "", 0.02f, -1.5f},
+      {"C", "99999999999", "0", std::nullopt, "", 99999999999.0f, 0},
+      {"de_DE.UTF-8", "1.5", "0", LSNumberField::kSlope, "Slope: \"1.5\" is not a number here: write it as 1,5.", 0, 0},
+      {"de_DE.UTF-8", "1,5", "-0,25", std::nullopt, "", 1.5f, -0.25f},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.locale) + " " + c.slope + " " + c.offset);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    LSChannelPageValues values = Passing();
+    values.slope_text = c.slope;
+    values.offset_text = c.offset;
+    values.slope_edited = values.offset_edited = true;
+    const std::optional<kordal::dialogs::LSNumberRefusal> refused = kordal::dialogs::UnreadableLSNumber(values, nullptr);
+    if (!refused) kordal::dialogs::WriteLSChannel(values, &record_);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    ASSERT_EQ(refused.has_value(), c.field.has_value()) << (refused ? refused->refusal : "read");
+    if (refused) {
+      EXPECT_EQ(refused->field, *c.field);
+      EXPECT_EQ(refused->refusal, c.refusal);
+    } else {
+      EXPECT_EQ(record_.coefficients[1], c.stored_slope);
+      EXPECT_EQ(record_.coefficients[0], c.stored_offset);
+    }
+  }
+  LSChannelPageValues thermocouple = Passing();
+  thermocouple.kind_selection = 2;
+  thermocouple.slope_text = "abc";
+  thermocouple.slope_edited = true;
+  EXPECT_FALSE(kordal::dialogs::UnreadableLSNumber(thermocouple, nullptr)) << "a thermocouple shows no slope";
+  LSChannelPageValues untouched = Passing();
+  untouched.slope_text = "abc";
+  EXPECT_FALSE(kordal::dialogs::UnreadableLSNumber(untouched, nullptr)) << "a slope not edited is not read";
 }
 
 }  // namespace

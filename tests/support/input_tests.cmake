@@ -19,6 +19,8 @@ set_tests_properties(
   SpinFields.TypedTextIsStoredOrRefusedNamingTheFieldAndTheDialogStaysOpenOnIt
   CorrectTDCDialog.OkReadsTheTypedCorrectionInTheUsersLocaleOrRefusesIt
   TypedNumbers.APairRefusedGoesBackToTheFieldItNames
+  CANVisionPagesTest.TypedNumbersAreStoredExactlyOrRefusedNamingTheFieldAndTheText
+  LSChannelPageTest.TypedSlopeAndOffsetAreStoredExactlyOrRefusedNamingTheFieldAndTheText
   # A grid editor holding a refused number checks it again when the focus leaves it for another
   # test's window, inside the test's own timed loops.
   AdvancedConfigDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen

@@ -201,11 +201,14 @@ TEST_F(AlarmConfigTest, TypedCyclesAreStoredAndUneditedStoredValuesKept) {
     EXPECT_FALSE(Find<wxTextCtrl>(kRequiredCycles)->GetEventHandler()->ProcessEvent(key)) << shown;
   }
   Type(kRequiredCycles, "1235");
-  EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"1235\" is not between 0 and 999.");
+  EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"1235\" is not between 1 and 999.");
   Type(kRequiredCycles, "1,5");
   EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"1,5\" is not a whole number.");
   Type(kRequiredCycles, "7");
   Type(kWindowCycles, "5");
+  EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"7\" is more than in: \"5\".");
+  Type(kRequiredCycles, "5");
+  EXPECT_FALSE(panel.UnreadableNumber());
   panel.UpdateAlarmStates();
   EXPECT_EQ(panel.alarm().required_cycles, 5u);
   EXPECT_EQ(panel.alarm().window_cycles, 5u);

@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,6 +29,7 @@
 #include "platform/automation/fake_automation.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/editor_window.h"
+#include "tests/dialogs/gui/typed_keys.h"
 
 namespace {
 
@@ -150,22 +152,26 @@ TEST_F(CANVisionPagesTest, ANewCANChannelShowsItsDefaultsAndTheirRange) {
   EXPECT_EQ(dialog->FindWindow(1019)->GetLabel(), "bar");
 }
 
-TEST_F(CANVisionPagesTest, OKChecksInOnePressAndTellsOfAnEmptyStartBit) {
+TEST_F(CANVisionPagesTest, OKRefusesAFieldThatDoesNotReadNamingItAndTellsOfAnEmptyStartBit) {
   auto dialog = CANDialog();
   Type(*dialog, 1007, "64");
   Type(*dialog, 1003, "0");
   int result = 0;
   EXPECT_EQ(Press(*dialog, wxEditDAQChannel::ID_OK, &result),
-            (std::vector<std::string>{"Start bit must be between bit 0 and 63", "Length must be between 1 and 64 bits"}));
+            (std::vector<std::string>{"Start Bit: \"64\" is not between 0 and 63."}));
   EXPECT_EQ(result, wxID_CANCEL) << "the dialog stayed open";
   Type(*dialog, 1007, "");
   Type(*dialog, 1003, "8");
   EXPECT_EQ(Press(*dialog, wxEditDAQChannel::ID_OK, &result),
-            std::vector<std::string>{"Start bit must be between bit 0 and 63"})
+            std::vector<std::string>{"Start Bit: \"\" is not a number."})
       << "an empty start bit is told, not refused silently";
   EXPECT_EQ(result, wxID_CANCEL);
   EXPECT_EQ(record_.signal.start_bit, 7u) << "a refused OK writes nothing";
+  Type(*dialog, 1007, "63");
+  Type(*dialog, 1003, "9");
+  EXPECT_EQ(Press(*dialog, wxEditDAQChannel::ID_OK, &result), std::vector<std::string>{"Message must be within 64 bits"});
   Type(*dialog, 1007, "7");
+  Type(*dialog, 1003, "8");
   Choose(*dialog, 1039, "29-bit");
   Type(*dialog, 1006, "1FFFFFFF");
   EXPECT_TRUE(Press(*dialog, wxEditDAQChannel::ID_OK, &result).empty());
@@ -173,6 +179,60 @@ TEST_F(CANVisionPagesTest, OKChecksInOnePressAndTellsOfAnEmptyStartBit) {
   EXPECT_EQ(record_.message.identifier, 0x9FFFFFFFu);
   EXPECT_STREQ(record_.message.name, "0x1FFFFFFF");
   EXPECT_STREQ(record_.signal.name, "OILP");
+}
+
+// The page's number fields typed into from the keyboard, in the C and the German locale, then
+// OK without Return: every key stays as typed; a text the field cannot read, or a number outside
+// what the field sets can hold, is refused with one box naming the field and the text, the
+// dialog staying open on the field and the record untouched; a number read is stored exactly
+// and shown so when the page opens again.
+TEST_F(CANVisionPagesTest, TypedNumbersAreStoredExactlyOrRefusedNamingTheFieldAndTheText) {
+  using dialogs_test::kFloatRange;
+  const char kGerman[] = "de_DE.UTF-8";
+  const struct {
+    const char* locale;
+    int field;
+    const char* typed;
+    std::string refusal;  // empty: stored
+  } cases[] = {
+      {"C", 1009, "abc", "Slope: \"abc\" is not a number."},
+      {"C", 1009, "1,5", "Slope: \"1,5\" is not a number here: write it as 1.5."},
+      {"C", 1009, "1e308", "Slope: \"1e308\"" + kFloatRange},
+      {"C", 1008, "-1e308", "Offset: \"-1e308\"" + kFloatRange},
+      {"C", 1008, "abc", "Offset: \"abc\" is not a number."},
+      {"C", 1007, "abc", "Start Bit: \"abc\" is not a number."},
+      {"C", 1007, "99999999999", "Start Bit: \"99999999999\" is not between 0 and 63."},
+      {"C", 1006, "0x7G0", "Message ID: \"0x7G0\" is not a hexadecimal number."},
+      {"C", 1006, "1,5", "Message ID: \"1,5\" is not a hexadecimal number."},
+      {"C", 1009, "0.02", ""},
+      {kGerman, 1009, "1.5", "Slope: \"1.5\" is not a number here: write it as 1,5."},
+      {kGerman, 1009, "1,5", ""},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.field) + " in " + c.locale);
+    kordal::dialogs::SetNewCANChannel("OILP", std::nullopt, &record_);
+    const CANInputChannel before = record_;
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    auto dialog = CANDialog();
+    const dialogs_test::KeyedOutcome outcome = dialogs_test::TypeKeysAndPressOK(
+        *dialog, Find<wxTextCtrl>(*dialog, c.field), c.typed, wxEditDAQChannel::ID_OK);
+    ASSERT_TRUE(outcome.typed) << "the field did not show the keys as typed";
+    if (!c.refusal.empty()) {
+      dialogs_test::ExpectRefused(outcome, c.refusal, c.typed);
+      EXPECT_EQ(record_.factor, before.factor);
+      EXPECT_EQ(record_.offset, before.offset);
+      EXPECT_EQ(record_.signal.start_bit, before.signal.start_bit);
+      EXPECT_EQ(record_.message.identifier, before.message.identifier);
+    } else {
+      EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes.front();
+      EXPECT_FALSE(outcome.stayed_open);
+      EXPECT_EQ(record_.factor, std::string(c.typed) == "0.02" ? 0.02f : 1.5f);
+      auto reopened = CANDialog();
+      EXPECT_EQ(Value(*reopened, 1009), c.typed) << "the stored slope shown again";
+    }
+    std::setlocale(LC_NUMERIC, saved.c_str());
+  }
 }
 
 // The database as python3-canmatrix reads it: "name start length factor" of each signal.

@@ -12,6 +12,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +25,7 @@
 #include "dialogs/daq_channel/ls_channel_page.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/typed_keys.h"
 #include "tests/support/fake_device_monitor.h"
 #include "util/gui/window_helpers.h"
 
@@ -249,6 +251,54 @@ TEST_F(LSChannelPageTest, OKShowsOnlyTheFirstFailure) {
   }
 }
 
+// Slope and Offset typed into from the keyboard, in the C and the German locale, then OK without
+// Return: a text that does not read as a number a float holds is refused with one box naming the
+// field and the text, the dialog staying open on the field and the record untouched; a number
+// read is stored exactly.
+TEST_F(LSChannelPageTest, TypedSlopeAndOffsetAreStoredExactlyOrRefusedNamingTheFieldAndTheText) {
+  using dialogs_test::kFloatRange;
+  const char kGerman[] = "de_DE.UTF-8";
+  const struct {
+    const char* locale;
+    int field;
+    const char* typed;
+    std::string refusal;  // empty: stored as `stored`
+    float stored;
+  } cases[] = {
+      {"C", 1009, "abc", "Slope: \"abc\" is not a number.", 0},
+      {"C", 1009, "1,5", "Slope: \"1,5\" is not a number here: write it as 1.5.", 0},
+      {"C", 1009, "2,5", "Slope: \"2,5\" is not a number here: write it as 2.5.", 0},
+      {"C", 1009, "1e308", "Slope: \"1e308\"" + kFloatRange, 0},
+      {"C", 1008, "-1e308", "Offset: \"-1e308\"" + kFloatRange, 0},
+      {"C", 1009, "0.02", "", 0.02f},
+      {"C", 1009, "99999999999", "", 99999999999.0f},
+      {kGerman, 1009, "1.5", "Slope: \"1.5\" is not a number here: write it as 1,5.", 0},
+      {kGerman, 1009, "2,5", "", 2.5f},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " into " + std::to_string(c.field) + " in " + c.locale);
+    kordal::dialogs::SetNewLSChannel("OILT", &record_);
+    record_.device_serial = 0x11;
+    record_.coefficients[1] = 3.0f;
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    auto dialog = Dialog(kordal::dialogs::kEditLSChannelMode);
+    const dialogs_test::KeyedOutcome outcome = dialogs_test::TypeKeysAndPressOK(
+        *dialog, Find<wxTextCtrl>(*dialog, c.field), c.typed, wxEditDAQChannel::ID_OK);
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    ASSERT_TRUE(outcome.typed) << "the field did not show the keys as typed";
+    if (!c.refusal.empty()) {
+      dialogs_test::ExpectRefused(outcome, c.refusal, c.typed);
+      EXPECT_EQ(record_.coefficients[1], 3.0f);
+      EXPECT_EQ(record_.coefficients[0], 0.0f);
+    } else {
+      EXPECT_TRUE(outcome.boxes.empty()) << outcome.boxes.front();
+      EXPECT_FALSE(outcome.stayed_open);
+      EXPECT_EQ(record_.coefficients[1], c.stored);
+    }
+  }
+}
+
 TEST_F(LSChannelPageTest, DefaultConfigurationAndTheSlopeAndOffsetRules) {
   // Inputs that report no terminal configuration.
   for (DAQChannelInfo* input = device_->ai_channels; input != nullptr; input = input->next) input->attribute = 0;
@@ -258,6 +308,10 @@ TEST_F(LSChannelPageTest, DefaultConfigurationAndTheSlopeAndOffsetRules) {
     Type(*dialog, 1008, "abc");
     Type(*dialog, 1009, "2");
     int result = 0;
+    EXPECT_EQ(PressOK(*dialog, &result), std::vector<std::string>{"Offset: \"abc\" is not a number."})
+        << "an offset that does not read is refused, not taken as 0";
+    EXPECT_EQ(result, wxID_CANCEL);
+    Type(*dialog, 1008, "0");
     EXPECT_TRUE(PressOK(*dialog, &result).empty());
     EXPECT_TRUE(capture_.Contains("Terminal configuration invalid: Default"));
     EXPECT_EQ(record_.terminal_config, 4u);

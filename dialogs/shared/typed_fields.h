@@ -1,0 +1,45 @@
+#pragma once
+// The typed number fields of a dialog page read together at its OK, for the pages whose model
+// judges them without a window: the fields a value's storage bounds (a float field refuses
+// what a float cannot hold), several fields read in their order through the one reading of
+// typed numbers (util/number_fields.h), the first refusal naming its field and text, and the
+// refusal of an "n in m" pair whose first number is the larger. The page shows the refusal in
+// a box and puts the focus on the field it names. Pure functions; any thread.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "util/number_fields.h"
+
+namespace kordal::dialogs {
+
+// A decimal field of a float: any number a float can hold.
+kordal::util::NumberField FloatField(std::string label);
+// A whole-number field from `minimum` to `maximum`.
+kordal::util::NumberField WholeField(std::string label, double minimum, double maximum);
+
+// The shortest text in the user's locale that reads back as the float `value` ("0.02", never
+// "0.0199999996").
+std::string FloatFieldText(float value);
+
+struct TypedNumber {
+  kordal::util::NumberField field;
+  std::string text;
+};
+
+// Every field's value in the order given, or the first refused field's position and its
+// refusal (the values then incomplete).
+struct TypedNumbersRead {
+  std::vector<double> values;
+  std::optional<std::size_t> refused;
+  std::string refusal;
+};
+TypedNumbersRead ReadTypedNumbers(const std::vector<TypedNumber>& fields, const kordal::util::TranslateText& translate);
+
+// The refusal of an "n in m" pair read as `n` and `m`: "If triggered: \"5\" is more than in:
+// \"1\"." when n > m; none otherwise.
+std::optional<std::string> PairRefusal(const TypedNumber& n, double n_value, const TypedNumber& m, double m_value,
+                                       const kordal::util::TranslateText& translate);
+
+}  // namespace kordal::dialogs
