@@ -142,8 +142,9 @@ void wxConfigureFilesDlg::CreateControls() {
   matlab_radio = new wxRadioButton(this, kMatlabId, _("MATLAB"));
   csv_radio = new wxRadioButton(this, kCsvId, _("ASCII CSV"));
   cycles_label = new wxStaticText(this, kCyclesLabelId, _("Cycles To Record"));
-  cycles_spin = new wxSpinCtrl(this, kCyclesId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS, 0,
-                               kMostCyclesToRecord, 0);
+  // The recording's own limits: what the field takes is what the recording is set to.
+  cycles_spin = new wxSpinCtrl(this, kCyclesId, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxSP_ARROW_KEYS,
+                               kFewestCyclesToRecord, kMostCyclesToRecord, kFewestCyclesToRecord);
   kordal::gui::TakeTypedNumbers(cycles_spin);
   ok_button = new wxButton(this, wxID_OK, _("OK"));
   ok_button->SetDefault();
@@ -199,7 +200,6 @@ void wxConfigureFilesDlg::TransferSettingsToControls() {
 void wxConfigureFilesDlg::SetCyclesToRecord(uint32_t n) {
   if (mode_ != kSaveRecordingMode) return;
   const CycleRange range = SaveCycleRange(n);
-  minimum_cycles_ = range.minimum;
   cycles_spin->SetRange(range.minimum, range.maximum);
   cycles_spin->SetValue(range.maximum);
 }
@@ -222,7 +222,7 @@ RecordingFileChoices wxConfigureFilesDlg::ReadChoices() const {
   choices.auto_increment = increment_check->GetValue();
   choices.overwrite = overwrite_check->GetValue();
   choices.auto_rearm = rearm_check->GetValue();
-  choices.cycles = ChosenCycles(cycles_spin->GetValue(), minimum_cycles_);
+  choices.cycles = cycles_spin->GetValue();
   return choices;
 }
 

@@ -77,7 +77,6 @@ class wxConfigureFilesDlg : public wxDialog {
   int mode_;
   wxConfigBase* registry_;
   int chosen_cycles_ = 0;
-  int minimum_cycles_ = kordal::dialogs::kFewestCyclesToRecord;
 
   wxDECLARE_EVENT_TABLE();
 };

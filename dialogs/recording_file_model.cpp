@@ -154,8 +154,6 @@ CycleRange SaveCycleRange(uint32_t recorded) {
   return {std::min(kFewestCyclesToRecord, most), most};
 }
 
-int ChosenCycles(int spin_value, int minimum) { return std::max(spin_value, minimum); }
-
 void StoreRecordingChoices(const RecordingFileChoices& choices, int mode, DAQStructure* daq) {
   if (daq == nullptr) return;
   {

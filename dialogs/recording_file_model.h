@@ -117,8 +117,6 @@ struct CycleRange {
   int maximum = kMostCyclesToRecord;
 };
 CycleRange SaveCycleRange(uint32_t recorded);
-// The spin value as OK takes it: raised to the range's minimum (10 in configure mode).
-int ChosenCycles(int spin_value, int minimum);
 
 // Stores the choices into the configuration (cycles to record only in configure mode).
 void StoreRecordingChoices(const RecordingFileChoices& choices, int mode, DAQStructure* daq);

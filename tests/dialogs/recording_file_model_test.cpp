@@ -170,9 +170,6 @@ TEST(RecordingFileModel, CyclesOfEachModeAndAShortRecording) {
     EXPECT_EQ(range.minimum, r.minimum) << r.recorded;
     EXPECT_EQ(range.maximum, r.maximum) << r.recorded;
   }
-  EXPECT_EQ(ChosenCycles(5, kFewestCyclesToRecord), 10);
-  EXPECT_EQ(ChosenCycles(200, 10), 200);
-  EXPECT_EQ(ChosenCycles(3, 5), 5) << "a short recording keeps at most what it recorded";
 
   DAQStructure daq;
   daq.recording_cycles = 500;

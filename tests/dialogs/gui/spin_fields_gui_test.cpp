@@ -59,6 +59,11 @@ const Case kCases[] = {
     {Field::kCyclesToRecord, "C", "1,5", "Cycles To Record: \"1,5\" is not a whole number.", 0},
     {Field::kCyclesToRecord, kGerman, "1.5", "Cycles To Record: \"1.5\" is not a whole number.", 0},
     {Field::kCyclesToRecord, kGerman, "250", "", 250},
+    // Below the fewest cycles a recording is set to: once shown as taken and stored as 10.
+    {Field::kCyclesToRecord, "C", "5", "Cycles To Record: \"5\" is not between 10 and 100000.", 0},
+    {Field::kCyclesToRecord, "C", "0", "Cycles To Record: \"0\" is not between 10 and 100000.", 0},
+    {Field::kCyclesToRecord, "C", "99999999999", "Cycles To Record: \"99999999999\" is not between 10 and 100000.", 0},
+    {Field::kCyclesToRecord, "C", "10", "", 10},
 };
 
 class SpinFields : public daq_test::DaqTest {
