@@ -10,6 +10,7 @@
 #include "daq/daq_structure.h"
 #include "diagram/diagram_defaults.h"
 #include "diagram/diagram_style.h"
+#include "plot/diagram_defaults_model.h"
 #include "diagram/plot_list_file.h"
 #include "plot/plot_host.h"
 #include "plot/plot_rebuild.h"
@@ -63,6 +64,23 @@ std::string ItemName(const PlotData& item) {
   const std::string name = y->name.empty() ? std::string(y->channel_name) : y->name;
   if (y->show_channel_name && y->data_source_type == PLOT_ANALYSIS) return std::string(y->channel_name) + "." + name;
   return name;
+}
+
+// The default style's colours for the items' normal look: text in the legend colour on the plot
+// background. While an OK of the Diagram Defaults redraws, an item takes only a colour that OK
+// changed, and only where it shows the colour it took from the defaults before: a colour set for
+// the list stays as set.
+void TakeDefaultColours(PlotData* items, const DiagramStyle& style) {
+  const DiagramStyle* before = DiagramStyleBeforeChange();
+  const auto take = [](Colour& shown, const Colour* was, const Colour& now) {
+    if (was == nullptr || (*was != now && shown == *was)) shown = now;
+  };
+  const Colour legend = before ? before->GetLegendColour() : Colour{};
+  const Colour background = before ? before->GetPlotBackgroundColour() : Colour{};
+  for (PlotData* item = items; item; item = item->next) {
+    take(item->readout.normal.text, before ? &legend : nullptr, style.GetLegendColour());
+    take(item->readout.normal.background, before ? &background : nullptr, style.GetPlotBackgroundColour());
+  }
 }
 
 }  // namespace
@@ -253,12 +271,7 @@ std::string DataListView::CellText(const PlotData& item, uint8_t code, uint32_t 
 
 void DataListView::SetColours(const DiagramStyle* style) {
   if (!style) return;
-  if (head_) {
-    for (PlotData* item = *head_; item; item = item->next) {
-      item->readout.normal.text = style->GetLegendColour();
-      item->readout.normal.background = style->GetPlotBackgroundColour();
-    }
-  }
+  if (head_) TakeDefaultColours(*head_, *style);
   RebuildRows();
 }
 
@@ -456,10 +469,7 @@ void DataListDocument::SetColours(const DiagramDefaults* defaults) {
     view_->SetColours(&defaults->style);
     return;
   }
-  for (PlotData* item = items_; item; item = item->next) {
-    item->readout.normal.text = defaults->style.GetLegendColour();
-    item->readout.normal.background = defaults->style.GetPlotBackgroundColour();
-  }
+  TakeDefaultColours(items_, defaults->style);
 }
 
 std::vector<std::pair<int, bool>> DataListCommandStates() {

@@ -111,7 +111,9 @@ class DataListView {
   void SetDisplayState(bool on) { display_on_ = on; }
   bool GetDisplayState() const { return display_on_; }
   // Every item's normal look takes the style's legend colour on its plot background, then
-  // the rows are rebuilt. Nothing for a null style.
+  // the rows are rebuilt; while an OK of the Diagram Defaults redraws
+  // (DiagramStyleBeforeChange), only a colour it changed, and only on an item that showed the
+  // colour before, so that a colour set for the list stays. Nothing for a null style.
   void SetColours(const DiagramStyle* style);
 
   PlotData** Head() const { return head_; }
@@ -201,7 +203,8 @@ class DataListDocument {
   bool ShowSettings(const std::vector<bool>& selected, DataListDialogs* dialogs, wxWindow* host);
   // The items' block in data-list mode; false for a null file or a failed write.
   bool Save(FILE* file, int version) const;
-  // The default style's colours for every item; nothing for null defaults.
+  // The default style's colours for every item, as DataListView::SetColours takes them; nothing
+  // for null defaults.
   void SetColours(const DiagramDefaults* defaults);
 
  private:

@@ -73,7 +73,12 @@ void wxDiagramDefaults::LoadGrid() {
     switch (row.kind) {
       case DefaultsRowKind::kCategory: grid_->Append(new wxPropertyCategory(label, name)); break;
       case DefaultsRowKind::kColour: grid_->Append(new wxColourProperty(label, name, ToWx(value.colour))); break;
-      case DefaultsRowKind::kInteger: grid_->Append(new wxIntProperty(label, name, value.number)); break;
+      case DefaultsRowKind::kInteger: {
+        wxPGProperty* property = grid_->Append(new wxIntProperty(label, name, value.number));
+        grid_->SetPropertyAttribute(property, wxPG_ATTR_MIN, row.minimum);
+        grid_->SetPropertyAttribute(property, wxPG_ATTR_MAX, row.maximum);
+        break;
+      }
       case DefaultsRowKind::kFlag: grid_->Append(new wxBoolProperty(label, name, value.number != 0)); break;
       case DefaultsRowKind::kFont: grid_->Append(new wxFontProperty(label, name, ToWx(value.font))); break;
       case DefaultsRowKind::kPenStyle:
@@ -99,6 +104,9 @@ void wxDiagramDefaults::ReadGrid() {
 }
 
 void wxDiagramDefaults::OnOK(wxCommandEvent& /*event*/) {
+  // A number typed and not yet entered counts as made; one the grid refuses keeps the dialog
+  // open on its row. (This handler, bound after the grid's own, runs before it.)
+  if (!grid_->CommitChangesFromEditor()) return;
   ReadGrid();
   const kordal::plot::DiagramDefaultsLink& link = GetDiagramDefaultsLink();
   model_.Accept(link.defaults, link.redraw_all_diagrams);

@@ -7,6 +7,7 @@ namespace kordal::plot {
 namespace {
 
 DiagramDefaultsLink g_link;
+const DiagramStyle* g_style_before_change = nullptr;
 
 using Kind = DefaultsRowKind;
 
@@ -50,10 +51,19 @@ const ColourRow kColours[] = {
 
 bool Is(const std::string& name, const char* row) { return name == row; }
 
+// The limits of the integer rows, those of a diagram's own settings: sizes from 0, widths and
+// the highlighter from 1, each up to 100; the highlighter's marker shapes are numbered 1 to 9.
+constexpr long kMostSize = 100;
+constexpr long kLastMarkerShape = 9;
+
+DefaultsRow Size(const char* name) { return {name, Kind::kInteger, 0, kMostSize}; }
+DefaultsRow Width(const char* name) { return {name, Kind::kInteger, 1, kMostSize}; }
+
 }  // namespace
 
 void InstallDiagramDefaultsLink(DiagramDefaultsLink link) { g_link = std::move(link); }
 const DiagramDefaultsLink& GetDiagramDefaultsLink() { return g_link; }
+const DiagramStyle* DiagramStyleBeforeChange() { return g_style_before_change; }
 
 const std::vector<std::pair<const char*, int32_t>>& DefaultsPenStyles() {
   static const std::vector<std::pair<const char*, int32_t>> styles = {
@@ -68,20 +78,20 @@ const std::vector<DefaultsRow>& DiagramDefaultsModel::Rows() {
     r.insert(r.end(), {{"Text", Kind::kCategory},
                        {"Font", Kind::kFont},
                        {"Show Title", Kind::kFlag},
-                       {"Title Font Size", Kind::kInteger},
+                       Size("Title Font Size"),
                        {"Layout", Kind::kCategory},
-                       {"Border Size", Kind::kInteger},
+                       Size("Border Size"),
                        {"Grid Style", Kind::kPenStyle},
                        {"Matlab Style", Kind::kFlag},
                        {"Lines", Kind::kCategory}});
     for (const LinePair& line : kLines) {
-      r.push_back({line.width, Kind::kInteger});
+      r.push_back(Width(line.width));
       r.push_back({line.style, Kind::kPenStyle});
     }
     r.insert(r.end(), {{"Highlighter", Kind::kCategory},
-                       {"Highlighter Size", Kind::kInteger},
-                       {"Highlighter Line Width", Kind::kInteger},
-                       {"Highlighter Style", Kind::kInteger}});
+                       Width("Highlighter Size"),
+                       Width("Highlighter Line Width"),
+                       {"Highlighter Style", Kind::kInteger, 1, kLastMarkerShape}});
     return r;
   }();
   return rows;
@@ -127,11 +137,15 @@ void DiagramDefaultsModel::Set(const std::string& name, const DefaultsValue& val
 }
 
 void DiagramDefaultsModel::Accept(DiagramDefaults* defaults, const std::function<void()>& redraw) const {
+  const DiagramStyle before = defaults ? defaults->style : style_;
   if (defaults) {
     defaults->style = style_;
     defaults->save_on_exit = true;
   }
-  if (redraw) redraw();
+  if (!redraw) return;
+  g_style_before_change = &before;
+  redraw();
+  g_style_before_change = nullptr;
 }
 
 }  // namespace kordal::plot

@@ -25,12 +25,20 @@ struct DiagramDefaultsLink {
 void InstallDiagramDefaultsLink(DiagramDefaultsLink link);
 const DiagramDefaultsLink& GetDiagramDefaultsLink();
 
+// While the redraw an OK asks for runs: the style the defaults held before that OK, so that a
+// window with colours of its own (a data list) takes only the defaults the OK changed; null at
+// any other time.
+const DiagramStyle* DiagramStyleBeforeChange();
+
 enum class DefaultsRowKind { kCategory, kColour, kInteger, kFlag, kFont, kPenStyle };
 
-// One row of the grid: `name` is the internal name (the untranslated label).
+// One row of the grid: `name` is the internal name (the untranslated label). An integer row
+// takes `minimum` to `maximum`, as the diagram's own settings do.
 struct DefaultsRow {
   const char* name;
   DefaultsRowKind kind;
+  long minimum = 0;
+  long maximum = 0;
 };
 
 // A row's value; the member the row's kind names is meaningful.
@@ -55,7 +63,8 @@ class DiagramDefaultsModel {
   const DiagramStyle& Style() const { return style_; }
 
   // OK: the copy becomes the defaults' style, the defaults are flagged for saving and the
-  // redraw is asked for. Nothing for null defaults (the redraw is still asked for).
+  // redraw is asked for, DiagramStyleBeforeChange giving the style before while it runs.
+  // Nothing for null defaults (the redraw is still asked for).
   void Accept(DiagramDefaults* defaults, const std::function<void()>& redraw) const;
 
  private:

@@ -13,6 +13,7 @@
 #include "daq/daq_structure.h"
 #include "diagram/diagram_defaults.h"
 #include "diagram/plot_list_file.h"
+#include "plot/diagram_defaults_model.h"
 #include "plot/default_plot.h"
 #include "tests/plot/plot_fixtures.h"
 #include "tests/support/channel_fixtures.h"
@@ -311,6 +312,39 @@ TEST(DataListColours, LegendOnPlotBackgroundAndNullStyleChangesNothing) {
   EXPECT_EQ(item->readout.normal.text, (Colour{10, 20, 30}));
   EXPECT_EQ(item->readout.normal.background, (Colour{40, 50, 60}));
   EXPECT_EQ(view.Rows().size(), 1u);
+  FreePlotList(&head);
+}
+
+// An OK of Diagram Defaults redraws every window; a data list takes only a colour that OK
+// changed, and only on an item that showed the colour the defaults gave it before. Any OK once
+// turned the text of every open list the legend's yellow.
+TEST(DataListColours, AnOKOfTheDefaultsChangesOnlyTheColoursItChangedAndKeepsThoseSetForTheList) {
+  PlotData* head = nullptr;
+  const float values[] = {1.0f};
+  PlotData* own = AppendValueItem(&head, values, 2, 1, "A");  // black on white, set for the list
+  own->readout.normal.text = kBlack;
+  own->readout.normal.background = kWhite;
+  PlotData* following = AppendValueItem(&head, values, 2, 1, "B");  // as the defaults gave it
+  DiagramDefaults defaults(nullptr);
+  following->readout.normal.text = defaults.style.GetLegendColour();
+  following->readout.normal.background = defaults.style.GetPlotBackgroundColour();
+  DataListView view(&head);
+  const auto accept = [&](const DiagramStyle& style) {
+    kordal::plot::DiagramDefaultsModel(style).Accept(&defaults, [&] { view.SetColours(&defaults.style); });
+  };
+  DiagramStyle unchanged = defaults.style;
+  unchanged.SetBorderSize(30);
+  accept(unchanged);
+  EXPECT_EQ(own->readout.normal.text, kBlack) << "an OK that changed no colour turned the list's text";
+  EXPECT_EQ(own->readout.normal.background, kWhite);
+  EXPECT_EQ(following->readout.normal.text, unchanged.GetLegendColour());
+  DiagramStyle recoloured = unchanged;
+  recoloured.SetLegendColour({10, 20, 30});
+  accept(recoloured);
+  EXPECT_EQ(own->readout.normal.text, kBlack) << "a colour set for the list stays";
+  EXPECT_EQ(following->readout.normal.text, (Colour{10, 20, 30}));
+  EXPECT_EQ(following->readout.normal.background, recoloured.GetPlotBackgroundColour());
+  EXPECT_EQ(kordal::plot::DiagramStyleBeforeChange(), nullptr) << "only while the OK redraws";
   FreePlotList(&head);
 }
 

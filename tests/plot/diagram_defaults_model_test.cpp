@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -33,6 +34,34 @@ TEST(DiagramDefaultsModel, EveryRowReadsBackWhatItWrites) {
   }
   EXPECT_TRUE(names.count("Mean Line Width"));
   EXPECT_TRUE(names.count("Polytropic Line Style"));
+}
+
+// Each integer row has the limits of the diagram setting it stands for, and the built-in style
+// lies within them.
+TEST(DiagramDefaultsModel, EveryIntegerRowHasTheLimitsOfItsSetting) {
+  const DiagramDefaultsModel model{DiagramStyle()};
+  const struct {
+    const char* name;
+    long minimum, maximum;
+  } limits[] = {{"Title Font Size", 0, 100},       {"Border Size", 0, 100},          {"Mean Line Width", 1, 100},
+                {"Std Dev Line Width", 1, 100},    {"Sum Line Width", 1, 100},       {"Polytropic Line Width", 1, 100},
+                {"Highlighter Size", 1, 100},      {"Highlighter Line Width", 1, 100}, {"Highlighter Style", 1, 9}};
+  size_t integers = 0;
+  for (const auto& row : DiagramDefaultsModel::Rows()) {
+    if (row.kind != DefaultsRowKind::kInteger) continue;
+    ++integers;
+    bool listed = false;
+    for (const auto& limit : limits)
+      if (row.name == std::string(limit.name)) {
+        listed = true;
+        EXPECT_EQ(row.minimum, limit.minimum) << row.name;
+        EXPECT_EQ(row.maximum, limit.maximum) << row.name;
+      }
+    EXPECT_TRUE(listed) << row.name;
+    const long value = model.Get(row.name).number;
+    EXPECT_TRUE(value >= row.minimum && value <= row.maximum) << row.name << " " << value;
+  }
+  EXPECT_EQ(integers, std::size(limits));
 }
 
 TEST(DiagramDefaultsModel, LineWidthAndStyleAreSetApart) {

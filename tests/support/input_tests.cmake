@@ -31,6 +31,8 @@ set_tests_properties(
   FormatPlotDialog.EveryNumberRowOfEveryPageRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
   SimulatorDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
   ConfigureLSLogDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  DiagramDefaultsDialogTest.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen
+  DiagramDefaultsDialogTest.BorderSizeTypedWithoutReturnIsStoredOrRefusedNamingTheRow
   PROPERTIES RUN_SERIAL TRUE)
 
 # Tests that check where the window manager placed a window: another test's window mapped on the
