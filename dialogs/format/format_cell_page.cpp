@@ -19,8 +19,8 @@ void AddWarningRows(FormatPage& page, const char* category, const std::string& p
   page.AddBool(prefix + "Enabled", "Enabled", warning.enabled != 0);
   AddLookFont(page, prefix + "Font", point_size, warning.look);
   AddLookColours(page, prefix, warning.look);
-  page.Add(set_name, set_name, FormatKind::kFloat, warning.set_level);
-  page.Add(clear_name, clear_name, FormatKind::kFloat, warning.clear_level);
+  page.AddFloat(set_name, set_name, warning.set_level);
+  page.AddFloat(clear_name, clear_name, warning.clear_level);
 }
 
 }  // namespace

@@ -63,10 +63,10 @@ void AddHighlighterRows(FormatPage& page, const PlotColourScheme& scheme) {
 void AddColourMapRows(FormatPage& page, const PlotData& first) {
   page.AddCategory("Colour Map");
   page.AddChoice("Colour Map Type", "Type", first.colour_map, ColourMaps());
-  page.Add("Colour Map Min", "Minimum Value", FormatKind::kFloat, first.colour_map_min);
+  page.AddFloat("Colour Map Min", "Minimum Value", first.colour_map_min, kLargestScaleEnd);
   // The maximum is the sum in single precision, as the plot keeps it.
   const float maximum = first.colour_map_min + first.colour_map_range;
-  page.Add("Colour Map Max", "Maximum Value", FormatKind::kFloat, maximum);
+  page.AddFloat("Colour Map Max", "Maximum Value", maximum, kLargestScaleEnd);
   page.AddBool("Show Colour Map Key", "Show Key", first.show_colour_key != 0);
 }
 

@@ -98,10 +98,13 @@ wxPGProperty* AppendFormatProperty(wxPropertyGrid* grid, const FormatProperty& p
       property.parent.empty() ? nullptr : grid->GetPropertyByName(wxString::FromUTF8(property.parent));
   wxPGProperty* appended =
       parent ? grid->AppendIn(parent, MakeProperty(property)) : grid->Append(MakeProperty(property));
-  if (property.limits) {
-    grid->SetPropertyAttribute(appended, "Step", property.limits->step);
+  if (property.limits && property.kind == FormatKind::kFloat) {
     grid->SetPropertyAttribute(appended, wxPG_ATTR_MIN, property.limits->minimum);
     grid->SetPropertyAttribute(appended, wxPG_ATTR_MAX, property.limits->maximum);
+  } else if (property.limits) {
+    grid->SetPropertyAttribute(appended, "Step", static_cast<long>(property.limits->step));
+    grid->SetPropertyAttribute(appended, wxPG_ATTR_MIN, static_cast<long>(property.limits->minimum));
+    grid->SetPropertyAttribute(appended, wxPG_ATTR_MAX, static_cast<long>(property.limits->maximum));
   }
   if (property.spin_editor) grid->SetPropertyEditor(appended, wxPGEditor_SpinCtrl);
   if (property.max_length > 0) grid->SetPropertyMaxLength(appended, static_cast<int>(property.max_length));

@@ -18,8 +18,8 @@ constexpr size_t kFormulaDescriptionLength = 255;
 // The scale rows every axis category holds, named with the axis letter; the Z axis's
 // "Magnitude" keeps its label untranslated.
 void AddScale(FormatPage& page, const std::string& letter, const PlotAxis& axis) {
-  page.Add(letter + "_Minimum", "Minimum", FormatKind::kFloat, axis.min);
-  page.Add(letter + "_Maximum", "Maximum", FormatKind::kFloat, axis.max);
+  page.AddFloat(letter + "_Minimum", "Minimum", axis.min, kLargestScaleEnd);
+  page.AddFloat(letter + "_Maximum", "Maximum", axis.max, kLargestScaleEnd);
   page.Add(letter + "_Steps", "Steps", FormatKind::kInt, axis.steps).limits = kStepsLimits;
   page.Add(letter + "_Label", "Label", FormatKind::kString, 0).text = axis.title;
   FormatProperty& magnitude = page.Add(letter + "_Magnitude", "Magnitude", FormatKind::kInt, axis.magnitude);
@@ -112,8 +112,14 @@ FormatProperty& FormatPage::AddChoice(std::string name, const char* label, int32
 
 FormatProperty& FormatPage::AddSpin(std::string name, const char* label, int32_t value, long minimum, long maximum) {
   FormatProperty& property = Add(std::move(name), label, FormatKind::kInt, value);
-  property.limits = FormatLimits{1, minimum, maximum};
+  property.limits = FormatLimits{1, static_cast<double>(minimum), static_cast<double>(maximum)};
   property.spin_editor = true;
+  return property;
+}
+
+FormatProperty& FormatPage::AddFloat(std::string name, const char* label, double value, double largest) {
+  FormatProperty& property = Add(std::move(name), label, FormatKind::kFloat, value);
+  property.limits = FormatLimits{0, -largest, largest};
   return property;
 }
 

@@ -33,12 +33,20 @@ inline constexpr int32_t kFontFamilyModern = 75;
 inline constexpr int32_t kFontStyleUpright = 90;
 inline constexpr int32_t kFontWeightRegular = 400;
 
-// The grid's "Step", minimum and maximum attributes of an integer property.
+// The grid's "Step", minimum and maximum attributes of an integer property; a float property
+// takes only the minimum and maximum.
 struct FormatLimits {
-  long step = 1;
-  long minimum = 0;
-  long maximum = 0;
+  double step = 1;
+  double minimum = 0;
+  double maximum = 0;
 };
+
+// The largest end of a scale (an axis's or a colour map's) either way: a span between two ends
+// is then a float too, which the axis divides into its steps (an end of 1e308 was once taken
+// and every label read "-nan").
+inline constexpr double kLargestScaleEnd = 1e38;
+// The largest number a float row holds either way.
+inline constexpr double kLargestFloat = 3.4028234663852886e+38;
 
 struct FormatProperty {
   // Internal name; a category's is its label, which the grid takes translated as its name.
@@ -92,6 +100,8 @@ struct FormatPage {
   FormatProperty& AddChoice(std::string name, const char* label, int32_t value, const FormatChoices& choices);
   // An integer in the spin-control editor with "Step" 1 and the limits given.
   FormatProperty& AddSpin(std::string name, const char* label, int32_t value, long minimum, long maximum);
+  // A float from -`largest` to `largest`.
+  FormatProperty& AddFloat(std::string name, const char* label, double value, double largest = kLargestFloat);
 };
 
 // The user formula of the plot's y axis; null without a plot, a y axis or a formula there.

@@ -103,7 +103,7 @@ TEST(FormatAxisPage, EachCategoryHoldsItsRowsInOrderWithTheAxisValues) {
   EXPECT_EQ(page.Find("Y_Autoscale")->choices[1].label, "On");
 }
 
-TEST(FormatAxisPage, StepsAndMagnitudesCarryTheirLimitsAndOnlyTheZMagnitudeStaysUntranslated) {
+TEST(FormatAxisPage, EveryNumberRowCarriesItsLimitsAndOnlyTheZMagnitudeStaysUntranslated) {
   Diagram d;
   PlotData* plot = d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
   plot->z_axis = Axis(ABSCISSA_CRANKANGLE);
@@ -120,12 +120,18 @@ TEST(FormatAxisPage, StepsAndMagnitudesCarryTheirLimitsAndOnlyTheZMagnitudeStays
     EXPECT_EQ(magnitude->limits->step, 1);
     EXPECT_EQ(magnitude->limits->minimum, -100);
     EXPECT_EQ(magnitude->limits->maximum, 100);
+    // The ends hold what the axis draws: their span must be a float too.
+    for (const char* end : {"_Minimum", "_Maximum"}) {
+      const FormatProperty* scale = page.Find(std::string(letter) + end);
+      ASSERT_TRUE(scale && scale->limits);
+      EXPECT_EQ(scale->limits->minimum, -1e38);
+      EXPECT_EQ(scale->limits->maximum, 1e38);
+    }
   }
   for (const FormatProperty& property : page.properties) {
     SCOPED_TRACE(property.name);
     EXPECT_EQ(property.translated_label, property.name != "Z_Magnitude");
-    const bool limited =
-        property.name.find("_Steps") != std::string::npos || property.name.find("_Magnitude") != std::string::npos;
+    const bool limited = property.kind == FormatKind::kInt || property.kind == FormatKind::kFloat;
     EXPECT_EQ(property.limits.has_value(), limited);
   }
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
+#include "plot/plot_axes.h"
 #include "plot/recording_canvas.h"
 #include "tests/plot/layout_fixtures.h"
 
@@ -107,6 +111,25 @@ TEST(LayoutPassTest, MagnitudeDecidesFormatLabelAndMultiplier) {
     EXPECT_EQ(l.layout.y_axis[0].format, c.format) << c.magnitude;
     EXPECT_EQ(l.layout.y_axis[0].label, std::string("p") + c.suffix) << c.magnitude;
     EXPECT_FLOAT_EQ(l.layout.y_axis[0].multiplier, c.multiplier) << c.magnitude;
+  }
+}
+
+// The widest scale the Format dialog takes, -1e38 to 1e38, draws: its step, scaler and every
+// label are numbers (an end of 1e308 was once a float's infinity, and every label read "-nan").
+TEST(LayoutPassTest, TheWidestScaleTheSettingsTakeHasNumbersForEveryLabel) {
+  for (const int magnitude : {0, 37}) {
+    Diagram d;
+    d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, -1e38f, 1e38f, 10, magnitude), Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 10, 5, 1));
+    LaidOut l(d);
+    ASSERT_TRUE(l.Run());
+    const AxisLayout& y = l.layout.y_axis[0];
+    EXPECT_TRUE(std::isfinite(y.step) && y.step > 0) << y.step;
+    EXPECT_TRUE(std::isfinite(y.scaler) && y.scaler > 0) << y.scaler;
+    for (int i = 0; i <= y.number_of_sub_lines + 1; ++i) {
+      const std::string label = TickLabel(y, false, false, i);
+      EXPECT_EQ(label.find("nan"), std::string::npos) << magnitude << ": " << label;
+      EXPECT_EQ(label.find("inf"), std::string::npos) << magnitude << ": " << label;
+    }
   }
 }
 

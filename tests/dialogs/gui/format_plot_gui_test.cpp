@@ -352,6 +352,41 @@ TEST_F(FormatPlotDialog, ANumberTypedWithoutReturnIntoAnyPageIsKeptByOK) {
       [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), &state); }));
 }
 
+// The ends of a scale hold what the axis can draw: 1e308 as Y Maximum was once taken, and every
+// y label read "-nan" with the trace gone. Each end of each axis and of the colour map refuses a
+// number beyond 1e38 either way, naming the row and the text; 1e38 itself is kept.
+TEST_F(FormatPlotDialog, AScaleEndTheAxisCannotDrawIsRefusedNamingTheRowAndTheText) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  const auto open = [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), &state); };
+  std::vector<dialogs_test::RowPlace> ends;
+  {
+    auto dialog = open();
+    for (const dialogs_test::RowPlace& place : dialogs_test::NumberRows(*dialog))
+      if (place.name.EndsWith("_Maximum") || place.name.EndsWith("_Minimum") || place.name.StartsWith("Colour Map M"))
+        ends.push_back(place);
+  }
+  EXPECT_GE(ends.size(), 4u) << "the x and y axes' two ends";
+  std::vector<dialogs_test::TypedRow> refused;
+  for (const dialogs_test::RowPlace& place : ends)
+    for (const char* text : {"1e308", "-1e308", "1e39"}) {
+      auto dialog = open();
+      if (auto row = dialogs_test::TypeIntoRow(*dialog, place, [&](const kordal::util::NumberField&) { return text; }))
+        refused.push_back(*row);
+    }
+  dialogs_test::ExpectEveryRowRefused(refused);
+  for (const dialogs_test::TypedRow& row : refused) {
+    if (!row.boxes.empty()) {
+      EXPECT_NE(row.boxes.front().find("is not between -1e+38 and 1e+38."), std::string::npos) << row.boxes.front();
+    }
+  }
+  auto dialog = open();
+  const auto kept = dialogs_test::TypeIntoRow(*dialog, ends.front(), [](const kordal::util::NumberField&) { return "1e38"; });
+  ASSERT_TRUE(kept);
+  EXPECT_FALSE(kept->dialog_open) << (kept->boxes.empty() ? "" : kept->boxes.front());
+}
+
 TEST_F(FormatPlotDialog, DISABLED_ShowsADiagramsAndADataListsDialogForAScreenshot) {
   const char* hold = std::getenv("KORDAL_FORMAT_SHOW_MS");
   if (!hold) hold = "3000";

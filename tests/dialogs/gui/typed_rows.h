@@ -25,10 +25,13 @@ struct TypedRow {
   bool dialog_open = false;        // after OK
 };
 
-// A text the row refuses: just past a limit, or "abc" for a row without limits.
+// A text the row refuses: just past a limit (the next number a decimal row can tell from it: one
+// more would be lost in a limit of 1e38), or "abc" for a row without limits.
 inline std::string OutOfRange(const kordal::util::NumberField& field) {
   using kordal::util::NumberFieldText;
-  if (field.maximum) return NumberFieldText(*field.maximum + 1, field.form);
+  const bool decimal = field.form == kordal::util::NumberForm::kDecimal;
+  if (field.maximum)
+    return NumberFieldText(decimal ? std::nextafter(*field.maximum, HUGE_VAL) : *field.maximum + 1, field.form);
   if (field.minimum && field.form != kordal::util::NumberForm::kHexadecimal)
     return NumberFieldText(*field.minimum - 1, field.form);
   return "abc";
