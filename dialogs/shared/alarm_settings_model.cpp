@@ -37,12 +37,6 @@ void StoreIfEdited(bool edited, const std::string& text, double minimum, Field& 
   if (value) field = static_cast<Field>(*value);
 }
 
-// A count the panel shows, as the field holds it: the edited text read, or the stored value.
-std::optional<double> CountOf(bool edited, const std::string& text, uint32_t stored) {
-  if (!edited) return stored;
-  return kordal::util::ReadNumberField(WholeField("", 1, kMostCount), text, nullptr).value;
-}
-
 void CopyName(const std::string& text, char* field, std::size_t size) {
   std::snprintf(field, size, "%s", text.c_str());
 }
@@ -150,14 +144,19 @@ std::optional<AlarmNumberRefusal> UnreadableAlarmNumber(const AlarmSettingsReadB
         kordal::util::ReadNumberField(WholeField(field.label, field.minimum, kMostCount), field.text, translate);
     if (!reading.value) return AlarmNumberRefusal{field.field, reading.refusal};
   }
-  // "If triggered n in m cycle(s)": the n cycles are counted among the m.
-  const std::optional<double> n = CountOf(edited.required_cycles, shown.required_cycles, alarm.required_cycles);
-  const std::optional<double> m = CountOf(edited.window_cycles, shown.window_cycles, alarm.window_cycles);
-  const TypedNumber required{WholeField(fields[0].label, 1, kMostCount), shown.required_cycles};
-  const TypedNumber window{WholeField(fields[1].label, 1, kMostCount), shown.window_cycles};
-  if (n && m)
-    if (std::optional<std::string> refusal = PairRefusal(required, *n, window, *m, translate))
-      return AlarmNumberRefusal{AlarmNumberField::kRequiredCycles, *refusal};
+  // "If triggered n in m cycle(s)": the n cycles are counted among the m. Each is the edited
+  // text, read above, or the stored count (one beyond the panel's limits kept while untouched).
+  const auto count = [&](bool typed, const std::string& text, uint32_t stored) {
+    return typed ? text : std::to_string(stored);
+  };
+  const auto counted = [](const std::string& name) {
+    return kordal::util::NumberField{name, kordal::util::NumberForm::kWhole, std::nullopt, std::nullopt,
+                                     kordal::util::NumberStorage::kUInt32};
+  };
+  const kordal::util::NumberPairReading pair = kordal::util::ReadNumberPair(
+      counted(fields[0].label), count(edited.required_cycles, shown.required_cycles, alarm.required_cycles),
+      counted(fields[1].label), count(edited.window_cycles, shown.window_cycles, alarm.window_cycles), translate);
+  if (!pair.refusal.empty()) return AlarmNumberRefusal{AlarmNumberField::kRequiredCycles, pair.refusal};
   return std::nullopt;
 }
 

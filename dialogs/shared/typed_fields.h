@@ -1,10 +1,10 @@
 #pragma once
 // The typed number fields of a dialog page read together at its OK, for the pages whose model
-// judges them without a window: the fields a value's storage bounds (a float field refuses
-// what a float cannot hold), several fields read in their order through the one reading of
-// typed numbers (util/number_fields.h), the first refusal naming its field and text, and the
-// refusal of an "n in m" pair whose first number is the larger. The page shows the refusal in
-// a box and puts the focus on the field it names. Pure functions; any thread.
+// judges them without a window: the fields of the values a page sets (a float's, a whole
+// number's within limits), and several fields read in their order through the one reading of
+// typed numbers (util/number_fields.h), the first refusal naming its field and text. The page
+// shows the refusal in a box and puts the focus on the field it names. Pure functions; any
+// thread.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -36,10 +36,5 @@ struct TypedNumbersRead {
   std::string refusal;
 };
 TypedNumbersRead ReadTypedNumbers(const std::vector<TypedNumber>& fields, const kordal::util::TranslateText& translate);
-
-// The refusal of an "n in m" pair read as `n` and `m`: "If triggered: \"5\" is more than in:
-// \"1\"." when n > m; none otherwise.
-std::optional<std::string> PairRefusal(const TypedNumber& n, double n_value, const TypedNumber& m, double m_value,
-                                       const kordal::util::TranslateText& translate);
 
 }  // namespace kordal::dialogs

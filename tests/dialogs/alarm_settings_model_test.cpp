@@ -116,7 +116,7 @@ TEST_F(AlarmSettingsModel, AnEditedNumberThatDoesNotReadIsRefusedNamingTheField)
       {"C", "0", "10", "If triggered: \"0\" is not between 1 and 999."},
       {"C", "3", "0", "in: \"0\" is not between 1 and 999."},
       // "If triggered 5 in 1 cycle(s)" was once kept as 1 in 1 without a word.
-      {"C", "5", "1", "If triggered: \"5\" is more than in: \"1\"."},
+      {"C", "5", "1", "If triggered: \"5\" is above in: \"1\"."},
       {"C", "3", "3", nullptr},
       {"C", "3", "10", nullptr},
       {"de_DE.UTF-8", "1.5", "10", "If triggered: \"1.5\" is not a whole number."},
@@ -152,7 +152,7 @@ TEST_F(AlarmSettingsModel, AnEditedNumberThatDoesNotReadIsRefusedNamingTheField)
   required.edited.required_cycles = true;
   const auto refused = kordal::dialogs::UnreadableAlarmNumber(required, alarm_, nullptr);
   ASSERT_TRUE(refused);
-  EXPECT_EQ(refused->refusal, "If triggered: \"4\" is more than in: \"2\".");
+  EXPECT_EQ(refused->refusal, "If triggered: \"4\" is above in: \"2\".");
 }
 
 TEST_F(AlarmSettingsModel, TheTicksReplaceTheFlagsWhole) {

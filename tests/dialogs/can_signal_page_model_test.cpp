@@ -21,7 +21,7 @@ std::string Same(const char* text) { return text; }
 
 const char* const k64Bits = "Message must be within 64 bits";
 const char* const kSegment = "You must specify a valid segment";
-const char* const kFloatRange = " is not between -3.4028234663852886e+38 and 3.4028234663852886e+38.";
+const char* const kFloatRange = " is not between -3.4028235e+38 and 3.4028235e+38.";
 
 TEST(CANSignalRange, ReadOutFollowsTheClosedForms) {
   const struct {

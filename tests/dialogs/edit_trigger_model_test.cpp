@@ -182,7 +182,7 @@ TEST_F(EditTriggerModel, ANumberThatDoesNotReadIsRefusedNamingItsFieldAndTheTrig
       {"C", true, "abc", "0.5", "Multiplier: \"abc\" is not a number.", 9.0f, 0.5f},
       {"C", false, "120", "x", "Hysteresis: \"x\" is not a number.", 120.0f, 4.0f},
       {"C", false, "120", "", "Hysteresis: \"\" is not a number.", 120.0f, 4.0f},
-      {"C", false, "1e99", "0.5", "Value: \"1e99\" is not between -3.4028234663852886e+38 and 3.4028234663852886e+38.",
+      {"C", false, "1e99", "0.5", "Value: \"1e99\" is not between -3.4028235e+38 and 3.4028235e+38.",
        9.0f, 0.5f},
       {"C", false, "120", "0.5", nullptr, 120.0f, 0.5f},
       {"de_DE.UTF-8", false, "1.5", "0,5", "Value: \"1.5\" is not a number here: write it as 1,5.", 9.0f, 0.5f},

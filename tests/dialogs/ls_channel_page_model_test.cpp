@@ -326,7 +326,7 @@ TEST_F(LSChannelPageModel, RangeCodesDigitalLinesAndUnreadableSlopes) {
 // one read is stored exactly.
 TEST_F(LSChannelPageModel, AnEditedSlopeOrOffsetIsReadOrRefusedNamingItAndItsText) {
   using kordal::dialogs::LSNumberField;
-  const char* const kFloatRange = " is not between -3.4028234663852886e+38 and 3.4028234663852886e+38.";
+  const char* const kFloatRange = " is not between -3.4028235e+38 and 3.4028235e+38.";
   const struct {
     const char* locale;
     const char* slope;

@@ -206,7 +206,7 @@ TEST_F(AlarmConfigTest, TypedCyclesAreStoredAndUneditedStoredValuesKept) {
   EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"1,5\" is not a whole number.");
   Type(kRequiredCycles, "7");
   Type(kWindowCycles, "5");
-  EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"7\" is more than in: \"5\".");
+  EXPECT_EQ(panel.UnreadableNumber().value_or("read"), "If triggered: \"7\" is above in: \"5\".");
   Type(kRequiredCycles, "5");
   EXPECT_FALSE(panel.UnreadableNumber());
   panel.UpdateAlarmStates();

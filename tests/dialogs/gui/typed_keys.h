@@ -18,7 +18,7 @@
 namespace dialogs_test {
 
 // How a refusal of a float field ends: the limits of what a float holds.
-inline const std::string kFloatRange = " is not between -3.4028234663852886e+38 and 3.4028234663852886e+38.";
+inline const std::string kFloatRange = " is not between -3.4028235e+38 and 3.4028235e+38.";
 
 struct KeyedOutcome {
   bool typed = false;  // every key reached the field: it showed the text as typed
