@@ -68,6 +68,9 @@ bool AnyRunningList(const XCPConnection& xcp, uint16_t event) {
   return false;
 }
 
+// Timed event 0 is "10ms"; the others follow the crank-angle event.
+uint16_t TimedEventChannel(uint32_t timed, uint32_t cylinders) { return uint16_t(timed == 0 ? 0 : cylinders + 1 + timed); }
+
 uint32_t Strokes(const DAQStructure& daq) { return daq.engine.number_of_strokes ? daq.engine.number_of_strokes : 4; }
 
 uint32_t Wrapped(int64_t stamp) {
@@ -135,14 +138,31 @@ uint16_t XCPEvents::CounterSum() const {
   return sum;
 }
 
-bool XCPEvents::TimedDue(uint32_t timed, uint64_t now) const { return now >= due_[timed]; }
+bool XCPEvents::TimedDue(DAQStructure& daq, uint32_t timed, uint64_t now) {
+  bool listened = false;
+  {
+    std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+    listened = AnyRunningList(daq.xcp, TimedEventChannel(timed, cylinders_));
+  }
+  if (listened && !listened_[timed]) due_[timed] = now;
+  listened_[timed] = listened;
+  return now >= due_[timed];
+}
+
+// The next period of the event's grid after `now`.
+void XCPEvents::AdvanceDue(uint32_t timed, uint64_t now) {
+  const uint64_t period = kXCPTimedPeriodsUs[timed];
+  due_[timed] += period;
+  if (due_[timed] <= now) due_[timed] += ((now - due_[timed]) / period + 1) * period;
+  ++firings_[timed];
+}
 
 uint16_t XCPEvents::Send(DAQStructure& daq, uint16_t event, uint32_t stamp, uint32_t slot) {
   return xcp_send_daq(&daq.xcp, event, stamp, slot);
 }
 
-void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed, uint64_t now, uint32_t display) {
-  const uint16_t event = uint16_t(timed == 0 ? 0 : cylinders_ + 1 + timed);
+void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed, uint32_t display) {
+  const uint16_t event = TimedEventChannel(timed, cylinders_);
   const uint32_t stamp = last_clock_;
   std::lock_guard<std::mutex> lock(daq.xcp.mutex);
   double latency = 0.0;
@@ -157,9 +177,6 @@ void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed, uint64_t now, uint3
   }
   daq.xcp_delay_mean.store(latency);
   daq.xcp_delay_max.store(latency);
-  due_[timed] += kXCPTimedPeriodsUs[timed];
-  ++firings_[timed];
-  (void)now;
 }
 
 // Rj: the fewest cycles any channel of cylinder event `event` has analysed, counted past the
@@ -204,7 +221,9 @@ void XCPEvents::AcquisitionPass(DAQStructure& daq) {
   for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
     const uint64_t now = Now();
     display = daq.display_cycle.load();
-    if (TimedDue(timed, now)) FireTimed(daq, timed, now, display);
+    if (!TimedDue(daq, timed, now)) continue;
+    FireTimed(daq, timed, display);
+    AdvanceDue(timed, now);
   }
   for (uint32_t j = 1; j <= cylinders_; ++j) {
     const uint32_t rj = ReadyCycles(daq, j);
@@ -220,13 +239,14 @@ void XCPEvents::AcquisitionPass(DAQStructure& daq) {
 void XCPEvents::OfflinePass(DAQStructure& daq) {
   for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
     const uint64_t now = Now();
-    if (!TimedDue(timed, now)) continue;
-    const uint16_t event = uint16_t(timed == 0 ? 0 : cylinders_ + 1 + timed);
-    std::lock_guard<std::mutex> lock(daq.xcp.mutex);
-    counters_[event] = Send(daq, event, last_clock_, kXCPNoCycle);
+    if (!TimedDue(daq, timed, now)) continue;
+    const uint16_t event = TimedEventChannel(timed, cylinders_);
+    {
+      std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+      counters_[event] = Send(daq, event, last_clock_, kXCPNoCycle);
+    }
     for (uint32_t j = 1; j <= cylinders_ + 1; ++j) counters_[j] = 0;
-    due_[timed] += kXCPTimedPeriodsUs[timed];
-    ++firings_[timed];
+    AdvanceDue(timed, now);
   }
   xcp_flush(&daq.xcp);
 }

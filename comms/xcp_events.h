@@ -13,6 +13,12 @@
 // besides whenever its samples have queued kXCPFlushChunkBytes. Times compute in 64 bits: microsecond stamps do not
 // fit a 32-bit float's 24 bits, and the clock's due times are kept on a clock extended past its
 // wrap, so a wrap neither stalls the timed events nor fires them in a burst.
+//
+// A timed event fires once per period on a grid of its own: a period that no pass came in is
+// skipped, never made up by the passes after it (passes slower than the period while no master
+// listened would otherwise leave a burst of firings for the first list). The grid starts again
+// where a list starts on an event that no running list was bound to, so a list's packets come
+// at once and then at the event's period from its start.
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -57,8 +63,9 @@ class XCPEvents {
 
  private:
   uint64_t Now();
-  bool TimedDue(uint32_t timed, uint64_t now) const;
-  void FireTimed(DAQStructure& daq, uint32_t timed, uint64_t now, uint32_t display);
+  bool TimedDue(DAQStructure& daq, uint32_t timed, uint64_t now);
+  void FireTimed(DAQStructure& daq, uint32_t timed, uint32_t display);
+  void AdvanceDue(uint32_t timed, uint64_t now);
   uint32_t ReadyCycles(const DAQStructure& daq, uint32_t event) const;
   void SendCylinderEvent(DAQStructure& daq, uint32_t event, uint32_t ready);
   void SendCrankAngleCycles(DAQStructure& daq, uint32_t display);
@@ -68,6 +75,7 @@ class XCPEvents {
   uint32_t last_clock_ = 0;
   uint64_t wraps_ = 0;  // whole clock periods passed since the thread started
   uint64_t due_[kXCPTimedEvents] = {};
+  bool listened_[kXCPTimedEvents] = {};  // a list of the event ran at the last look
   uint64_t firings_[kXCPTimedEvents] = {};
   uint32_t cylinders_ = 0;
   uint32_t ring_ = 0;  // R, the cycle ring's length

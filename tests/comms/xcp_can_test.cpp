@@ -71,38 +71,77 @@ TEST_F(XCPOnCANInputTest, ConnectOnTheMasterIdentifierIsAnsweredOnTheSlaveIdenti
   EXPECT_EQ(daq_.xcp.connected.load(), 1u);
 }
 
-TEST_F(XCPOnCANInputTest, TheSlaveSendsItsDAQPacketsThroughTheInputChannelsHandle) {
-  daq_.xcp_transport = XCP_TRANSPORT_CAN;
-  daq_.xcp_can_master_id = 0x200;
-  daq_.xcp_can_slave_id = 0x300;
-  daq_.xcp_can_broadcast_id = 0x100;
-  daq_.xcp_version = kXCPVersion14;
-  uint32_t now = 7000000;
-  kordal::comms::XCPSlaveSeams seams;
-  seams.clock = [&] { return now; };
-  seams.sleep = [](uint32_t) {};
-  kordal::comms::XCPSlave slave(&daq_, seams);
-  slave.Start();
-  slave.Pass(false);  // starting: no channel of its own
+// The slave's own passes on an injected clock, XCP on the CAN input channel.
+class XCPSlaveOnCANInputTest : public XCPOnCANInputTest {
+ protected:
+  void SetUp() override {
+    XCPOnCANInputTest::SetUp();
+    daq_.xcp_transport = XCP_TRANSPORT_CAN;
+    daq_.xcp_can_master_id = 0x200;
+    daq_.xcp_can_slave_id = 0x300;
+    daq_.xcp_can_broadcast_id = 0x100;
+    daq_.xcp_version = kXCPVersion14;
+    kordal::comms::XCPSlaveSeams seams;
+    seams.clock = [this] { return now_; };
+    seams.sleep = [](uint32_t) {};
+    slave_ = std::make_unique<kordal::comms::XCPSlave>(&daq_, seams);
+    slave_->Start();
+    slave_->Pass(false);  // starting: no channel of its own
+  }
+  void TearDown() override {
+    slave_.reset();
+    XCPOnCANInputTest::TearDown();
+  }
+  // Connected, with a running list of one 2-byte SPEED entry on the 10 ms event.
+  void StartTenMillisecondList() {
+    int32_t id = 0;
+    Bytes reply;
+    ASSERT_TRUE(hub_.Ask(0x200, {0xFF, 0x00}, &id, &reply));
+    for (const Bytes& command :
+         {Bytes{0xD5, 0, 1, 0}, Bytes{0xD4, 0, 0, 0, 1}, Bytes{0xD3, 0, 0, 0, 0, 1}, Bytes{0xE2, 0, 0, 0, 0, 0},
+          xcp_bytes::Write(2, SpeedAddress()), Bytes{0xE0, 0x10, 0, 0, 0, 0, 1, 0}, Bytes{0xDE, 1, 0, 0}}) {
+      ASSERT_TRUE(hub_.Ask(0x200, command, &id, &reply));
+      EXPECT_EQ(reply[0], 0xFF) << std::hex << int(command[0]) << " answered " << int(reply.size() > 1 ? reply[1] : 0);
+    }
+    EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
+  }
+  uint32_t now_ = 7000000;
+  std::unique_ptr<kordal::comms::XCPSlave> slave_;
+};
+
+TEST_F(XCPSlaveOnCANInputTest, TheSlaveSendsItsDAQPacketsThroughTheInputChannelsHandle) {
   EXPECT_FALSE(daq_.xcp_can.name != daq_.can_input.name);
+  StartTenMillisecondList();
   int32_t id = 0;
   Bytes reply;
-  const Bytes ok{0xFF};
-  ASSERT_TRUE(hub_.Ask(0x200, {0xFF, 0x00}, &id, &reply));
-  for (const Bytes& command :
-       {Bytes{0xD5, 0, 1, 0}, Bytes{0xD4, 0, 0, 0, 1}, Bytes{0xD3, 0, 0, 0, 0, 1}, Bytes{0xE2, 0, 0, 0, 0, 0},
-        xcp_bytes::Write(2, SpeedAddress()), Bytes{0xE0, 0x10, 0, 0, 0, 0, 1, 0}, Bytes{0xDE, 1, 0, 0}}) {
-    ASSERT_TRUE(hub_.Ask(0x200, command, &id, &reply));
-    EXPECT_EQ(reply[0], 0xFF) << std::hex << int(command[0]) << " answered " << int(reply.size() > 1 ? reply[1] : 0);
-  }
-  EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
-  now += 10000;
-  slave.Pass(false);  // offline: the 10 ms event sends the list
+  now_ += 10000;
+  slave_->Pass(false);  // offline: the 10 ms event sends the list
   ASSERT_TRUE(hub_.Hear(&id, &reply, 1000));
   EXPECT_EQ(id, 0x300);
   ASSERT_EQ(reply.size(), 7u) << "PID, time stamp and a 2-byte entry";
   EXPECT_EQ(reply[0], 0x00);
   EXPECT_EQ(Bytes(reply.begin() + 1, reply.begin() + 5), (Bytes{0xD0, 0xF6, 0x6A, 0x00}));  // 7010000
+}
+
+// Online for a minute with no master, the passes a second apart (a loaded machine), then a list
+// on "10ms": in its first second 100 frames, 10 ms apart by their time stamps, on passes 2 ms
+// apart.
+TEST_F(XCPSlaveOnCANInputTest, ATenMillisecondListStartedAfterAnIdleMinuteGetsAHundredFramesInItsFirstSecond) {
+  daq_.daq_status = DAQ_RUNNING;
+  for (int second = 0; second < 60; ++second, now_ += 1000000) slave_->Pass(false);
+  StartTenMillisecondList();
+  const uint32_t start = now_;
+  for (; now_ - start < 1000000; now_ += 2000) slave_->Pass(false);
+  std::vector<uint32_t> stamps;
+  int32_t id = 0;
+  Bytes frame;
+  while (hub_.Hear(&id, &frame)) {
+    if (id != 0x300 || frame.size() != 7 || frame[0] != 0x00) continue;
+    stamps.push_back(uint32_t(frame[1] | frame[2] << 8 | frame[3] << 16 | uint32_t(frame[4]) << 24));
+  }
+  ASSERT_EQ(stamps.size(), 100u);
+  for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i] - start, i * 10000u) << i;
+  daq_.daq_status = DAQ_OFFLINE;
 }
 
 }  // namespace

@@ -280,6 +280,44 @@ TEST_F(XCPEventsTest, TimedEventsKeepTheirRateOverTenMinutesAndThroughAClockWrap
   EXPECT_EQ(events.Firings(3), 3000u);
 }
 
+// A minute of passes a second apart while no list listens (a loaded machine), then a list on
+// each timed event, online and offline: the periods the slow passes missed are skipped, and the
+// list's packets come from its start at the event's period by their time stamps, on passes
+// 2 ms apart.
+TEST_F(XCPEventsTest, ATimedEventFiresAtItsPeriodFromItsListsStartAfterAnIdleMinute) {
+  const uint16_t timed_events[kordal::comms::kXCPTimedEvents] = {0, kCylinders + 2, kCylinders + 3, kCylinders + 4};
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (const bool online : {true, false}) {
+    for (uint32_t timed = 0; timed < kordal::comms::kXCPTimedEvents; ++timed) {
+      const uint16_t event = timed_events[timed];
+      SCOPED_TRACE(std::string(online ? "online" : "offline") + ", event " + std::to_string(event));
+      for (const Bytes& command : {FreeDaq(), AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
+                                   Write(4, SpeedAddress()), ListMode(0x10, 0, event)})
+        ASSERT_EQ(Send(command), kOk);
+      XCPEvents events(Now);
+      events.StartClock();
+      events.SetUp(daq_);
+      const auto pass = [&] { online ? events.AcquisitionPass(daq_) : events.OfflinePass(daq_); };
+      for (int second = 0; second < 60; ++second, g_now += 1000000) pass();
+      master_.Packets();
+      ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+      const uint32_t start = g_now;
+      for (; g_now - start < 1000000; g_now += 2000) pass();
+      std::vector<uint32_t> stamps;
+      for (const Bytes& packet : master_.Packets()) {
+        if (packet.size() < 5 || packet[0] != 0) continue;
+        uint32_t stamp = 0;
+        std::memcpy(&stamp, &packet[1], 4);
+        stamps.push_back(stamp);
+      }
+      const uint32_t period = kordal::comms::kXCPTimedPeriodsUs[timed];
+      ASSERT_EQ(stamps.size(), 1000000u / period);
+      for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i] - start, i * period) << i;
+      ASSERT_EQ(Send(StartStop(0, 0)), (Bytes{0xFF, 0x00}));
+    }
+  }
+}
+
 TEST_F(XCPEventsTest, OfflineTheTimedEventsSendTheCycleTheMainWindowShows) {
   ListOnEveryEvent();
   XCPEvents events(Now);

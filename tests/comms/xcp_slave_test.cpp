@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,43 @@ TEST_F(XCPSlavePassTest, TheFirstPassOfARunRefreshesTheListsAndTheSecondFiresThe
   ASSERT_EQ(packets.size(), 1u);
   EXPECT_EQ(packets[0][0], 0x00) << "the list's PID";
   EXPECT_EQ(packets[0].size(), 9u);
+}
+
+// Online for a minute with no master, its passes a second apart (a loaded machine), then a
+// master's list on "10ms", on UDP and on TCP: in the list's first second 100 packets, 10 ms
+// apart by their time stamps, on passes 2 ms apart. The periods the idle passes missed are
+// skipped, not sent as the list starts.
+TEST_F(XCPSlavePassTest, ATenMillisecondListStartedAfterAnIdleMinuteGetsAHundredPacketsInItsFirstSecond) {
+  for (const uint32_t transport : {XCP_TRANSPORT_UDP, XCP_TRANSPORT_TCP}) {
+    SCOPED_TRACE(transport == XCP_TRANSPORT_TCP ? "TCP" : "UDP");
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, transport);
+    daq_.daq_status = DAQ_RUNNING;
+    for (int second = 0; second < 60; ++second, g_now += 1000000) slave_->Pass(false);
+    std::unique_ptr<TcpSocket> stream = transport == XCP_TRANSPORT_TCP ? AcceptedTcpMaster() : nullptr;
+    const auto exchange = [&](const Bytes& command) {
+      if (!stream) return Command(command);
+      const Bytes framed = Framed(command);
+      EXPECT_EQ(stream->WriteFully(framed.data(), framed.size()), framed.size());
+      slave_->Pass(false);
+      return StreamPackets(*stream);
+    };
+    for (const Bytes& command : {Connect(), AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
+                                 Write(4, SpeedAddress()), ListMode(0x10, 0, 0)})
+      ASSERT_EQ(WithPid(exchange(command), kXCPResponse).size(), 1u) << int(command[0]);
+    const uint32_t start = g_now;
+    std::vector<Bytes> packets = exchange(StartStop(1, 0));
+    for (g_now += 2000; g_now - start < 1000000; g_now += 2000) slave_->Pass(false);
+    for (const Bytes& packet : stream ? StreamPackets(*stream) : Received(*master_)) packets.push_back(packet);
+    std::vector<uint32_t> stamps;
+    for (const Bytes& packet : WithPid(packets, 0x00)) {
+      uint32_t stamp = 0;
+      std::memcpy(&stamp, &packet[1], 4);
+      stamps.push_back(stamp);
+    }
+    ASSERT_EQ(stamps.size(), 100u);
+    for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i] - start, i * 10000u) << i;
+    daq_.daq_status = DAQ_OFFLINE;
+  }
 }
 
 // The pass ending leaves the event counters, their sum and the pass's time on the injected
