@@ -20,6 +20,9 @@ constexpr uint32_t kMaxOdtsPerList = 251;
 // PIDs 0xFC to 0xFF name the other packet types, so all lists together hold at most 252 ODTs.
 constexpr uint32_t kMaxOdtsInAll = 252;
 constexpr uint8_t kTimestampBit = 0x10, kStimBit = 0x02, kPidOffBit = 0x20;
+// DAQ_PROPERTIES: dynamic configuration, time stamps, PID_OFF, overload shown by an event
+// packet; no prescaler (bit 1), no resume, no bit-wise STIM.
+constexpr uint8_t kDaqProperties = 0xB1;
 
 XCPPacket OutOfRange(uint32_t limit) { return xcp_err_out_of_range(limit); }
 XCPPacket Error(uint8_t code) { return xcp_error(code); }
@@ -316,6 +319,12 @@ XCPPacket SetDaqListMode(Command& command) {
   }
   LogEntry("XCP_SET_DAQ_LIST_MODE: daq list %u prescaler %u priority %u event channel %u mode %u", unsigned(number),
            unsigned(prescaler), unsigned(priority), unsigned(event), unsigned(mode));
+  // DAQ_PROPERTIES (and the A2L) offer no prescaler: a list runs at its event's every firing,
+  // and a master that asks for fewer is told so rather than sent more than it asked for.
+  if (prescaler != 1) {
+    LogEntry("XCP_SET_DAQ_LIST_MODE: prescaler %u not supported, only 1", unsigned(prescaler));
+    return Error(XCP_ERR_OUT_OF_RANGE);
+  }
   XCPDAQList& list = xcp.daqLists[number];
   const uint16_t previous = list.eventChannel;
   list.eventChannel = event;
@@ -446,7 +455,7 @@ XCPPacket GetDaqProcessorInfo(Command& command) {
   LogEntry("XCP_GET_DAQ_PROCESSOR_INFO: Max DAQ: %u Max Event: %u", unsigned(xcp.maxDaq),
            unsigned(xcp.maxEventChannel));
   return {kXCPResponse,
-          0xB1,
+          kDaqProperties,
           uint8_t(xcp.maxDaq),
           uint8_t(xcp.maxDaq >> 8),
           uint8_t(xcp.maxEventChannel),

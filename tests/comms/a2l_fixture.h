@@ -164,6 +164,7 @@ struct A2LCheck {
     std::string long_identifier;  // its escapes undone
   };
   std::vector<Measurement> measurements;
+  bool prescaler_supported = false;  // the DAQ block declares PRESCALER_SUPPORTED
   std::vector<std::string> errors;
   int status = -1;
 };
@@ -192,6 +193,10 @@ inline A2LCheck CheckA2LFile(const std::string& path) {
     words >> tag;
     if (tag == "ERROR") {
       check.errors.push_back(line.substr(6));
+      continue;
+    }
+    if (tag == "PRESCALER_SUPPORTED") {
+      check.prescaler_supported = true;
       continue;
     }
     A2LCheck::Measurement m;

@@ -33,8 +33,8 @@ inline Bytes Write(uint8_t size, uint32_t address, uint8_t bit_offset = 0xFF, ui
           uint8_t(address >> 16),
           uint8_t(address >> 24)};
 }
-inline Bytes ListMode(uint8_t mode, uint16_t list, uint16_t event) {
-  return {XCP_SET_DAQ_LIST_MODE, mode, Lo(list), Hi(list), Lo(event), Hi(event), 1, 0};
+inline Bytes ListMode(uint8_t mode, uint16_t list, uint16_t event, uint8_t prescaler = 1) {
+  return {XCP_SET_DAQ_LIST_MODE, mode, Lo(list), Hi(list), Lo(event), Hi(event), prescaler, 0};
 }
 inline Bytes GetListMode(uint16_t list) { return {XCP_GET_DAQ_LIST_MODE, 0, Lo(list), Hi(list)}; }
 inline Bytes StartStop(uint8_t mode, uint16_t list) { return {XCP_START_STOP_DAQ_LIST, mode, Lo(list), Hi(list)}; }

@@ -342,11 +342,20 @@ TEST_F(XCPProcessorTest, ListModes) {
       {ListMode(0x10, 0, kCylinders + 5), {0xFE, 0x22, kCylinders + 5, 0x00, 0x00, 0x00}},
       {ListMode(0x30, 0, 3), kOk},
       {GetListMode(0), {0xFF, 0x30, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00}},
+      // No prescaler but 1: the list keeps the mode it had.
+      {ListMode(0x10, 0, 0, 0), {0xFE, 0x22}},
+      {ListMode(0x10, 0, 0, 2), {0xFE, 0x22}},
+      {ListMode(0x10, 0, 0, 3), {0xFE, 0x22}},
+      {ListMode(0x10, 0, 0, 255), {0xFE, 0x22}},
+      {GetListMode(0), {0xFF, 0x30, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00}},
       {StartStop(2, 1), {0xFF, 0x01}},
       {GetListMode(1), {0xFF, 0x11, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}},
       {GetListMode(2), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
   });
   EXPECT_EQ(daq_.xcp.daqLists[0].pidOff, 1u);
+  const Bytes processor = Send({XCP_GET_DAQ_PROCESSOR_INFO});
+  ASSERT_EQ(processor.size(), 8u);
+  EXPECT_EQ(processor[1] & 0x02, 0) << "DAQ_PROPERTIES says PRESCALER_SUPPORTED is 0, as the refusals do";
 }
 
 TEST_F(XCPProcessorTest, SelectedListsStartTogetherWithAbsolutePids) {

@@ -156,6 +156,35 @@ TEST_P(TemplateA2L, EveryMeasurementIsTakenAndSentOnEveryEvent) {
   }
 }
 
+// Three templates, of 3,676, 6,271 and (the largest) 16,651 measurements.
+const int32_t kThreeTemplates[] = {2, 5, 11};
+
+class ThreeTemplateA2L : public TemplateA2L {};
+
+// The prescaler as the A2L and DAQ_PROPERTIES both say: neither offers one, and on every event a
+// list's mode with another prescaler than 1 is refused with ERR_OUT_OF_RANGE, the list keeping
+// the event it had; 1 is taken.
+TEST_P(ThreeTemplateA2L, APrescalerIsRefusedAsTheA2LAndDAQPropertiesSay) {
+  const kordal::test::A2LCheck check = kordal::test::CheckA2LFile(a2l_.string());
+  ASSERT_EQ(check.status, 0) << (check.errors.empty() ? "" : check.errors.front());
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  ASSERT_EQ(Send(AllocDaq(1)), kOk);
+  const Bytes processor = Send({XCP_GET_DAQ_PROCESSOR_INFO});
+  ASSERT_EQ(processor.size(), 8u);
+  EXPECT_EQ(check.prescaler_supported, (processor[1] & 0x02) != 0) << "the A2L and DAQ_PROPERTIES agree";
+  EXPECT_FALSE(check.prescaler_supported);
+  const uint16_t events = live_.daq->xcp.maxEventChannel;
+  for (uint16_t event = 0; event < events; ++event) {
+    const uint16_t before = uint16_t(event == 0 ? events - 1 : event - 1);
+    ASSERT_EQ(Send(ListMode(0x10, 0, before)), kOk);
+    for (const uint8_t prescaler : {0, 2, 3, 255})
+      EXPECT_EQ(Send(ListMode(0x10, 0, event, prescaler)), (Bytes{0xFE, 0x22})) << event << " " << int(prescaler);
+    EXPECT_EQ(Send(GetListMode(0))[4], uint8_t(before)) << event;
+    EXPECT_EQ(Send(ListMode(0x10, 0, event)), kOk) << event;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Templates, TemplateA2L, ::testing::ValuesIn(kTemplates));
+INSTANTIATE_TEST_SUITE_P(Templates, ThreeTemplateA2L, ::testing::ValuesIn(kThreeTemplates));
 
 }  // namespace

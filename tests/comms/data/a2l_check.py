@@ -3,7 +3,8 @@
 MEASUREMENT, "M <identifier> <address> <kind> <channel> <item> <selector> <long identifier>",
 the address decoded by the XCP address bit table (kind bits 31-29, channel 28-19, item 18-10,
 selector 9-2 with all ones meaning -1, byte offset 1-0) and the long identifier's text, its
-escapes undone, as hexadecimal UTF-8 ("-" when empty), and one "ERROR <text>" line for every
+escapes undone, as hexadecimal UTF-8 ("-" when empty), a line "PRESCALER_SUPPORTED" when the DAQ
+block declares the prescaler, and one "ERROR <text>" line for every
 fault found: unbalanced /begin and /end, a kind of block this file has no business with, an
 identifier used twice within one kind of block or not an A2L identifier, a MEASUREMENT or GROUP
 line that is not its identifier and one string, a quote outside a string, a MEASUREMENT
@@ -52,6 +53,7 @@ def check(path):
     measurements = []  # [identifier, conversion, address, long identifier]
     references = []
     methods_referenced = set()
+    prescaler = False
     for number, line in enumerate(text.split("\r\n"), 1):
         words = tokens(line)
         if not words:
@@ -84,6 +86,8 @@ def check(path):
                 stack.pop()
             continue
         inside = stack[-1][0] if stack else None
+        if inside == "DAQ" and words[0] == "PRESCALER_SUPPORTED":
+            prescaler = True
         if inside == "MEASUREMENT":
             if words[0] == "ECU_ADDRESS":
                 measurements[-1][2] = int(words[1], 16)
@@ -106,6 +110,8 @@ def check(path):
             errors.append("MEASUREMENT %s uses missing conversion %s" % (identifier, conversion))
         print("M %s 0x%08X %d %d %d %d %s" % ((identifier, address) + decode(address) +
                                              (long_identifier.encode("utf-8").hex() or "-",)))
+    if prescaler:
+        print("PRESCALER_SUPPORTED")
     for reference in references:
         if reference not in names["MEASUREMENT"]:
             errors.append("GROUP names missing MEASUREMENT %s" % reference)
