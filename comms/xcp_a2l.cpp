@@ -16,6 +16,7 @@
 #include "analysis/filedata.h"
 #include "can/can_handle.h"
 #include "comms/xcp_daq_lists.h"
+#include "comms/xcp_published.h"
 #include "daq/configuration_defaults.h"
 #include "daq/status_texts.h"
 #include "diagram/data_source.h"
@@ -72,72 +73,6 @@ const char* const kOptionalCommands[] = {
 
 using kordal::daq::kStatusValueTexts;
 
-// Positions of the statistic abbreviations in the DAQStructure's names.
-enum Abbreviation : uint32_t { SUM, AVG, MIN, MAX, SD, COV, LNV, KUR, SKW, RNG };
-
-// Which conversion a statistic uses: the result's units, the CoV and LNV units, or "-".
-enum class StatUnits { kResult, kRatio, kNone };
-
-struct ResultStatistic {
-  const char* label;
-  Abbreviation abbreviation;
-  int32_t selector;
-  StatUnits units;
-};
-
-const ResultStatistic kResultStatistics[] = {
-    {"(Mean)", AVG, 2, StatUnits::kResult},    {"(Minimum)", MIN, 4, StatUnits::kResult},
-    {"(Maximum)", MAX, 3, StatUnits::kResult}, {"(Std Dev)", SD, 5, StatUnits::kResult},
-    {"(CoV)", COV, 6, StatUnits::kRatio},      {"(LNV)", LNV, 7, StatUnits::kRatio},
-    {"(Kurtosis)", KUR, 9, StatUnits::kNone},  {"(Skewness)", SKW, 8, StatUnits::kNone},
-    {"(Range)", RNG, 10, StatUnits::kResult}};
-
-// A group statistic's identifier is the type's short name, `infix`, then one or two abbreviations.
-struct GroupStatistic {
-  const char* label;
-  const char* infix;
-  int first;  // Abbreviation
-  int second;  // Abbreviation, or -1
-  int32_t selector;
-  StatUnits units;
-};
-
-const GroupStatistic kGroupStatistics[] = {
-    {"(Cycle Sum)", "C", SUM, -1, 21, StatUnits::kResult},
-    {"(Cycle Mean)", "C", AVG, -1, 22, StatUnits::kResult},
-    {"(Cycle Minimum)", "C", MIN, -1, 24, StatUnits::kResult},
-    {"(Cycle Maximum)", "C", MAX, -1, 23, StatUnits::kResult},
-    {"(Cycle Std Dev)", "C", SD, -1, 25, StatUnits::kResult},
-    {"(Cycle CoV)", "C", COV, -1, 26, StatUnits::kRatio},
-    {"(Cycle LNV)", "C", LNV, -1, 27, StatUnits::kRatio},
-    {"(Cycle Kurtosis)", "C", KUR, -1, 29, StatUnits::kNone},
-    {"(Cycle Skewness)", "C", SKW, -1, 28, StatUnits::kNone},
-    {"(Cycle Range)", "C", RNG, -1, 30, StatUnits::kResult},
-    {"(Cycle Sum Mean)", "C", SUM, AVG, 102, StatUnits::kResult},
-    {"(Cycle Sum Minimum)", "C", SUM, MIN, 104, StatUnits::kResult},
-    {"(Cycle Sum Maximum)", "C", SUM, MAX, 103, StatUnits::kResult},
-    {"(Cycle Sum Std Dev)", "C", SUM, SD, 105, StatUnits::kResult},
-    {"(Cycle Sum CoV)", "C", SUM, COV, 106, StatUnits::kRatio},
-    {"(Cycle Sum LNV)", "C", SUM, LNV, 107, StatUnits::kRatio},
-    {"(Cycle Sum Kurtosis)", "C", SUM, KUR, 109, StatUnits::kNone},
-    {"(Cycle Sum Skewness)", "C", SUM, SKW, 108, StatUnits::kNone},
-    {"(Cycle Sum Range)", "C", SUM, RNG, 110, StatUnits::kResult},
-    {"(Engine Mean)", "", AVG, -1, 42, StatUnits::kResult},
-    {"(Engine Minimum)", "", MIN, -1, 44, StatUnits::kResult},
-    {"(Engine Maximum)", "", MAX, -1, 43, StatUnits::kResult},
-    {"(Engine Std Dev, Engine Mean)", "EM", SD, -1, 45, StatUnits::kResult},
-    {"(Engine CoV, Engine Mean)", "EM", COV, -1, 46, StatUnits::kRatio},
-    {"(Engine LNV, Engine Mean)", "EM", LNV, -1, 47, StatUnits::kRatio},
-    {"(Engine Kurtosis, Engine Mean)", "EM", KUR, -1, 49, StatUnits::kNone},
-    {"(Engine Skewness, Engine Mean)", "EM", SKW, -1, 48, StatUnits::kNone},
-    {"(Engine Range)", "", RNG, -1, 50, StatUnits::kResult},
-    {"(Engine Std Dev, Cylinder Mean)", "CM", SD, -1, 65, StatUnits::kResult},
-    {"(Engine CoV, Cylinder Mean)", "CM", COV, -1, 66, StatUnits::kRatio},
-    {"(Engine LNV, Cylinder Mean)", "CM", LNV, -1, 67, StatUnits::kRatio},
-    {"(Engine Kurtosis, Cylinder Mean)", "CM", KUR, -1, 69, StatUnits::kNone},
-    {"(Engine Skewness, Cylinder Mean)", "CM", SKW, -1, 68, StatUnits::kNone}};
-
-bool IsPublishedAbscissa(uint32_t type) { return type == ABSCISSA_CRANKANGLE || type == ABSCISSA_CYCLE; }
 
 // The crank-angle event's time cycle and unit (XCP codes 0x03 1 us .. 0x08 100 ms) for a
 // period of `period` microseconds; 0, 0 when none fits one byte.
@@ -168,7 +103,7 @@ class A2LWriter {
     Aml(aml_path);
     ModPar();
     IfData();
-    if (Source()) Measurements();
+    if (HasSource()) Measurements();
     CompuMethods();
     Line(1, "/end MODULE");
     Blank();
@@ -404,30 +339,17 @@ class A2LWriter {
   }
 
   // ---- Measurements ------------------------------------------------------------------
-  FileData* Source() const {
+  bool HasSource() const {
     const DataSource* source = daq_->daq_source;
-    return source && source->file && source->file->channels ? source->file : nullptr;
-  }
-  AnalysisCollection* Analysis() const { return daq_->daq_source->analysis; }
-  // The configuration of channel `c`, or null.
-  const AnalysisConfig* ConfigOf(uint32_t c) const {
-    return Analysis() ? Find_AnalysisConfig(Analysis(), c) : nullptr;
-  }
-  uint32_t TypeCount(const AnalysisConfig* config) const {
-    return config && config->requested && config->results ? std::min(config->number_of_types, Number_Of_Analysis_Types())
-                                                          : 0;
-  }
-  // The result record of type `t` when the type is kept per cycle (state 3 or more).
-  const ChannelData* KeptResult(const AnalysisConfig* config, uint32_t t) const {
-    return t < TypeCount(config) && config->requested[t] >= ANALYSIS_REQUESTED ? &config->results[t] : nullptr;
+    return source && source->file && source->file->channels;
   }
   std::string Abbreviation(int index) const {
     const char* names = daq_->stats_names[0][0] != '\0' ? daq_->stats_names[index] : kordal::daq::kDefaultStatisticNames[index];
     return std::string(names, strnlen(names, kStatisticNameSize));
   }
-  std::string UnitsOf(StatUnits units, const char* result_units) const {
-    if (units == StatUnits::kResult) return result_units;
-    if (units == StatUnits::kRatio && daq_->analysis_config.stats_type == 2) return "%";
+  std::string UnitsOf(XCPStatisticUnits units, const char* result_units) const {
+    if (units == XCPStatisticUnits::kResult) return result_units;
+    if (units == XCPStatisticUnits::kRatio && daq_->analysis_config.stats_type == 2) return "%";
     return "-";
   }
 
@@ -435,7 +357,6 @@ class A2LWriter {
   // the groups that list it); nothing, and the name noted, when it cannot be an identifier.
   void Measurement(const std::string& name, const std::string& long_identifier, const std::string& units,
                    uint32_t address) {
-    if (!xcp_address_resolves(daq_, address)) return;
     const std::string identifier = names_.Unique(name);
     if (identifier.empty()) {
       if (unwritable_.empty()) unwritable_ = name.empty() ? std::string("(empty)") : name;
@@ -454,94 +375,87 @@ class A2LWriter {
     return found == identifiers_.end() ? std::string() : found->second;
   }
 
+  // Every value the slave publishes, as the table of comms/xcp_published.h gives it, which is
+  // what WRITE_DAQ takes; then the groups of what was written.
   void Measurements() {
-    FileData* file = Source();
     names_.Reserve("PAR");
     for (uint32_t p = 0; p < kEngineParameterCount; ++p) names_.Reserve(Field(Get_Engine_Parameter(p)->name));
-    for (uint32_t c = 0; c < file->number_of_channels; ++c) {
-      const ChannelData& channel = file->channels[c];
-      if (!IsPublishedAbscissa(channel.abscissa.type)) continue;
-      const std::string name = Field(channel.name);
-      Measurement(name, Field(channel.description), Field(channel.units), xcp_encode_address(PLOT_DATA, c, 0, -1));
-      if (channel.abscissa.type == ABSCISSA_CRANKANGLE)
-        Measurement(name + "_CA", "Crank angle for channel " + name, "Deg",
-                    xcp_encode_address(PLOT_ABSCISSA, c, CALC_CRANKANGLE, -1));
-      const AnalysisConfig* config = ConfigOf(c);
-      for (uint32_t t = 0; t < TypeCount(config); ++t)
-        if (KeptResult(config, t)) ResultMeasurements(c, t, *KeptResult(config, t));
-    }
-    GroupMeasurements();
-    EngineParameters();
-    ChannelGroups(file);
+    xcp_for_each_published(daq_, [this](const XCPPublishedValue& value) { PublishedMeasurement(value); });
+    ChannelGroups();
     ParameterGroup();
   }
 
-  void ResultMeasurements(uint32_t c, uint32_t t, const ChannelData& result) {
-    if (!IsPublishedAbscissa(result.abscissa.type)) return;
-    const std::string name = Field(result.name), description = Field(result.description);
-    const std::string units = Field(result.units);
-    Measurement(name, description, units, xcp_encode_address(PLOT_ANALYSIS, c, t, -1));
-    if (result.abscissa.type != ABSCISSA_CYCLE) return;
-    for (const ResultStatistic& s : kResultStatistics)
-      Measurement(name + Abbreviation(s.abbreviation), description + " " + s.label, UnitsOf(s.units, units.c_str()),
-                  xcp_encode_address(PLOT_ANALYSIS, c, t, s.selector));
+  void PublishedMeasurement(const XCPPublishedValue& value) {
+    switch (value.kind) {
+      case XCPPublishedKind::kChannel:
+        channel_groups_.push_back({value.channel, {value.address}});
+        Measurement(Field(value.channel_record->name), Field(value.channel_record->description),
+                    Field(value.channel_record->units), value.address);
+        break;
+      case XCPPublishedKind::kChannelAngles: {
+        const std::string name = Field(value.channel_record->name);
+        GroupMember(value);
+        Measurement(name + "_CA", "Crank angle for channel " + name, "Deg", value.address);
+        break;
+      }
+      case XCPPublishedKind::kResult:
+        GroupMember(value);
+        Measurement(Field(value.result->name), Field(value.result->description), Field(value.result->units),
+                    value.address);
+        break;
+      case XCPPublishedKind::kResultStatistic: ResultStatistic(value); break;
+      case XCPPublishedKind::kGroupStatistic: GroupStatistic(value); break;
+      case XCPPublishedKind::kEngineParameter: EngineParameter(value); break;
+    }
   }
 
-  void GroupMeasurements() {
-    const AnalysisCollection* analysis = Analysis();
-    if (!analysis || !analysis->groups) return;
-    for (uint32_t g = 0; g < analysis->number_of_groups; ++g) {
-      const StatisticsGroup& group = analysis->groups[g];
-      if (group.number_of_members == 0 || !group.members) continue;
-      const uint32_t c0 = group.members[0];
-      const AnalysisConfig* config = ConfigOf(c0);
-      for (uint32_t t = 0; t < TypeCount(config); ++t) {
-        const ChannelData* result = KeptResult(config, t);
-        if (result && result->abscissa.type == ABSCISSA_CYCLE) CycleSumMeasurements(c0, t, *result);
+  // A measurement the group of its channel lists.
+  void GroupMember(const XCPPublishedValue& value) {
+    if (!channel_groups_.empty() && channel_groups_.back().channel == value.channel)
+      channel_groups_.back().members.push_back(value.address);
+  }
+
+  void ResultStatistic(const XCPPublishedValue& value) {
+    const XCPResultStatistic& s = *value.statistic;
+    const std::string units = Field(value.result->units);
+    Measurement(Field(value.result->name) + Abbreviation(s.abbreviation),
+                Field(value.result->description) + " " + s.label, UnitsOf(s.units, units.c_str()), value.address);
+  }
+
+  void GroupStatistic(const XCPPublishedValue& value) {
+    const XCPGroupStatistic& s = *value.group_statistic;
+    std::string identifier = Get_Analysis_Type_Short_Name(value.item) + (s.infix + Abbreviation(s.first));
+    if (s.second >= 0) identifier += Abbreviation(s.second);
+    Measurement(identifier, std::string(Get_Analysis_Type_Description(value.item)) + " " + s.label,
+                UnitsOf(s.units, value.result->units), value.address);
+  }
+
+  void EngineParameter(const XCPPublishedValue& value) {
+    const EngineParameterDefinition* parameter = value.parameter;
+    const uint32_t p = value.item, address = value.address;
+    identifiers_[address] = Field(parameter->name);
+    parameter_members_.push_back(address);
+    Line(2, "/begin MEASUREMENT %s \"%s\"", Field(parameter->name).c_str(),
+         A2LQuoted(Field(parameter->description)).c_str());
+    int address_indent = 3;
+    if (p == kStatusParameter) {
+      Line(3, "UBYTE METHOD_%s 0 0 0 255", parameter->name);
+    } else {
+      const char* method = conversions_.Get(parameter->units, parameter->element_type).c_str();
+      switch (parameter->element_type) {
+        case 5: Line(3, "FLOAT64_IEEE %s 0 0 -1e308 1e308", method); break;
+        case 2: Line(3, "FLOAT32_IEEE %s 0 0 -1e24 1e24", method); break;
+        case 4:
+          Line(3, "SLONG %s 0 0 -2147483648 2147483647", method);
+          address_indent = 2;
+          break;
+        default: Line(3, "ULONG %s 0 0 0 4294967295", method);
       }
     }
-  }
-
-  void CycleSumMeasurements(uint32_t c0, uint32_t t, const ChannelData& result) {
-    const std::string short_name = Get_Analysis_Type_Short_Name(t);
-    const std::string description = Get_Analysis_Type_Description(t);
-    for (const GroupStatistic& s : kGroupStatistics) {
-      std::string identifier = short_name + s.infix + Abbreviation(s.first);
-      if (s.second >= 0) identifier += Abbreviation(s.second);
-      Measurement(identifier, description + " " + s.label, UnitsOf(s.units, result.units),
-                  xcp_encode_address(PLOT_ANALYSIS, c0, t, s.selector));
-    }
-  }
-
-  void EngineParameters() {
-    for (uint32_t p = 0; p < kEngineParameterCount; ++p) {
-      const EngineParameterDefinition* parameter = Get_Engine_Parameter(p);
-      const uint32_t address = xcp_encode_address(PLOT_PARAMETER, 0, p, -1);
-      // A whole-engine row has no value without the cylinder-pressure group.
-      if (!xcp_address_resolves(daq_, address)) continue;
-      identifiers_[address] = Field(parameter->name);
-      Line(2, "/begin MEASUREMENT %s \"%s\"", Field(parameter->name).c_str(),
-           A2LQuoted(Field(parameter->description)).c_str());
-      int address_indent = 3;
-      if (p == kStatusParameter) {
-        Line(3, "UBYTE METHOD_%s 0 0 0 255", parameter->name);
-      } else {
-        const char* method = conversions_.Get(parameter->units, parameter->element_type).c_str();
-        switch (parameter->element_type) {
-          case 5: Line(3, "FLOAT64_IEEE %s 0 0 -1e308 1e308", method); break;
-          case 2: Line(3, "FLOAT32_IEEE %s 0 0 -1e24 1e24", method); break;
-          case 4:
-            Line(3, "SLONG %s 0 0 -2147483648 2147483647", method);
-            address_indent = 2;
-            break;
-          default: Line(3, "ULONG %s 0 0 0 4294967295", method);
-        }
-      }
-      Line(address_indent, "ECU_ADDRESS 0x%08X", address);
-      Line(2, "/end MEASUREMENT");
-      Blank();
-      if (p == kStatusParameter) StatusTable(parameter->name);
-    }
+    Line(address_indent, "ECU_ADDRESS 0x%08X", address);
+    Line(2, "/end MEASUREMENT");
+    Blank();
+    if (p == kStatusParameter) StatusTable(parameter->name);
   }
 
   void StatusTable(const char* name) {
@@ -563,18 +477,14 @@ class A2LWriter {
   }
 
   // Each channel's group bears its measurement's identifier and lists its measurements by theirs.
-  void ChannelGroups(FileData* file) {
-    for (uint32_t c = 0; c < file->number_of_channels; ++c) {
-      const ChannelData& channel = file->channels[c];
-      const std::string identifier = IdentifierOf(xcp_encode_address(PLOT_DATA, c, 0, -1));
-      if (!IsPublishedAbscissa(channel.abscissa.type) || identifier.empty()) continue;
+  void ChannelGroups() {
+    for (const ChannelGroup& group : channel_groups_) {
+      const std::string identifier = IdentifierOf(group.members.front());
+      if (identifier.empty()) continue;
+      const ChannelData& channel = daq_->daq_source->file->channels[group.channel];
       Line(2, "/begin GROUP %s \"%s\"", identifier.c_str(), A2LQuoted(Field(channel.description)).c_str());
       Line(3, "/begin REF_MEASUREMENT");
-      std::vector<uint32_t> members = {xcp_encode_address(PLOT_DATA, c, 0, -1),
-                                       xcp_encode_address(PLOT_ABSCISSA, c, CALC_CRANKANGLE, -1)};
-      const AnalysisConfig* config = ConfigOf(c);
-      for (uint32_t t = 0; t < TypeCount(config); ++t) members.push_back(xcp_encode_address(PLOT_ANALYSIS, c, t, -1));
-      for (uint32_t address : members)
+      for (uint32_t address : group.members)
         if (const std::string member = IdentifierOf(address); !member.empty()) Line(4, "%s", member.c_str());
       Line(3, "/end REF_MEASUREMENT");
       Line(2, "/end GROUP");
@@ -585,9 +495,7 @@ class A2LWriter {
   void ParameterGroup() {
     Line(2, "/begin GROUP PAR \"Parameters\"");
     Line(3, "/begin REF_MEASUREMENT");
-    for (uint32_t p = 0; p < kEngineParameterCount; ++p)
-      if (const std::string member = IdentifierOf(xcp_encode_address(PLOT_PARAMETER, 0, p, -1)); !member.empty())
-        Line(4, "%s", member.c_str());
+    for (uint32_t address : parameter_members_) Line(4, "%s", IdentifierOf(address).c_str());
     Line(3, "/end REF_MEASUREMENT");
     Line(2, "/end GROUP");
     Blank();
@@ -613,6 +521,13 @@ class A2LWriter {
   A2LCompuMethods conversions_;
   A2LNames names_;
   std::map<uint32_t, std::string> identifiers_;  // by ECU address
+  // A channel's measurement and those its group lists, by address, in the file's order.
+  struct ChannelGroup {
+    uint32_t channel;
+    std::vector<uint32_t> members;
+  };
+  std::vector<ChannelGroup> channel_groups_;
+  std::vector<uint32_t> parameter_members_;
   std::string unwritable_;
 };
 

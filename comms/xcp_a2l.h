@@ -1,9 +1,9 @@
 #pragma once
 // The ASAP2 (A2L 1.70) description of the XCP slave: the protocol and transport settings the
 // XCP slave last started with, its event channels, and one MEASUREMENT for every live value a
-// master may put into a DAQ list, each with its address (comms/xcp_daq_lists.h): only addresses
-// the slave resolves are published (the whole-engine parameters, for one, only with a
-// cylinder-pressure group), so WRITE_DAQ takes every one. A calibration tool loads the file to
+// master may put into a DAQ list, each with its address (comms/xcp_daq_lists.h): the values of
+// the one table of comms/xcp_published.h (the whole-engine parameters, for one, only with a
+// cylinder-pressure group), whose addresses WRITE_DAQ takes and no others. A calibration tool loads the file to
 // know what the slave publishes; the CAN database export and the VISION strategy-file builder
 // write it.
 //

@@ -258,7 +258,7 @@ XCPPacket RefuseOutOfRange(const char* text) {
 }
 
 // Tests 1 to 7 of WRITE_DAQ and the refusals of a running list, of an entry reaching past its
-// 32-bit value and of an address that does not resolve.
+// 32-bit value and of an address the slave does not publish.
 XCPPacket CheckWrite(Command& command) {
   const XCPConnection& xcp = command.xcp;
   const uint8_t bit_offset = command.bytes[1], size = command.bytes[2], extension = command.bytes[3];
@@ -274,7 +274,11 @@ XCPPacket CheckWrite(Command& command) {
   if (xcp.daqLists[xcp.daqPointerList].running) return Error(XCP_ERR_DAQ_ACTIVE);
   if (size < 1 || size > 4) return RefuseOutOfRange("XCP_WRITE_DAQ: Entry size not 1, 2, 3 or 4 bytes");
   if ((address & 3u) + size > 4) return RefuseOutOfRange("XCP_WRITE_DAQ: Entry reaches past its 32-bit value");
-  if (!xcp_validate_address(command.daq, address)) return RefuseOutOfRange("XCP_WRITE_DAQ: Address does not resolve");
+  // An address the A2L does not publish names no memory the master may read.
+  if (!xcp_validate_address(command.daq, address)) {
+    LogEntry("XCP_WRITE_DAQ: Address not published");
+    return Error(XCP_ERR_ACCESS_DENIED);
+  }
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "analysis/lookups.h"
+#include "comms/xcp_published.h"
 #include "daq/log_entry.h"
 #include "diagram/plot_list.h"
 #include "realtime/source_data.h"
@@ -136,7 +137,7 @@ bool xcp_address_resolves(const DAQStructure* daq, uint32_t address) {
 
 bool xcp_validate_address(const DAQStructure* daq, uint32_t address) {
   if (!daq) return false;
-  if (xcp_address_resolves(daq, address)) return true;
+  if (kordal::comms::xcp_address_published(daq, address)) return true;
   kordal::daq::LogEntry("xcp_validate_address: 0x%08X invalid", address);
   return false;
 }

@@ -32,11 +32,13 @@ uint32_t xcp_encode_address(uint32_t kind, uint32_t channel, uint32_t item, int3
 XCPAddress xcp_decode_address(uint32_t address);
 
 // Whether `address` (its two low bits ignored) names a live value of `daq`'s acquisition data
-// source, quietly: what the A2L writer publishes and WRITE_DAQ takes. False for a null
+// source, quietly: what the source lookup finds, published or not. False for a null
 // DAQStructure.
 bool xcp_address_resolves(const DAQStructure* daq, uint32_t address);
-// Whether `address` (its two low bits ignored) names a live value of `daq`'s acquisition
-// data source. False for a null DAQStructure; an address that does not resolve is logged
+// Whether `address` (its two low bits ignored) is one the slave publishes for `daq`'s
+// acquisition data source (comms/xcp_published.h), the A2L's and WRITE_DAQ's one table: a value
+// that resolves but is not published (another statistic selector, item or kind) is not valid.
+// False for a null DAQStructure; an address that is not valid is logged
 // ("xcp_validate_address: 0x%08X invalid").
 bool xcp_validate_address(const DAQStructure* daq, uint32_t address);
 

@@ -329,6 +329,19 @@ TEST_F(A2LMeasurementsTest, EveryAddressDecodesAsTheSlaveDecodesItAndResolves) {
   }
 }
 
+// The writer and WRITE_DAQ have one table of what is published: the writer makes and checks no
+// address of its own, and WRITE_DAQ takes what the table holds.
+TEST(A2LSource, TheWriterTakesEveryAddressFromThePublishedTable) {
+  const std::string writer = ReadWholeFile(std::string(KORDAL_SOURCE_DIR) + "/comms/xcp_a2l.cpp");
+  EXPECT_NE(writer.find("xcp_for_each_published("), std::string::npos);
+  for (const char* own : {"xcp_encode_address(", "xcp_address_resolves(", "xcp_validate_address("})
+    EXPECT_EQ(writer.find(own), std::string::npos) << own;
+  const std::string lists = ReadWholeFile(std::string(KORDAL_SOURCE_DIR) + "/comms/xcp_daq_lists.cpp");
+  const size_t validation = lists.find("bool xcp_validate_address(");
+  ASSERT_NE(validation, std::string::npos);
+  EXPECT_NE(lists.find("xcp_address_published(", validation), std::string::npos);
+}
+
 TEST_F(A2LMeasurementsTest, AResultKeptPerCycleBringsItsNineStatistics) {
   const uint32_t pmax = AnalysisType::MAX_PRESSURE;
   const struct {

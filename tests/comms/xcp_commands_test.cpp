@@ -193,7 +193,9 @@ TEST_F(XCPProcessorTest, WritesFollowTheDAQPointerAndRefuseWhatCannotBeSent) {
       {Write(5, imep), {0xFE, 0x22}},
       {Write(4, imep, 0), {0xFE, 0x22}},
       {Write(4, imep, 0xFF, 1), {0xFE, 0x22}},
-      {Write(4, UnknownChannelAddress()), {0xFE, 0x22}},
+      // Addresses the A2L does not publish: no such channel, a result only computed, not kept.
+      {Write(4, UnknownChannelAddress()), {0xFE, 0x24}},
+      {Write(4, HeatRateAddress()), {0xFE, 0x24}},
       {Write(2, imep | 3), {0xFE, 0x22}},  // bytes 3 and 4 of a 4-byte value
       {Write(2, imep | 2), kOk},
       {Write(4, SpeedAddress()), kOk},

@@ -187,7 +187,6 @@ TEST_F(XCPEventsTest, EveryKindOfValueIsReadByWhatItIsOnEveryEvent) {
       {"IMEP, per-cycle result", ImepAddress(), 11.0f, 11.0f},
       {"IMEP mean, statistic", ImepMeanAddress(), 42.0f, 42.0f},
       {"MFB, kept crank-angle result", MfbAddress(), 101000.0f, 101347.0f},
-      {"NHRR, computed crank-angle result", HeatRateAddress(), 500000.0f, 500347.0f},
   };
   constexpr uint32_t kValues = std::size(values) + 1;  // and NRCYL, a u32
   daq_.xcp.acquisitionSubState = 8;

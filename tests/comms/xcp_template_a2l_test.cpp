@@ -8,11 +8,14 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
 #include "comms/xcp_a2l.h"
 #include "comms/xcp_commands.h"
+#include "comms/xcp_daq_lists.h"
 #include "comms/xcp_daq_sender.h"
 #include "comms/xcp_events.h"
 #include "comms/xcp_slave.h"
@@ -181,6 +184,59 @@ TEST_P(ThreeTemplateA2L, APrescalerIsRefusedAsTheA2LAndDAQPropertiesSay) {
       EXPECT_EQ(Send(ListMode(0x10, 0, event, prescaler)), (Bytes{0xFE, 0x22})) << event << " " << int(prescaler);
     EXPECT_EQ(Send(GetListMode(0))[4], uint8_t(before)) << event;
     EXPECT_EQ(Send(ListMode(0x10, 0, event)), kOk) << event;
+  }
+}
+
+// What WRITE_DAQ takes is what the A2L publishes. Every MEASUREMENT is taken, and of a sweep
+// round them only they are: every statistic selector of each published channel, item and kind;
+// every item, with the value's own selector, of each channel (and one past the last) in each
+// kind; and the kinds the address model has no values for. The others, PMAX1's selector 0x80
+// and item 9 of CYLPR1_CA's kind among them, are refused with ERR_ACCESS_DENIED.
+TEST_P(ThreeTemplateA2L, WriteDaqTakesExactlyTheAddressesTheA2LPublishes) {
+  const kordal::test::A2LCheck check = kordal::test::CheckA2LFile(a2l_.string());
+  ASSERT_EQ(check.status, 0) << (check.errors.empty() ? "" : check.errors.front());
+  std::set<uint32_t> published;
+  std::set<std::tuple<uint32_t, uint32_t, uint32_t>> places;  // kind, channel, item
+  uint32_t pmax1 = 0, cylpr1_ca = 0, channels = 0;
+  for (const kordal::test::A2LCheck::Measurement& m : check.measurements) {
+    published.insert(m.address);
+    places.insert({m.kind, m.channel, m.item});
+    channels = std::max(channels, m.channel + 1);
+    if (m.identifier == "PMAX1") pmax1 = m.address;
+    if (m.identifier == "CYLPR1_CA") cylpr1_ca = m.address;
+  }
+  ASSERT_NE(pmax1, 0u);
+  ASSERT_NE(cylpr1_ca, 0u);
+  std::set<uint32_t> sweep(published.begin(), published.end());
+  for (const auto& [kind, channel, item] : places)
+    for (int32_t selector = -1; selector < 255; ++selector) sweep.insert(xcp_encode_address(kind, channel, item, selector));
+  for (uint32_t kind = 0; kind < 8; ++kind)
+    for (uint32_t channel = 0; channel <= channels; ++channel)
+      for (uint32_t item = 0; item < 512; ++item) sweep.insert(xcp_encode_address(kind, channel, item, -1));
+  const uint32_t unpublished[] = {xcp_encode_address(2, (pmax1 >> 19) & 0x3FF, (pmax1 >> 10) & 0x1FF, 0x80),
+                                  xcp_encode_address(3, (cylpr1_ca >> 19) & 0x3FF, 9, -1)};
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0)})
+    ASSERT_EQ(Send(command), kOk);
+  const Bytes denied{0xFE, 0x24};
+  size_t taken = 0, refused = 0;
+  for (const uint32_t address : sweep) {
+    const Bytes reply = Send(Write(4, address));
+    if (reply == kOk) {
+      ++taken;
+      EXPECT_EQ(published.count(address), 1u) << std::hex << "taken, not in the A2L: 0x" << address;
+      ASSERT_EQ(Send(SetPtr(0, 0, 0)), kOk);
+    } else {
+      ++refused;
+      EXPECT_EQ(published.count(address), 0u) << std::hex << "in the A2L, refused: 0x" << address;
+      EXPECT_EQ(reply, denied) << std::hex << "0x" << address;
+    }
+    if ((taken + refused) % 4096 == 0) log_.Clear();
+  }
+  EXPECT_EQ(taken, published.size());
+  for (const uint32_t address : unpublished) {
+    EXPECT_EQ(Send(Write(4, address)), denied) << std::hex << "0x" << address;
+    EXPECT_EQ(published.count(address), 0u);
   }
 }
 
