@@ -22,14 +22,6 @@ enum BlockKind {
   kFileComment = 8,
 };
 
-constexpr uint32_t kHDFirstFH = 1;
-constexpr uint32_t kHDComment = 5;
-constexpr uint32_t kFHComment = 1;
-constexpr uint32_t kDGComment = 3;
-constexpr uint32_t kCGSource = 3;
-constexpr uint32_t kCGComment = 5;
-constexpr uint32_t kCNSource = 3;
-
 }  // namespace
 
 // Text of a TX or MD block at the link; any other block gives the empty text.

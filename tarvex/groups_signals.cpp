@@ -11,23 +11,11 @@ using namespace mdf4_fields;
 
 namespace {
 
-constexpr uint32_t kDGFirstCG = 1;
-constexpr uint32_t kDGData = 2;
-constexpr uint32_t kCGFirstCN = 1;
-constexpr uint32_t kCNName = 2;
-constexpr uint32_t kHDFirstDG = 0;
-
 constexpr uint32_t kLimitRangeValid = 1u << 4;
 constexpr uint16_t kMdf3TimeChannel = 1;
 
 bool IsMaster(const M4CNBlock& channel) {
   return channel.channel_type == kMasterChannel || channel.channel_type == kVirtualMasterChannel;
-}
-
-// The block class MDF4File makes for the id the load was asked to expect.
-template <class Block>
-std::unique_ptr<Block> As(std::unique_ptr<m4Block> block) {
-  return std::unique_ptr<Block>(static_cast<Block*>(block.release()));
 }
 
 // Offset and factor of a linear conversion with its two parameters.
@@ -50,78 +38,36 @@ std::unique_ptr<m4Block> CTarvexImpl::NextBlock(std::unique_ptr<m4Block> block, 
   return file4_.LoadLinkedBlock(*block, link, expected_id);
 }
 
-// Chains are followed through each offset once, so a damaged file with a link back into its
-// own chain ends the walk instead of looping.
-std::unique_ptr<m4Block> CTarvexImpl::FollowChain(const m4Block& from, uint32_t link, uint16_t expected_id,
-                                                  std::unordered_set<uint64_t>& visited, const std::string& lost) {
-  const uint64_t target = from.GetLink(link);
-  if (target == 0) return nullptr;
-  if (visited.count(target) != 0) {
-    NoteDamage(lost, from.GetOffset(), target, "leads back into its own chain");
-    return nullptr;
-  }
-  std::unique_ptr<m4Block> block = file4_.LoadLinkedBlock(from, link, expected_id);
-  if (!block) {
-    NoteDamage(lost, from.GetOffset(), target, WhyUnreadable(target));
-    return nullptr;
-  }
-  visited.insert(target);
-  return block;
-}
-
-const char* CTarvexImpl::WhyUnreadable(uint64_t offset) {
-  if (offset >= file4_.GetSize()) return "points past the end of the file";
-  m4BlockHeader header;
-  if (file4_.ReadBlockHeader(offset, header) && !BlockFitsFile(header, offset, file4_.GetSize()))
-    return "names a block that runs past the end of the file";
-  return "names no block of its kind";
-}
-
-void CTarvexImpl::NoteDamage(const std::string& lost, uint64_t from, uint64_t target, const char* why) {
-  NoteDamage("damaged file: " + lost + " could not be read: the link of the block at " + std::to_string(from) + " to " +
-             std::to_string(target) + " " + why);
-}
-
-void CTarvexImpl::NoteDamage(const std::string& text) {
-  if (damage_count_++ == 0) damage_ = text;
-}
-
-void CTarvexImpl::CheckGroupChains(const M4DGBlock& dg, const M4CGBlock& cg, int group) {
-  const std::string name = "group " + std::to_string(group);
-  std::unordered_set<uint64_t> visited;
-  int channels = 0;
-  for (auto cn = FollowChain(cg, kCGFirstCN, m4id::CN, visited, "the channels of " + name); cn;
-       cn = FollowChain(*cn, kNextLink, m4id::CN, visited,
-                        "the channels of " + name + " after its first " + std::to_string(channels)))
-    ++channels;
-  m4BlockHeader header;
-  const uint64_t data = dg.GetLink(kDGData);
-  if (data != 0 && !(file4_.ReadBlockHeader(data, header) && BlockFitsFile(header, data, file4_.GetSize())))
-    NoteDamage("the records of " + name, dg.GetOffset(), data, WhyUnreadable(data));
-}
-
 int CTarvexImpl::CollectGroups() {
+  CheckFileBlocks4();
   int count = 0;
   std::unordered_set<uint64_t> visited;
   auto lost_groups = [&count] {
     return count == 0 ? std::string("the file's groups") : "the groups after group " + std::to_string(count);
   };
-  for (auto dg = FollowChain(file4_.GetHDBlock(), kHDFirstDG, m4id::DG, visited, lost_groups()); dg;
-       dg = FollowChain(*dg, kNextLink, m4id::DG, visited, lost_groups())) {
+  for (auto dg = As4<M4DGBlock>(FollowChain(file4_.GetHDBlock(), kHDFirstDG, m4id::DG, visited, lost_groups())); dg;
+       dg = As4<M4DGBlock>(FollowChain(*dg, kNextLink, m4id::DG, visited, lost_groups()))) {
     std::unordered_set<uint64_t> own;
-    auto cg = As<M4CGBlock>(FollowChain(*dg, kDGFirstCG, m4id::CG, own,
-                                        "the channel group of the data group at " + std::to_string(dg->GetOffset())));
+    auto cg = As4<M4CGBlock>(FollowChain(*dg, kDGFirstCG, m4id::CG, own,
+                                         "the channel group of the data group at " + std::to_string(dg->GetOffset())));
     if (!cg) continue;
     if (cg->cycle_count != 0) {
       ++count;
-      std::u16string name = BlockText(file4_.LoadLinkedBlock(*cg, kCGAcquisitionName, m4id::TX).get());
-      group_names_.push_back(name.empty() ? Numbered(u"Group", count) : std::move(name));
-      group_offsets4_.push_back(dg->GetOffset());
-      CheckGroupChains(static_cast<const M4DGBlock&>(*dg), *cg, count);
+      group_names_.push_back(GroupName4(*cg, count));
+      groups4_.push_back(CheckGroup4(*dg, *cg, count));
     }
-    if (file4_.LoadLinkedBlock(*cg, kNextLink, m4id::CG)) return -1;  // unsorted
+    if (IsUnsorted4(*dg, *cg)) return -1;
   }
   return count;
+}
+
+bool CTarvexImpl::IsUnsorted4(const M4DGBlock& dg, const M4CGBlock& cg) {
+  const uint64_t next = cg.GetLink(kNextLink);
+  if (next == 0) return false;
+  if (file4_.LoadLinkedBlock(cg, kNextLink, m4id::CG)) return true;
+  NoteDamage("the channel groups of the data group at " + std::to_string(dg.GetOffset()) + " after its first",
+             cg.GetOffset(), next, file4_.WhyUnreadable(next));
+  return false;
 }
 
 const char16_t* CTarvexImpl::GetOpenWarning() {
@@ -132,8 +78,8 @@ const char16_t* CTarvexImpl::GetOpenWarning() {
 }
 
 int64_t CTarvexImpl::GetNSamples() const {
-  if (IsMdf4()) return channel_group4_ ? static_cast<int64_t>(channel_group4_->cycle_count) : 0;
-  return channel_group3_ ? channel_group3_->GetRecordCount() : 0;
+  if (IsMdf4()) return channel_group4_ ? static_cast<int64_t>(std::min<uint64_t>(samples4_, INT64_MAX)) : 0;
+  return channel_group3_ ? samples3_ : 0;
 }
 
 int CTarvexImpl::LoadGroup(int group) {
@@ -154,6 +100,9 @@ void CTarvexImpl::DropGroup() {
   data_group3_ = nullptr;
   channel_group3_ = nullptr;
   signal_count_ = 0;
+  samples4_ = 0;
+  samples3_ = 0;
+  refused4_ = nullptr;
 }
 
 void CTarvexImpl::DropCaches() {
@@ -182,13 +131,16 @@ void CTarvexImpl::DropSignal() {
 // The data group at the offset the open found for it, so loading one group does not walk the
 // chain of every group before it.
 int CTarvexImpl::LoadGroup4(int group) {
-  if (static_cast<size_t>(group) >= group_offsets4_.size()) return 0;
-  auto dg = file4_.LoadBlock(group_offsets4_[static_cast<size_t>(group)]);
+  if (static_cast<size_t>(group) >= groups4_.size()) return 0;
+  const Group4& checked = groups4_[static_cast<size_t>(group)];
+  auto dg = file4_.LoadBlock(checked.data_group);
   if (!dg || dg->GetId() != m4id::DG) return 0;
-  auto cg = As<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
+  auto cg = As4<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
   if (!cg || cg->cycle_count == 0) return 0;
-  data_group4_ = As<M4DGBlock>(std::move(dg));
+  data_group4_ = As4<M4DGBlock>(std::move(dg));
   channel_group4_ = std::move(cg);
+  samples4_ = checked.samples;
+  refused4_ = &checked.refused;
   signal_count_ = CountSignals(*channel_group4_);
   record_reader_ = std::make_unique<GroupRecordReader>();
   record_reader_->handle = this;
@@ -203,14 +155,14 @@ int CTarvexImpl::LoadGroup4(int group) {
 int CTarvexImpl::LoadGroup3(int group) {
   int position = 0;
   for (mdf3::CDGBlock* dg = mdf3_.FirstDataGroup(); dg; dg = dg->Next()) {
-    if (dg->GetDataLink() == 0) continue;
     for (mdf3::CCGBlock* cg = dg->FirstChannelGroup(); cg; cg = cg->Next()) {
-      if (cg->GetRecordCount() == 0 || !cg->FirstChannel()) continue;
+      if (!UsableMdf3Group(*dg, *cg)) continue;
       if (position++ != group) continue;
       data_group3_ = dg;
       channel_group3_ = cg;
+      samples3_ = StoredRecords3();
       for (const mdf3::CCNBlock* cn = cg->FirstChannel(); cn; cn = cn->Next())
-        if (cn->GetChannelType() != kMdf3TimeChannel) ++signal_count_;
+        if (cn->GetChannelType() != kMdf3TimeChannel && ListedMdf3Channel(*cn)) ++signal_count_;
       return 1;
     }
   }
@@ -220,9 +172,10 @@ int CTarvexImpl::LoadGroup3(int group) {
 template <class Visit>
 std::unique_ptr<M4CNBlock> CTarvexImpl::FindChannel4(const M4CGBlock& channel_group, Visit visit) {
   std::unordered_set<uint64_t> visited;
-  for (auto cn = As<M4CNBlock>(file4_.LoadLinkedBlock(channel_group, kCGFirstCN, m4id::CN));
+  for (auto cn = As4<M4CNBlock>(file4_.LoadLinkedBlock(channel_group, kCGFirstCN, m4id::CN));
        cn && visited.insert(cn->GetOffset()).second;
-       cn = As<M4CNBlock>(NextBlock(std::move(cn), kNextLink, m4id::CN))) {
+       cn = As4<M4CNBlock>(NextBlock(std::move(cn), kNextLink, m4id::CN))) {
+    if (refused4_ && refused4_->count(cn->GetOffset()) != 0) continue;
     if (visit(*cn)) return cn;
   }
   return nullptr;
@@ -259,7 +212,7 @@ bool CTarvexImpl::LoadTimeSignal3() {
   if (!channel_group3_) return false;
   DropTimeSignal();
   for (mdf3::CCNBlock* cn = channel_group3_->FirstChannel(); cn; cn = cn->Next()) {
-    if (cn->GetChannelType() != kMdf3TimeChannel) continue;
+    if (cn->GetChannelType() != kMdf3TimeChannel || !ListedMdf3Channel(*cn)) continue;
     // A channel whose bytes lie outside its record is refused.
     if (!data_group3_->GetDataBlock() || !data_group3_->GetDataBlock()->ChannelFitsRecord(*cn)) return false;
     time_signal3_ = cn;
@@ -282,7 +235,7 @@ bool CTarvexImpl::LoadSignal4(int signal) {
   if (static_cast<size_t>(signal) >= signal_offsets4_.size()) return false;
   auto block = file4_.LoadBlock(signal_offsets4_[static_cast<size_t>(signal)]);
   if (!block || block->GetId() != m4id::CN) return false;
-  signal4_ = As<M4CNBlock>(std::move(block));
+  signal4_ = As4<M4CNBlock>(std::move(block));
   const std::u16string name = BlockText(file4_.LoadLinkedBlock(*signal4_, kCNName, m4id::TX).get());
   SetText(name.empty() ? Numbered(u"Signal", signal) : name);
   return true;
@@ -294,7 +247,7 @@ bool CTarvexImpl::LoadSignal3(int signal) {
   if (signal < 0) return false;
   int position = 0;
   for (mdf3::CCNBlock* cn = channel_group3_->FirstChannel(); cn; cn = cn->Next()) {
-    if (cn->GetChannelType() == kMdf3TimeChannel || position++ != signal) continue;
+    if (cn->GetChannelType() == kMdf3TimeChannel || !ListedMdf3Channel(*cn) || position++ != signal) continue;
     if (!data_group3_->GetDataBlock() || !data_group3_->GetDataBlock()->ChannelFitsRecord(*cn)) return false;
     signal3_ = cn;
     const std::u16string name = cn->GetShortName();
@@ -328,7 +281,7 @@ int CTarvexImpl::GetSignalDetail(int* data_type, int* first_bit, int* bit_count,
   }
   *factor = 1;
   *offset = 0;
-  auto cc = As<M4CCBlock>(file4_.LoadLinkedBlock(*cn, kCNConversion, m4id::CC));
+  auto cc = As4<M4CCBlock>(file4_.LoadLinkedBlock(*cn, kCNConversion, m4id::CC));
   if (cc && LinearParameters(*cc, *offset, *factor) && from_limits) {
     *raw_minimum = (*raw_minimum - *offset) / *factor;
     *raw_maximum = (*raw_maximum - *offset) / *factor;
@@ -342,7 +295,7 @@ void CTarvexImpl::GetVirtualTimeAxis(const M4CNBlock& time_channel, VirtualTimeA
     axis.minimum = time_channel.value_range_min;
     axis.maximum = time_channel.value_range_max;
   }
-  auto cc = As<M4CCBlock>(file4_.LoadLinkedBlock(time_channel, kCNConversion, m4id::CC));
+  auto cc = As4<M4CCBlock>(file4_.LoadLinkedBlock(time_channel, kCNConversion, m4id::CC));
   if (!cc) return;
   LinearParameters(*cc, axis.offset, axis.factor);
   if (value_range) return;
@@ -352,7 +305,7 @@ void CTarvexImpl::GetVirtualTimeAxis(const M4CNBlock& time_channel, VirtualTimeA
   } else if (channel_group4_) {
     // One raster step after the last sample.
     axis.minimum = axis.offset;
-    axis.maximum = static_cast<double>(channel_group4_->cycle_count) * axis.factor + axis.offset;
+    axis.maximum = static_cast<double>(samples4_) * axis.factor + axis.offset;
   } else {
     axis.minimum = axis.maximum = 0;
   }

@@ -6,8 +6,14 @@ namespace tarvex::mdf4_fields {
 
 // Link positions within a block's link list.
 inline constexpr uint32_t kNextLink = 0;
-inline constexpr uint32_t kCGAcquisitionName = 2;
-inline constexpr uint32_t kCNConversion = 4;
+inline constexpr uint32_t kHDFirstDG = 0, kHDFirstFH = 1, kHDComment = 5;
+inline constexpr uint32_t kFHComment = 1;
+inline constexpr uint32_t kDGFirstCG = 1, kDGData = 2, kDGComment = 3;
+inline constexpr uint32_t kCGFirstCN = 1, kCGAcquisitionName = 2, kCGSource = 3, kCGFirstSR = 4, kCGComment = 5;
+inline constexpr uint32_t kCNComposition = 1, kCNName = 2, kCNSource = 3, kCNConversion = 4, kCNData = 5, kCNUnit = 6,
+                          kCNComment = 7;
+inline constexpr uint32_t kCCUnit = 1;
+inline constexpr uint32_t kSRData = 1;
 
 // Channel types.
 inline constexpr uint8_t kMasterChannel = 2;

@@ -15,8 +15,6 @@ using namespace mdf4_fields;
 
 namespace {
 
-constexpr uint32_t kSRData = 1;
-constexpr uint32_t kCGFirstSR = 4;
 constexpr uint8_t kSRInvalidationBytes = 1;
 
 // Bytes of one sub-record (mean, minimum or maximum) of a reduced record.
@@ -109,9 +107,14 @@ double CTarvexImpl::GetSRdt(int block) {
   return sr ? sr->interval : kNoValue;
 }
 
+// The cycles the block states, at most the reduced records its data holds.
 int CTarvexImpl::GetSRCycleCount(int block) {
   const auto sr = LoadSRBlock(block);
-  return sr ? static_cast<int>(static_cast<uint32_t>(sr->cycle_count)) : -1;
+  if (!sr || !data_group4_) return -1;
+  const uint64_t size = ReducedRecordSize(*data_group4_, *channel_group4_, sr->flags);
+  m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
+  const uint64_t present = size != 0 && stream.IsOk() ? stream.CheckedLength() / size : 0;
+  return static_cast<int>(static_cast<uint32_t>(std::min(sr->cycle_count, present)));
 }
 
 int CTarvexImpl::CacheSRData(int block, int time_flag, int first_index, int last_index) {

@@ -13,10 +13,6 @@ using namespace mdf4_fields;
 
 namespace {
 
-constexpr uint32_t kCNUnit = 6;
-constexpr uint32_t kCNComment = 7;
-constexpr uint32_t kCCUnit = 1;
-
 constexpr uint32_t kDiscreteValue = 1u << 6;
 constexpr int kStrictIncrease = 4;
 
@@ -127,7 +123,7 @@ void CTarvexImpl::GetTimeSignal4(char16_t* unit, int* monotony, double* minimum,
         high = cc->physical_range_max;
       } else {
         low = offset;
-        high = static_cast<double>(channel_group4_->cycle_count) * factor + offset;
+        high = static_cast<double>(Samples4()) * factor + offset;
       }
     }
   }

@@ -119,7 +119,7 @@ void CTarvexImpl::DropFile() {
   file4_.Close();
   mdf3_.CloseFile();
   group_names_.clear();
-  group_offsets4_.clear();
+  groups4_.clear();
   damage_.clear();
   damage_count_ = 0;
   group_count_ = 0;
@@ -147,7 +147,7 @@ int CTarvexImpl::OpenMdf4File(const std::filesystem::path& path) {
   group_count_ = CollectGroups();
   if (group_count_ <= 0) {
     group_names_.clear();
-    group_offsets4_.clear();
+    groups4_.clear();
     file4_.Close();
     return 0;
   }
@@ -156,10 +156,12 @@ int CTarvexImpl::OpenMdf4File(const std::filesystem::path& path) {
 
 int CTarvexImpl::OpenMdf3File(const std::filesystem::path& path) {
   const int opened = mdf3_.Open(path);
-  if (!mdf3_.Damage().empty()) NoteDamage(mdf3_.Damage());
+  damage_ = mdf3_.Damage();
+  damage_count_ = static_cast<int>(mdf3_.DamageCount());
   if (!opened) return 0;
   TakeMdf3StartTime();
   group_count_ = CountMdf3Groups();
+  CheckMdf3Records();
   if (group_count_ <= 0) {
     mdf3_.CloseFile();
     return 0;
@@ -202,15 +204,50 @@ void CTarvexImpl::TakeMdf3StartTime() {
   if (LocalTimeToSeconds(year, month, day, hour, minute, second, seconds)) start_time_ = seconds;
 }
 
-// Groups with records: data groups with data, channel groups with records and channels.
-int CTarvexImpl::CountMdf3Groups() const {
+// A channel group with records and channels. Channel groups that share their data group's
+// records (an unsorted file) can't be told apart without record ids the reader does not
+// follow: their data group gives none.
+bool CTarvexImpl::UsableMdf3Group(const mdf3::CDGBlock& dg, const mdf3::CCGBlock& cg) {
+  if (dg.GetDataLink() == 0 || cg.GetRecordCount() == 0 || !cg.FirstChannel()) return false;
+  int with_records = 0;
+  for (const mdf3::CCGBlock* other = dg.FirstChannelGroup(); other; other = other->Next())
+    if (other->GetRecordCount() != 0) ++with_records;
+  return with_records == 1;
+}
+
+int CTarvexImpl::CountMdf3Groups() {
   int count = 0;
   for (const mdf3::CDGBlock* dg = mdf3_.FirstDataGroup(); dg; dg = dg->Next()) {
-    if (dg->GetDataLink() == 0) continue;
-    for (const mdf3::CCGBlock* cg = dg->FirstChannelGroup(); cg; cg = cg->Next())
-      if (cg->GetRecordCount() != 0 && cg->FirstChannel()) ++count;
+    int unusable = 0;
+    for (const mdf3::CCGBlock* cg = dg->FirstChannelGroup(); cg; cg = cg->Next()) {
+      if (UsableMdf3Group(*dg, *cg))
+        ++count;
+      else if (dg->GetDataLink() != 0 && cg->GetRecordCount() != 0)
+        ++unusable;
+    }
+    if (unusable > 1)
+      NoteDamage("damaged file: the records of data group " + std::to_string(dg->ChainIndex()) +
+                 " could not be read: " + std::to_string(unusable) +
+                 " of its channel groups hold records in its one data block (an unsorted file)");
   }
   return count;
+}
+
+// Each group's stated records against those its data holds.
+void CTarvexImpl::CheckMdf3Records() {
+  for (int group = 0; group < group_count_; ++group) {
+    if (LoadGroup3(group) != 1) continue;
+    const int64_t stated = channel_group3_->GetRecordCount();
+    const uint64_t start = data_group3_->GetDataLink(), end = mdf3_.DataEnd(start);
+    const std::string lost = "the records of group " + std::to_string(group + 1) + " after its first " +
+                             std::to_string(samples3_) + " of " + std::to_string(stated);
+    if (samples3_ < stated && end == start)
+      NoteDamage(lost, data_group3_->FilePosition(), start, "names a block, not records");
+    else if (samples3_ < stated)
+      NoteDamage("damaged file: " + lost + " could not be read: the records at " + std::to_string(start) + " end at " +
+                 std::to_string(end));
+    DropGroup();
+  }
 }
 
 int CTarvexImpl::GetTimerQualityClass() { return IsMdf4() ? file4_.GetHDBlock().Record().time_class : 0; }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -100,6 +101,15 @@ struct GroupRecordReader {
   uint64_t scratch_size_ = 0;
 };
 
+// Bytes of one record of the group: record id, data bytes and invalidation bytes.
+uint64_t GroupRecordSize(const M4DGBlock& dg, const M4CGBlock& cg);
+
+// The block class MDF4File makes for the id the load was asked to expect.
+template <class Block>
+std::unique_ptr<Block> As4(std::unique_ptr<m4Block> block) {
+  return std::unique_ptr<Block>(static_cast<Block*>(block.release()));
+}
+
 double ExtractRawValue(const uint8_t* bytes, unsigned bit_shift, unsigned bit_count, unsigned byte_count, bool integer,
                        bool is_signed, bool big_endian, bool floating_point);
 
@@ -155,12 +165,16 @@ class CTarvexImpl {
   // Groups and signals.
   int GetNGroups() const { return group_count_; }
   const char16_t* GetGroupName(int group);
-  // What the last open could not read of its file: a chain of blocks that ends early, loops
-  // or points outside the file, named with what it leaves out; null when nothing was lost.
+  // What the last open could not read of its file: a link that leads to no block of its kind
+  // inside the file, a chain that loops, records the group states and its data does not hold,
+  // named with what it leaves out; null when nothing was lost.
   const char16_t* GetOpenWarning();
   int LoadGroup(int group);
   int GetNSignals() const { return signal_count_; }
+  // The records of the loaded group that its data holds, at most those it states.
   int64_t GetNSamples() const;
+  // The MDF 4 form of it, as the value functions use it.
+  uint64_t Samples4() const { return samples4_; }
   const char16_t* LoadTimeSignal();
   const char16_t* LoadSignal(int signal);
   int GetSignalDetail(int* data_type, int* first_bit, int* bit_count, double* factor, double* offset,
@@ -220,24 +234,53 @@ class CTarvexImpl {
   bool IsMdf4() const { return format_mdf4_ == 1; }
   int DetectVersion();
   int CollectGroups();
+  // What the open found of one counted MDF 4 group.
+  struct Group4 {
+    uint64_t data_group = 0;               // the offset of its DG block
+    uint64_t samples = 0;                  // the records it states, at most those its data holds
+    std::unordered_set<uint64_t> refused;  // channels left out: their conversion is lost
+  };
   // The block a chain's link names, or null: at the chain's end, and where the link names no
   // block of `expected_id`, one already in the chain or a place outside the file, which is
   // noted as the loss of `lost`.
   std::unique_ptr<m4Block> FollowChain(const m4Block& from, uint32_t link, uint16_t expected_id,
                                        std::unordered_set<uint64_t>& visited, const std::string& lost);
-  // Notes the channels of the counted group `group` its chain leaves out, and its records
-  // when its data link points outside the file.
-  void CheckGroupChains(const M4DGBlock& dg, const M4CGBlock& cg, int group);
+  // Whether link index of block is 0 or leads to a block of one of the kinds that fits the
+  // file (its header alone is read); one that does not is noted as the loss of lost().
+  template <class Lost>
+  bool CheckLink(const m4Block& block, uint32_t index, std::initializer_list<uint16_t> kinds, Lost lost);
+  // The checks of the open (open_checks.cpp): the file's comment and history, then of each
+  // counted group its channels, comments, sources, sample reductions and records.
+  void CheckFileBlocks4();
+  std::u16string GroupName4(const M4CGBlock& cg, int group);
+  Group4 CheckGroup4(const M4DGBlock& dg, const M4CGBlock& cg, int group);
+  void CheckChannels4(const M4CGBlock& cg, int group, Group4& checked);
+  // False (noted) when the channel's conversion is lost: it is then left out.
+  bool CheckConversion4(const M4CNBlock& cn, int group, int position);
+  // signal: the channel's signal index, -1 for a master channel.
+  void CheckChannelLinks4(const M4CNBlock& cn, int group, int signal);
+  template <class Lost>
+  void CheckSource4(const m4Block& owner, uint32_t link, Lost lost);
+  void CheckSampleReductions4(const M4CGBlock& cg, const std::string& group);
+  // The records the group's data holds, at most those it states; a loss is noted.
+  uint64_t CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, const std::string& group);
+  std::string ChannelLabel4(const M4CNBlock& cn, int group, int position);
+  // A next link of the group's channel group: true when it names another channel group (an
+  // unsorted file); a link to anything else is noted.
+  bool IsUnsorted4(const M4DGBlock& dg, const M4CGBlock& cg);
+  // A loss through the link of the block at from to target (0: the block at from itself).
   void NoteDamage(const std::string& lost, uint64_t from, uint64_t target, const char* why);
   // The first damage's text is kept; later ones are counted.
   void NoteDamage(const std::string& text);
-  // Why the block at offset cannot be read, as NoteDamage says it.
-  const char* WhyUnreadable(uint64_t offset);
   int OpenMdf4File(const std::filesystem::path& path);
   int OpenMdf3File(const std::filesystem::path& path);
   void TakeMdf4StartTime();
   void TakeMdf3StartTime();
-  int CountMdf3Groups() const;
+  static bool UsableMdf3Group(const mdf3::CDGBlock& dg, const mdf3::CCGBlock& cg);
+  int CountMdf3Groups();
+  void CheckMdf3Records();
+  // A channel the MDF 3 reader lists: one whose conversion was not lost.
+  static bool ListedMdf3Channel(const mdf3::CCNBlock& cn) { return !cn.ConversionLost(); }
   void DropFile();
 
   std::unique_ptr<m4Block> NextBlock(std::unique_ptr<m4Block> block, uint32_t link, uint16_t expected_id);
@@ -299,8 +342,8 @@ class CTarvexImpl {
   int group_count_ = 0;
   int signal_count_ = 0;
   std::vector<std::u16string> group_names_;
-  std::vector<uint64_t> group_offsets4_;  // the data group of each counted group, in order
-  std::string damage_;                    // the first loss the open found, and how many it found
+  std::vector<Group4> groups4_;  // each counted group, in order
+  std::string damage_;           // the first loss the open found, and how many it found
   int damage_count_ = 0;
   int64_t start_time_ = 0;
   double start_fraction_ = 0;
@@ -308,6 +351,9 @@ class CTarvexImpl {
 
   std::unique_ptr<M4DGBlock> data_group4_;
   std::unique_ptr<M4CGBlock> channel_group4_;
+  uint64_t samples4_ = 0;                                   // of the loaded group: see Group4
+  const std::unordered_set<uint64_t>* refused4_ = nullptr;  // of the loaded group, in groups4_
+  int64_t samples3_ = 0;  // of the loaded MDF 3 group: the records stated that its data holds
   // The group caches' memory: kept from one group to the next (its pages free for the system
   // to take back), returned when the file is closed. Declared before the reader, whose
   // pieces live in it, so that it outlives the reader.

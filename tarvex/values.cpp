@@ -117,18 +117,16 @@ uint64_t CTarvexImpl::ReadRecords3(int64_t first, uint64_t count, std::vector<ui
   return std::fread(buffer.data(), 1, buffer.size(), stream) / stride;
 }
 
+// Records end where the next block the file's tree knows of starts, or at the end of the file.
 int64_t CTarvexImpl::StoredRecords3() {
-  std::FILE* stream = mdf3_.Stream();
-  struct stat status;
-  if (!stream || fstat(fileno(stream), &status) != 0) return 0;
   const uint64_t stride = uint64_t{channel_group3_->GetRecordSize()} + data_group3_->GetRecordIdCount();
-  const uint64_t size = static_cast<uint64_t>(status.st_size), start = data_group3_->GetDataLink();
-  if (stride == 0 || size <= start) return 0;
-  return static_cast<int64_t>(std::min<uint64_t>((size - start) / stride, channel_group3_->GetRecordCount()));
+  const uint64_t start = data_group3_->GetDataLink(), end = mdf3_.DataEnd(start);
+  if (stride == 0 || end <= start) return 0;
+  return static_cast<int64_t>(std::min<uint64_t>((end - start) / stride, channel_group3_->GetRecordCount()));
 }
 
 int64_t CTarvexImpl::ReadValues3(mdf3::CCNBlock& cn, int64_t first, int64_t count, double* values) {
-  const int64_t records = StoredRecords3();
+  const int64_t records = samples3_;
   if (first < 0 || first >= records) return 0;
   count = std::min(count, records - first);
   const uint64_t stride = uint64_t{channel_group3_->GetRecordSize()} + data_group3_->GetRecordIdCount();
@@ -200,7 +198,7 @@ int CTarvexImpl::CacheData(int time_flag, int first_index, int last_index) {
 }
 
 int64_t CTarvexImpl::CacheableValues(int64_t first) {
-  if (!IsMdf4()) return StoredRecords3() - first;
+  if (!IsMdf4()) return samples3_ - first;
   bool made = false;
   if (!record_reader_->EnsureStream(made)) return 0;
   const uint64_t stored = record_reader_->StoredRecords(*channel_group4_);
@@ -220,7 +218,7 @@ double CTarvexImpl::GetLastTimestamp() { return IsMdf4() ? Timestamp4(true) : Ti
 double CTarvexImpl::Timestamp4(bool last) {
   const M4CNBlock* cn = time_signal4_.get();
   if (!cn || !channel_group4_) return kNoValue;
-  const int64_t records = static_cast<int64_t>(std::min<uint64_t>(channel_group4_->cycle_count, INT64_MAX));
+  const int64_t records = static_cast<int64_t>(std::min<uint64_t>(samples4_, INT64_MAX));
   double v = kNoValue;
   if (cn->flags & kValueRangeValid) {
     v = last ? cn->value_range_max : cn->value_range_min;
@@ -247,7 +245,7 @@ double CTarvexImpl::Timestamp3(bool last) {
   mdf3::CCNBlock* cn = time_signal3_;
   if (!cn || !channel_group3_ || !data_group3_) return kNoValue;
   if (cn->GetRangeValid() == 1) return mdf3::Convert(cn->Conversion(), last ? cn->GetRangeMax() : cn->GetRangeMin());
-  const int64_t k = last ? int64_t{channel_group3_->GetRecordCount()} - 1 : 0;
+  const int64_t k = last ? samples3_ - 1 : 0;
   double v = kNoValue;
   return ReadValues3(*cn, k, 1, &v) == 1 ? v : kNoValue;
 }
@@ -294,8 +292,8 @@ int64_t CTarvexImpl::TimeToIndex3(double time, int64_t start) {
   mdf3::CCNBlock* cn = time_signal3_;
   if (!channel_group3_ || !data_group3_ || !cn) return -1;
   if (start < 0) return -1;
-  const int64_t records = channel_group3_->GetRecordCount();
-  const int64_t stored = StoredRecords3();
+  const int64_t records = samples3_;
+  const int64_t stored = samples3_;
   if (start >= stored) return records;
   std::vector<double> values(
       ChunkRecords(uint64_t{channel_group3_->GetRecordSize()} + 1, static_cast<uint64_t>(stored - start)));

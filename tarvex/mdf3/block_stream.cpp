@@ -39,17 +39,40 @@ bool BlockStream::Charge(std::uint64_t bytes) {
   return true;
 }
 
-bool BlockStream::EnterChainLink(std::unordered_set<std::uint32_t>& seen, std::uint32_t link,
-                                 std::uint64_t block_size) {
-  const char* why = !seen.insert(link).second   ? "leads back into its own chain"
-                    : link >= size_             ? "points past the end of the file"
-                    : link + block_size > size_ ? "names a block that runs past the end of the file"
-                    : !Charge(block_size)       ? "lies past what the reader takes from a file of this size"
-                    : !Seek(link)               ? "cannot be reached"
-                                                : nullptr;
+// Why a link cannot be entered, or null; reads the block's head when it lies in the file.
+const char* BlockStream::WhyBroken(std::uint32_t link, const char* id) {
+  if (link >= size_) return "points past the end of the file";
+  std::uint8_t head[4] = {};
+  if (!Seek(link) || Read(head, sizeof head) != sizeof head) return "names a block that runs past the end of the file";
+  if (head[0] != static_cast<std::uint8_t>(id[0]) || head[1] != static_cast<std::uint8_t>(id[1]))
+    return "names no block of its kind";
+  const std::uint64_t length = head[2] | std::uint64_t{head[3]} << 8;
+  if (length < sizeof head) return "names no block of its kind";
+  if (link + length > size_) return "names a block that runs past the end of the file";
+  return nullptr;
+}
+
+bool BlockStream::EnterLink(std::uint64_t from, std::uint32_t link, const char* id, std::uint64_t block_size,
+                            const Lost& lost) {
+  const char* why = WhyBroken(link, id);
+  if (!why && !Charge(block_size)) why = "lies past what the reader takes from a file of this size";
+  if (!why && !Seek(link)) why = "cannot be reached";
   if (why == nullptr) return true;
-  if (broken_links_++ == 0) first_broken_link_ = "the first to " + std::to_string(link) + " (" + why + ")";
+  NoteLoss(lost() + " could not be read: the link of the block at " + std::to_string(from) + " to " +
+           std::to_string(link) + " " + why);
   return false;
+}
+
+bool BlockStream::EnterChainLink(std::unordered_set<std::uint32_t>& seen, std::uint64_t from, std::uint32_t link,
+                                 const char* id, std::uint64_t block_size, const Lost& lost) {
+  if (seen.insert(link).second) return EnterLink(from, link, id, block_size, lost);
+  NoteLoss(lost() + " could not be read: the link of the block at " + std::to_string(from) + " to " +
+           std::to_string(link) + " leads back into its own chain");
+  return false;
+}
+
+void BlockStream::NoteLoss(const std::string& text) {
+  if (broken_links_++ == 0) first_broken_link_ = text;
 }
 
 }  // namespace tarvex::mdf3

@@ -227,6 +227,8 @@ class CCNBlock : public CMdfBlock, public Chained<CCNBlock> {
   const CCCBlock* Conversion() const { return conversion_.get(); }
   const CCEBlock* Extension() const { return extension_.get(); }
   bool ConversionValid() const { return conversion_valid_; }
+  // The channel links a conversion that could not be read: it has none.
+  bool ConversionLost() const { return conversion_lost_; }
 
   bool HasMarker() const { return marker_flag_; }
   double MarkerPhysical() const { return marker_physical_; }
@@ -248,7 +250,11 @@ class CCNBlock : public CMdfBlock, public Chained<CCNBlock> {
   void ShowProperties(PropertyList& list) override;
 
  private:
-  std::unique_ptr<CTextBlock> ReadLinkedText(BlockStream& stream, std::uint32_t link);
+  // what: the text's role, followed by the channel's label in a report ("the comment of ").
+  std::unique_ptr<CTextBlock> ReadLinkedText(BlockStream& stream, std::uint32_t link, const char* what);
+  void ReadConversion(BlockStream& stream);
+  // "channel "speed" of data group 2", for reports.
+  std::string Label(const BlockStream& stream) const;
   std::u16string LinkedText(const std::unique_ptr<CTextBlock>& text) const;
 
   std::unique_ptr<CTextBlock> comment_, long_name_, display_name_;
@@ -259,6 +265,7 @@ class CCNBlock : public CMdfBlock, public Chained<CCNBlock> {
   bool marker_flag_ = false;
   std::vector<std::uint32_t> repair_list_;
   bool conversion_valid_ = true;
+  bool conversion_lost_ = false;
   std::array<std::uint8_t, kSize> bytes_{};
 };
 

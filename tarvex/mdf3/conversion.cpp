@@ -92,13 +92,16 @@ void CCCBlock::ReadTable(BlockStream& stream, std::vector<Entry>& table, std::si
   }
 }
 
-int CCCBlock::Read(BlockStream& stream) {
+int CCCBlock::Read(BlockStream& stream, const std::string& lost) {
   file_position_ = stream.Position();
   code_page_ = stream.CodePage();
   if (stream.Read(fixed_.data(), kFixedSize) != kFixedSize) {
     // A block that cannot be read converts nothing, rather than scaling every value to 0.
     fixed_.fill(0);
     SetType(kConvOneToOne);
+    lost_ = true;
+    stream.NoteLoss(lost + " could not be read: the block at " + std::to_string(file_position_) +
+                    " runs past the end of the file");
     return 0;
   }
   block_length_ = kFixedSize;
@@ -118,7 +121,7 @@ int CCCBlock::Read(BlockStream& stream) {
       break;
     }
     case kConvTextTable: ReadTable(stream, text_table_, kTextTableEntrySize); break;
-    case kConvTextRangeTable: return ReadRangeTable(stream);
+    case kConvTextRangeTable: return ReadRangeTable(stream, lost);
     case kConvDate: stream.Read(date_time_.data(), 7); break;
     case kConvTime: stream.Read(date_time_.data(), 6); break;
     case kConvOneToOne:
@@ -153,7 +156,7 @@ void CCCBlock::SetFormula(const std::string& text) {
   formula_number_ = plain_number ? ParseCNumber(formula_.c_str() + start, &end) : 0;
 }
 
-int CCCBlock::ReadRangeTable(BlockStream& stream) {
+int CCCBlock::ReadRangeTable(BlockStream& stream, const std::string& lost) {
   SetType(kConvTextTable);
   std::uint8_t head[20] = {};
   stream.Read(head, sizeof head);
@@ -173,14 +176,16 @@ int CCCBlock::ReadRangeTable(BlockStream& stream) {
   std::vector<std::string> raw_texts;
   for (const RangeEntry& range : ranges_) {
     CTextBlock text;
-    if (range.text_link != 0 && stream.Seek(range.text_link)) text.Read(stream);
+    if (range.text_link != 0 &&
+        stream.EnterLink(file_position_, range.text_link, "TX", 0, [&] { return "a text of " + lost; }))
+      text.Read(stream);
     raw_texts.emplace_back(text.GetText() ? text.GetText() : "");
     range_texts_.push_back(text.GetWideText());
   }
 
   int result = 1;
   if (default_link != 0) {
-    result = ApplyDefaultText(stream, default_link);
+    result = ApplyDefaultText(stream, default_link, lost);
   } else if (ranges_.size() == 1 && ranges_[0].text_link != 0 && ranges_[0].lower == ranges_[0].upper) {
     if (IsInvalidSignalText(range_texts_[0])) {
       SetType(kConvLinear);
@@ -198,9 +203,14 @@ int CCCBlock::ReadRangeTable(BlockStream& stream) {
   return result;
 }
 
-int CCCBlock::ApplyDefaultText(BlockStream& stream, std::uint32_t default_link) {
+int CCCBlock::ApplyDefaultText(BlockStream& stream, std::uint32_t default_link, const std::string& lost) {
   CTextBlock text;
-  if (stream.Seek(default_link)) text.Read(stream);
+  // The default text may give the conversion itself ("{LINEAR_CONV ...").
+  if (!stream.EnterLink(file_position_, default_link, "TX", 0, [&] { return lost; })) {
+    lost_ = true;
+    return 0;
+  }
+  text.Read(stream);
   if (!text.GetText()) return 0;
   default_text_ = text.GetWideText();
   const std::u16string_view dt = default_text_;

@@ -52,8 +52,11 @@ class CCCBlock : public CMdfBlock {
   CCCBlock();
 
   // Reads the block at the stream position; 0 when its fixed part is short, or for a text range
-  // table whose default text cannot be used.
-  int Read(BlockStream& stream);
+  // table whose default text cannot be used. A block cut short, and a default text that its
+  // link does not lead to, lose the conversion: they are counted on the stream as the loss
+  // of `lost` ("the conversion of channel "speed" of data group 1"), and Lost() is set.
+  int Read(BlockStream& stream, const std::string& lost = "a conversion");
+  bool Lost() const { return lost_; }
 
   // The physical value of raw; a null block leaves it unchanged.
   double Convert(double raw) const;
@@ -94,8 +97,8 @@ class CCCBlock : public CMdfBlock {
   friend double ConvertTableStep(const CCCBlock&, double);
   friend double ConvertTextFormula(const CCCBlock&, double);
 
-  int ReadRangeTable(BlockStream& stream);
-  int ApplyDefaultText(BlockStream& stream, std::uint32_t default_link);
+  int ReadRangeTable(BlockStream& stream, const std::string& lost);
+  int ApplyDefaultText(BlockStream& stream, std::uint32_t default_link, const std::string& lost);
   void RewriteRangesAsTextTable(const std::vector<std::string>& raw_texts);
   bool ReadDoubles(BlockStream& stream, std::size_t count);
   template <typename Entry>
@@ -103,6 +106,7 @@ class CCCBlock : public CMdfBlock {
 
   std::array<std::uint8_t, kFixedSize> fixed_{};
   int type_as_read_ = 0;
+  bool lost_ = false;
   std::u16string default_text_;
   std::array<double, 7> params_{};
   std::vector<TableEntry> table_;

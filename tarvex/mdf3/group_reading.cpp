@@ -9,6 +9,7 @@
 #include "mdf3/conversion.h"
 #include "mdf3/mdf_file.h"
 #include "mdf3/wide_text.h"
+#include "block_text.h"
 
 namespace tarvex::mdf3 {
 
@@ -17,27 +18,22 @@ namespace {
 constexpr double kTimeChannelMarker = 1e308;
 constexpr std::size_t kHexMarkerDigits = 16;
 
-// Follows a chain of next links, refusing a link seen before in the chain (a damaged file whose
-// chain loops back) and stopping when the tree's budget is spent.
-class ChainWalk {
- public:
-  bool Enter(BlockStream& stream, std::uint32_t link, std::uint64_t block_size) {
-    return link != 0 && stream.EnterChainLink(seen_, link, block_size);
-  }
-
- private:
-  std::unordered_set<std::uint32_t> seen_;
-};
-
-// Reads the chain of blocks that starts at link: each block is created behind the last one read
-// (which owns it), read, and its next link followed.
+// Reads the chain of blocks that starts at the link of the block at from: each block is
+// created behind the last one read (which owns it), read, and its next link followed. A link
+// seen before in the chain (a damaged file whose chain loops back), one to no block of the
+// chain's kind and the end of the tree's budget end it, counted as the loss of what follows.
 template <typename Block>
-void ReadChain(BlockStream& stream, std::unique_ptr<Block>& first, std::uint32_t link) {
-  ChainWalk walk;
+void ReadChain(BlockStream& stream, std::unique_ptr<Block>& first, std::uint32_t link, std::uint64_t from,
+               const char* id, const std::string& chain) {
+  std::unordered_set<std::uint32_t> seen;
   Block* last = nullptr;
-  for (; walk.Enter(stream, link, Block::kSize); link = last->GetNextLink()) {
+  int read = 0;
+  const BlockStream::Lost lost = [&] { return read == 0 ? chain : chain + " after its first " + std::to_string(read); };
+  for (; link != 0 && stream.EnterChainLink(seen, last ? last->FilePosition() : from, link, id, Block::kSize, lost);
+       link = last->GetNextLink()) {
     last = last ? new Block(last) : (first = std::make_unique<Block>(nullptr)).get();
     last->Read(stream);
+    ++read;
   }
 }
 
@@ -125,29 +121,25 @@ void ApplyNoValueLines(CCGBlock& group, std::u16string_view comment) {
 
 }  // namespace
 
-std::unique_ptr<CTextBlock> CCNBlock::ReadLinkedText(BlockStream& stream, std::uint32_t link) {
-  if (link == 0 || !stream.Seek(link)) return nullptr;
+std::unique_ptr<CTextBlock> CCNBlock::ReadLinkedText(BlockStream& stream, std::uint32_t link, const char* what) {
+  if (link == 0 || !stream.EnterLink(FilePosition(), link, "TX", 0, [&] { return what + Label(stream); }))
+    return nullptr;
   auto text = std::make_unique<CTextBlock>();
   text->Read(stream);
   return text;
 }
 
+std::string CCNBlock::Label(const BlockStream& stream) const {
+  return "channel \"" + EncodeUtf8(GetShortName().c_str()) + "\" of " + stream.Place();
+}
+
 int CCNBlock::Read(BlockStream& stream) {
   if (!ReadFixedBlock(stream, bytes_.data(), kSize)) return 0;
   if (GetDataType() == 2 && GetBitCount() > 32) PutLe16(&bytes_[190], 3);
-  comment_ = ReadLinkedText(stream, GetCommentLink());
-  long_name_ = ReadLinkedText(stream, GetLongNameLink());
-  display_name_ = ReadLinkedText(stream, GetDisplayNameLink());
-
-  // A conversion link beyond the end of the file leaves the values unconverted.
-  if (GetConversionLink() != 0 && !stream.Seek(GetConversionLink())) conversion_valid_ = false;
-  if (GetConversionLink() != 0 && conversion_valid_ && stream.Charge(CCCBlock::kFixedSize)) {
-    conversion_ = std::make_unique<CCCBlock>();
-    conversion_valid_ = conversion_->Read(stream) != 0;
-    const CCCBlock& cc = *conversion_;
-    if (cc.GetTypeAsRead() == kConvTextRangeTable && cc.GetType() == kConvLinear && cc.P(4) == kMarkerParameter)
-      SetMarker(cc.P(5) * cc.P(2) + cc.P(1));
-  }
+  comment_ = ReadLinkedText(stream, GetCommentLink(), "the comment of ");
+  long_name_ = ReadLinkedText(stream, GetLongNameLink(), "the long name of ");
+  display_name_ = ReadLinkedText(stream, GetDisplayNameLink(), "the display name of ");
+  ReadConversion(stream);
   if (GetRangeValid() == 1) {
     raw_min_ = GetRangeMin();
     raw_max_ = GetRangeMax();
@@ -156,11 +148,31 @@ int CCNBlock::Read(BlockStream& stream) {
       physical_max_ = conversion_->Convert(raw_max_);
     }
   }
-  if (GetExtensionLink() != 0 && stream.Seek(GetExtensionLink()) && stream.Charge(CCEBlock::kSize)) {
+  if (GetExtensionLink() != 0 && stream.EnterLink(FilePosition(), GetExtensionLink(), "CE", CCEBlock::kSize,
+                                                  [&] { return "the extension of " + Label(stream); })) {
     extension_ = std::make_unique<CCEBlock>();
     extension_->Read(stream);
   }
   return 1;
+}
+
+// A conversion that cannot be read leaves the channel without one: it is lost, and the reader
+// refuses the channel rather than give its raw values as physical ones.
+void CCNBlock::ReadConversion(BlockStream& stream) {
+  if (GetConversionLink() == 0) return;
+  const std::string label = Label(stream);
+  const BlockStream::Lost lost = [&] { return "the conversion of " + label + ", which is left out,"; };
+  if (!stream.EnterLink(FilePosition(), GetConversionLink(), "CC", CCCBlock::kFixedSize, lost)) {
+    conversion_valid_ = false;
+    conversion_lost_ = true;
+    return;
+  }
+  conversion_ = std::make_unique<CCCBlock>();
+  conversion_valid_ = conversion_->Read(stream, lost()) != 0;
+  conversion_lost_ = conversion_->Lost();
+  const CCCBlock& cc = *conversion_;
+  if (cc.GetTypeAsRead() == kConvTextRangeTable && cc.GetType() == kConvLinear && cc.P(4) == kMarkerParameter)
+    SetMarker(cc.P(5) * cc.P(2) + cc.P(1));
 }
 
 void CCNBlock::SetMarker(double physical) {
@@ -208,21 +220,28 @@ int CCGBlock::Read(BlockStream& stream) {
   const std::size_t rest = std::min<std::size_t>(size, kSize) - 4;
   if (stream.Read(&bytes_[4], rest) != rest) return 0;
   block_length_ = size;
-  if (GetCommentLink() != 0 && stream.Seek(GetCommentLink())) {
+  if (GetCommentLink() != 0 && stream.EnterLink(file_position_, GetCommentLink(), "TX", 0, [&] {
+        return "the comment of channel group " + std::to_string(ChainIndex()) + " of " + stream.Place();
+      })) {
     comment_ = std::make_unique<CTextBlock>();
     comment_->Read(stream);
   }
-  ReadChain(stream, first_channel_, GetFirstChannelLink());
+  ReadChain(stream, first_channel_, GetFirstChannelLink(), file_position_, "CN", "the channels of " + stream.Place());
   return 1;
 }
 
 int CDGBlock::Read(BlockStream& stream, CMdf* file) {
   if (!ReadFixedBlock(stream, bytes_.data(), kSize)) return 0;
+  const std::string place = "data group " + std::to_string(ChainIndex());
+  stream.SetPlace(place);
   if (GetChannelGroupCount() >= 2) {
     if (file) file->ReportUnsorted();
+    stream.NoteLoss("the channel groups of " + place + " could not be read: it holds " +
+                    std::to_string(GetChannelGroupCount()) + " (an unsorted file)");
     return 0;
   }
-  ReadChain(stream, first_channel_group_, GetFirstChannelGroupLink());
+  ReadChain(stream, first_channel_group_, GetFirstChannelGroupLink(), file_position_, "CG",
+            "the channel groups of " + place);
   // The markers of every group are set once all groups are read; each pass would give the same.
   ReadNoValueMarkers();
   if (GetDataLink() != 0) data_block_ = std::make_unique<CDataBlock>(this, file);

@@ -1,9 +1,11 @@
 #include "mdf3/mdf_file.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
 #include "mdf3/c_number.h"
+#include "mdf3/conversion.h"
 #include "mdf3/data_composition.h"
 #include "mdf3/listing_text.h"
 #include "mdf3/program_block.h"
@@ -74,6 +76,10 @@ int CMdf::Open(const std::filesystem::path& path) {
   ReleaseTree();
 
   damage_.clear();
+  damage_count_ = 0;
+  blocks_.clear();
+  record_starts_.clear();
+  file_size_ = 0;
   stream_ = std::fopen(path.c_str(), "rbe");
   if (!stream_) return 0;
   open_ = true;
@@ -88,7 +94,9 @@ int CMdf::Open(const std::filesystem::path& path) {
 
   header_ = std::make_unique<CHeaderBlock>();
   header_->Read(stream);
-  if (header_->GetCommentLink() != 0 && stream.Seek(header_->GetCommentLink())) {
+  const std::uint64_t hd = header_->FilePosition();
+  if (header_->GetCommentLink() != 0 &&
+      stream.EnterLink(hd, header_->GetCommentLink(), "TX", 0, [] { return std::string("the file's comment"); })) {
     header_comment_ = std::make_unique<CTextBlock>();
     header_comment_->Read(stream);
   }
@@ -98,15 +106,75 @@ int CMdf::Open(const std::filesystem::path& path) {
   const std::uint32_t first_link = header_->GetFirstDataGroupLink();
   if (first_link != 0) {
     first_data_group_ = std::make_unique<CDGBlock>(nullptr);
-    if (!stream.Seek(first_link) || !first_data_group_->Read(stream, this)) return Fail();
+    const bool entered =
+        stream.EnterLink(hd, first_link, "DG", CDGBlock::kSize, [] { return std::string("the file's groups"); });
+    if (!entered || !first_data_group_->Read(stream, this)) {
+      TakeDamage(stream);
+      return Fail();
+    }
     ReadDataGroupChain(stream);
   }
-  if (stream.BrokenLinks() != 0)
-    damage_ = "damaged file: " + std::to_string(stream.BrokenLinks()) +
-              (stream.BrokenLinks() == 1 ? " link of its blocks names" : " links of its blocks name") +
-              " nothing that can be read, " + stream.FirstBrokenLink() + "; what lies behind " +
-              (stream.BrokenLinks() == 1 ? "it" : "them") + " is missing";
+  TakeDamage(stream);
+  CollectBlockStarts(stream.Size());
   return Compose() ? 1 : Fail();
+}
+
+void CMdf::TakeDamage(const BlockStream& stream) {
+  damage_count_ = stream.BrokenLinks();
+  damage_ = damage_count_ != 0 ? "damaged file: " + stream.FirstBrokenLink() : std::string();
+}
+
+namespace {
+
+using Span = std::pair<std::uint64_t, std::uint64_t>;
+
+void AddBlock(std::vector<Span>& blocks, const CMdfBlock* block) {
+  if (block)
+    blocks.emplace_back(block->FilePosition(),
+                        block->FilePosition() + std::max<std::uint64_t>(block->BlockLength(), 4));
+}
+
+}  // namespace
+
+// The blocks of the tree and the starts of the groups' records, by where they lie.
+void CMdf::CollectBlockStarts(std::uint64_t file_size) {
+  blocks_.assign(1, {0, CIDBlock::kSize});
+  file_size_ = file_size;
+  AddBlock(blocks_, header_.get());
+  AddBlock(blocks_, header_comment_.get());
+  for (const CDGBlock* dg = first_data_group_.get(); dg; dg = dg->Next()) {
+    AddBlock(blocks_, dg);
+    for (const CCGBlock* cg = dg->FirstChannelGroup(); cg; cg = cg->Next()) {
+      AddBlock(blocks_, cg);
+      AddBlock(blocks_, cg->Comment());
+      for (const CCNBlock* cn = cg->FirstChannel(); cn; cn = cn->Next()) {
+        AddBlock(blocks_, cn);
+        AddBlock(blocks_, cn->Comment());
+        AddBlock(blocks_, cn->Conversion());
+        AddBlock(blocks_, cn->Extension());
+      }
+    }
+  }
+  record_starts_.clear();
+  for (const CDGBlock* dg = first_data_group_.get(); dg; dg = dg->Next())
+    if (dg->GetDataLink() != 0) record_starts_.push_back(dg->GetDataLink());
+  std::sort(blocks_.begin(), blocks_.end());
+  std::sort(record_starts_.begin(), record_starts_.end());
+}
+
+// A data link into a block names no records: they end where they start.
+std::uint64_t CMdf::DataEnd(std::uint64_t data_link) const {
+  std::uint64_t end = file_size_;
+  for (const Span& block : blocks_) {
+    if (block.first <= data_link && data_link < block.second) return data_link;
+    if (block.first > data_link) {
+      end = std::min(end, block.first);
+      break;
+    }
+  }
+  const auto next = std::upper_bound(record_starts_.begin(), record_starts_.end(), data_link);
+  if (next != record_starts_.end()) end = std::min(end, *next);
+  return std::max(end, std::min(data_link, file_size_));
 }
 
 bool CMdf::Compose() {
@@ -123,6 +191,9 @@ void CMdf::ReadProgramBlock(BlockStream& stream) {
   if (link == 0) {
     program_->SetAbsent(stream.Size());
   } else if (!stream.Seek(link)) {
+    stream.NoteLoss("the file's program block could not be read: the link of the block at " +
+                    std::to_string(header_->FilePosition()) + " to " + std::to_string(link) +
+                    " points past the end of the file");
     program_->SetAbsent(link);
   } else {
     program_->Read(stream);
@@ -226,7 +297,9 @@ void CMdf::ReadDataGroupChain(BlockStream& stream) {
   while (current->GetNextLink() != 0) {
     const std::uint32_t link = current->GetNextLink();
     // A link that cannot be reached, or that loops back into the chain, ends it here.
-    if (!stream.EnterChainLink(seen, link, CDGBlock::kSize)) {
+    const int read = current->ChainIndex();
+    if (!stream.EnterChainLink(seen, current->FilePosition(), link, "DG", CDGBlock::kSize,
+                               [read] { return "the groups after data group " + std::to_string(read); })) {
       current->ClearNextLink();
       break;
     }

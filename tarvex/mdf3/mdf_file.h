@@ -30,9 +30,15 @@ class CMdf : public CMdfBase {
   // Opens the file and reads its block tree, releasing the tree of an earlier open first.
   // 1 on success; 0 with the stream closed and no block left behind on failure.
   int Open(const std::filesystem::path& path);
-  // What the last Open could not read of its file (links of its block tree that name nothing
-  // it can read); empty when it read the whole tree.
+  // What the last Open could not read of its file: the first loss ("damaged file: the
+  // channels of data group 2 after its first 1 could not be read: ..."), and how many links
+  // of its block tree named nothing it can read; empty and 0 when it read the whole tree.
   const std::string& Damage() const { return damage_; }
+  std::uint32_t DamageCount() const { return damage_count_; }
+  // Where the records that start at data_link must end: at the next block the tree knows of
+  // (another group's records, a block of the tree), else at the end of the file; at data_link
+  // itself when it lies inside a block.
+  std::uint64_t DataEnd(std::uint64_t data_link) const;
   // Closes the stream; the block tree stays until the next open or the destructor.
   void CloseFile();
 
@@ -81,6 +87,8 @@ class CMdf : public CMdfBase {
 
  private:
   int Fail();
+  void TakeDamage(const BlockStream& stream);
+  void CollectBlockStarts(std::uint64_t file_size);
   void ReleaseTree();
   void ReadDataGroupChain(BlockStream& stream);
   void ReadProgramBlock(BlockStream& stream);
@@ -104,6 +112,10 @@ class CMdf : public CMdfBase {
   std::uint16_t code_page_ = kCodePageWindows1252;
   MessageHook message_hook_;
   std::string damage_;
+  std::uint32_t damage_count_ = 0;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> blocks_;  // first and one past the last byte, sorted
+  std::vector<std::uint64_t> record_starts_;                     // sorted
+  std::uint64_t file_size_ = 0;
 };
 
 }  // namespace tarvex::mdf3

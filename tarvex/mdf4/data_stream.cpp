@@ -55,12 +55,8 @@ bool m4DataStream::BuildBlockList(uint64_t data_link, uint64_t) {
   platform::DebugOutput("initSize - ");
   auto start = std::chrono::steady_clock::now();
   std::unordered_set<uint64_t> visited;
-  if (!ListBlocks(data_link, visited)) {
-    entries_.clear();
-    invalidation_.clear();
-    total_length_ = 0;
-    return false;
-  }
+  // A damaged chain ends the stream at the damage: the blocks before it are the stream.
+  ListBlocks(data_link, visited);
   m4BlkListEntry closing;
   closing.index = static_cast<uint32_t>(entries_.size());
   entries_.push_back(std::move(closing));
@@ -80,42 +76,52 @@ bool m4DataStream::BuildBlockList(uint64_t data_link, uint64_t) {
   return true;
 }
 
-// A link without a block, or to a block that is not data or a list, gives an empty list.
-// Only headers are read for a single data block, however large it is.
+bool m4DataStream::Damaged(uint64_t from, uint64_t target, const char* why) {
+  if (!damage_) damage_ = {from, target, why};
+  return false;
+}
+
+// Only headers are read for a single data block, however large it is. False where the chain
+// is damaged.
 bool m4DataStream::ListBlocks(uint64_t data_link, std::unordered_set<uint64_t>& visited) {
+  if (data_link == 0) return true;
   m4BlockHeader header;
-  if (!file_->ReadBlockHeader(data_link, header)) return true;
+  if (!file_->ReadBlockHeader(data_link, header)) return Damaged(0, data_link, file_->WhyUnreadable(data_link));
+  uint64_t from = 0;
   if (header.id == m4id::HL) {
     std::unique_ptr<m4Block> block;
-    if (LoadListBlock(data_link, m4id::HL, visited, block) != Link::kLoaded) return false;
+    if (!LoadListBlock(from, data_link, m4id::HL, visited, block)) return false;
     hl_.reset(static_cast<M4HLBlock*>(block.release()));
+    from = data_link;
     data_link = hl_->GetLink(0);
-    if (!file_->ReadBlockHeader(data_link, header)) return true;
+    if (data_link == 0) return true;
+    if (!file_->ReadBlockHeader(data_link, header)) return Damaged(from, data_link, file_->WhyUnreadable(data_link));
   }
   switch (header.id) {
-    case m4id::DL: return WalkDLChain(data_link, visited);
-    case m4id::LD: return WalkLDChain(data_link, visited);
+    case m4id::DL: return WalkDLChain(from, data_link, visited);
+    case m4id::LD: return WalkLDChain(from, data_link, visited);
     case m4id::DT:
     case m4id::SD:
     case m4id::RD:
     case m4id::DV:
     case m4id::DZ: {
       m4BlkListEntry entry;
-      return ReadEntry(data_link, entry) && AddEntry(std::move(entry));
+      return ReadEntry(from, data_link, entry) && Add(from, std::move(entry));
     }
-    default: return true;
+    default: return Damaged(from, data_link, "names no block of its kind");
   }
 }
 
-// A list block met twice (a loop), one of another kind or one that does not fit the file is
-// damage; a link whose header cannot be read ends the chain.
-m4DataStream::Link m4DataStream::LoadListBlock(uint64_t link, uint16_t id, std::unordered_set<uint64_t>& visited,
-                                               std::unique_ptr<m4Block>& block) {
+// A list block met twice (a loop), one of another kind, one that does not fit the file and a
+// link to no block are damage.
+bool m4DataStream::LoadListBlock(uint64_t from, uint64_t link, uint16_t id, std::unordered_set<uint64_t>& visited,
+                                 std::unique_ptr<m4Block>& block) {
   m4BlockHeader header;
-  if (!file_->ReadBlockHeader(link, header)) return Link::kEnd;
-  if (!visited.insert(link).second || header.id != id) return Link::kDamaged;
+  if (!file_->ReadBlockHeader(link, header)) return Damaged(from, link, file_->WhyUnreadable(link));
+  if (!visited.insert(link).second) return Damaged(from, link, "leads back into its own chain");
+  if (header.id != id) return Damaged(from, link, "names no block of its kind");
   block = file_->LoadBlock(link);
-  return block ? Link::kLoaded : Link::kDamaged;
+  return block ? true : Damaged(from, link, file_->WhyUnreadable(link));
 }
 
 uint64_t m4DataStream::MaxDecodedLength(uint64_t stored_bytes) const {
@@ -123,20 +129,32 @@ uint64_t m4DataStream::MaxDecodedLength(uint64_t stored_bytes) const {
   return stored_bytes >= limit / kMaxDeflateRatio ? limit : stored_bytes * kMaxDeflateRatio + 64;
 }
 
-// The header of a listed data block; a DZ block also gives its uncompressed length.
-bool m4DataStream::ReadEntry(uint64_t link, m4BlkListEntry& entry) {
+// The header of a listed data block; a DZ block also gives its uncompressed length. A plain
+// data block that the end of the file cuts gives the bytes it holds, noted as damage.
+bool m4DataStream::ReadEntry(uint64_t from, uint64_t link, m4BlkListEntry& entry) {
   m4BlockHeader header;
-  if (!file_->ReadBlockHeader(link, header) || !IsDataBlockId(header.id) || header.link_count != 0 ||
-      !BlockFitsFile(header, link, file_->GetSize()))
-    return false;
+  const uint64_t size = file_->GetSize();
+  if (!file_->ReadBlockHeader(link, header)) return Damaged(from, link, file_->WhyUnreadable(link));
+  if (!IsDataBlockId(header.id) || header.link_count != 0) return Damaged(from, link, "names no block of its kind");
+  entry.list_offset = from;
   entry.data_offset = link + kHeaderSize;
-  entry.data_length = header.length - kHeaderSize;
   entry.block_id = header.id;
+  if (!BlockFitsFile(header, link, size)) {
+    if (header.id == m4id::DZ || header.length < kHeaderSize || link > size - kHeaderSize)
+      return Damaged(from, link, file_->WhyUnreadable(link));
+    entry.data_length = size - entry.data_offset;
+    Damaged(from, link, "names a block that runs past the end of the file");
+    return true;
+  }
+  entry.data_length = header.length - kHeaderSize;
   if (header.id != m4id::DZ) return true;
   m4DZRecord record;
-  if (entry.data_length < sizeof record || !file_->Read(entry.data_offset, sizeof record, &record)) return false;
+  if (entry.data_length < sizeof record || !file_->Read(entry.data_offset, sizeof record, &record))
+    return Damaged(from, link, "names a DZ block too short for its record");
   entry.data_length = record.original_length;
-  return entry.data_length <= MaxDecodedLength(header.length - kHeaderSize - sizeof record);
+  if (entry.data_length > MaxDecodedLength(header.length - kHeaderSize - sizeof record))
+    return Damaged(from, link, "names a DZ block that states more data than it can hold");
+  return true;
 }
 
 bool m4DataStream::AddEntry(m4BlkListEntry entry) {
@@ -149,32 +167,39 @@ bool m4DataStream::AddEntry(m4BlkListEntry entry) {
   return true;
 }
 
-bool m4DataStream::WalkDLChain(uint64_t link, std::unordered_set<uint64_t>& visited) {
+// Adds the entry; false (the chain ends) when it can't be added or the entry itself was
+// noted as damaged.
+bool m4DataStream::Add(uint64_t from, m4BlkListEntry entry) {
+  if (!AddEntry(std::move(entry))) return Damaged(from, 0, "lists more data than a stream can hold");
+  return !damage_;
+}
+
+bool m4DataStream::WalkDLChain(uint64_t from, uint64_t link, std::unordered_set<uint64_t>& visited) {
   // Blocks of the equal length are listed unread, so their length is bounded by the file
   // or by what the largest DZ block of this file could hold.
   uint64_t max_equal_length = std::max(file_->GetSize(), MaxDecodedLength(file_->GetSize()));
   while (link != 0) {
     std::unique_ptr<m4Block> block;
-    Link loaded = LoadListBlock(link, m4id::DL, visited, block);
-    if (loaded == Link::kEnd) return true;
-    if (loaded == Link::kDamaged) return false;
+    if (!LoadListBlock(from, link, m4id::DL, visited, block)) return false;
     auto& dl = static_cast<M4DLBlock&>(*block);
     uint64_t next = dl.GetLink(0);
     uint32_t count = dl.Record().count;
-    if (count > dl.GetLinkCount() - 1) return false;
+    if (count > dl.GetLinkCount() - 1) return Damaged(link, 0, "lists more blocks than it has links");
     uint64_t equal_length = (dl.Record().flags & 1) && !dl.Elements().empty() ? dl.Elements()[0] : 0;
-    if (equal_length > max_equal_length) return false;
+    if (equal_length > max_equal_length) return Damaged(link, 0, "states a block length larger than the file");
     for (uint32_t i = 0; i < count; ++i) {
       uint64_t data_link = dl.GetLink(1 + i);
       m4BlkListEntry entry;
       if (equal_length != 0 && (next != 0 || i + 1 < count)) {
+        entry.list_offset = link;
         entry.data_offset = data_link + kHeaderSize;
         entry.data_length = equal_length;
-      } else if (!ReadEntry(data_link, entry)) {
+      } else if (!ReadEntry(link, data_link, entry)) {
         return false;
       }
-      if (!AddEntry(std::move(entry))) return false;
+      if (!Add(link, std::move(entry))) return false;
     }
+    from = link;
     link = next;
   }
   return true;
@@ -190,30 +215,52 @@ bool m4DataStream::CheckLDEntryId(uint16_t id, bool invalidation) {
   return id == first_ld_id_ || first_ld_id_ == DZ || first_ld_id_ == DV || first_ld_id_ == RV || first_ld_id_ == RI;
 }
 
-bool m4DataStream::WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visited) {
+bool m4DataStream::WalkLDChain(uint64_t from, uint64_t link, std::unordered_set<uint64_t>& visited) {
   while (link != 0) {
     std::unique_ptr<m4Block> block;
-    Link loaded = LoadListBlock(link, m4id::LD, visited, block);
-    if (loaded == Link::kEnd) return true;
-    if (loaded == Link::kDamaged) return false;
+    if (!LoadListBlock(from, link, m4id::LD, visited, block)) return false;
     uint64_t next = block->GetLink(0);
     uint32_t count = static_cast<M4LDBlock&>(*block).Record().count;
-    if (count > block->GetLinkCount() - 1) return false;
+    if (count > block->GetLinkCount() - 1) return Damaged(link, 0, "lists more blocks than it has links");
     for (uint32_t j = 0; j < count; ++j) {
       m4BlkListEntry data, invalid;
       for (auto [entry_link, entry, invalidation] : {std::tuple{block->GetLink(1 + j), &data, false},
                                                      std::tuple{block->GetLink(1 + count + j), &invalid, true}}) {
         if (entry_link == 0) continue;
-        if (!ReadEntry(entry_link, *entry) || !CheckLDEntryId(static_cast<uint16_t>(entry->block_id), invalidation))
-          return false;
+        if (!ReadEntry(link, entry_link, *entry)) return false;
+        if (!CheckLDEntryId(static_cast<uint16_t>(entry->block_id), invalidation))
+          return Damaged(link, entry_link, "names a block of a kind its list does not take");
       }
-      if (!AddEntry(std::move(data))) return false;
+      const bool cut = static_cast<bool>(damage_);
+      if (!AddEntry(std::move(data))) return Damaged(link, 0, "lists more data than a stream can hold");
       invalid.index = static_cast<uint32_t>(invalidation_.size());
       invalidation_.push_back(std::move(invalid));
+      if (cut) return false;
     }
+    from = link;
     link = next;
   }
   return true;
+}
+
+uint64_t m4DataStream::CheckedLength() {
+  uint64_t length = 0;
+  for (size_t i = 0; i + 1 < entries_.size(); ++i) {
+    m4BlkListEntry& entry = entries_[i];
+    if (entry.block_id == 0) {
+      // A block met here lies before any damage the listing found: it is the first loss.
+      const m4ChainDamage listed = damage_;
+      damage_ = {};
+      if (IdentifyEntry(entry)) {
+        damage_ = listed;
+      } else {
+        Damaged(entry.list_offset, entry.data_offset - kHeaderSize, "names a data block shorter than its list states");
+        return length;
+      }
+    }
+    length += entry.data_length;
+  }
+  return length;
 }
 
 // Binary search over the blocks' cumulative start offsets, made once the list is complete:
@@ -267,7 +314,7 @@ bool m4DataStream::BlockAt(uint64_t position, m4BlockSpan& span) {
 // first reaches it: it must be a data block holding at least the listed length.
 bool m4DataStream::IdentifyEntry(m4BlkListEntry& entry) {
   m4BlkListEntry found;
-  if (!ReadEntry(entry.data_offset - kHeaderSize, found)) return false;
+  if (!ReadEntry(entry.list_offset, entry.data_offset - kHeaderSize, found)) return false;
   bool fits = found.block_id == m4id::DZ ? entry.data_length <= std::numeric_limits<uint32_t>::max()
                                          : found.data_length >= entry.data_length;
   if (fits) entry.block_id = found.block_id;

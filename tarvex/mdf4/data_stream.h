@@ -14,6 +14,7 @@ namespace tarvex {
 class MDF4File;
 
 struct m4BlkListEntry {
+  uint64_t list_offset = 0;  // the list block that names it; 0 for the stream's own link
   uint64_t data_offset = 0;  // block offset + 24
   uint64_t data_length = 0;  // for a DZ block its uncompressed length
   uint32_t block_id = 0;     // 0 until the header has been read
@@ -26,6 +27,16 @@ struct m4BlockSpan {
   uint64_t length = 0;
   uint64_t data_offset = 0;  // file offset of its data section
   bool compressed = false;   // a DZ block
+};
+
+// Where the chain of a stream's blocks is damaged: the link of the block at from (0: the
+// stream's own link) to target (0: the block at from itself is at fault), and why it cannot
+// be followed. The blocks before it make the stream.
+struct m4ChainDamage {
+  uint64_t from = 0;
+  uint64_t target = 0;
+  const char* why = nullptr;
+  explicit operator bool() const { return why != nullptr; }
 };
 
 // How a stream being written lays out its blocks. DV or RV data blocks are listed by LD
@@ -64,7 +75,15 @@ class m4DataStream {
   // never names data it does not hold.
   virtual bool Finish(bool keep_reserve);
 
+  // A stream that could be made: also one over a damaged chain, which holds the blocks before
+  // the damage (Damage says where it is).
   bool IsOk() const { return ok_; }
+  // The first damage of the chain met so far (while listing, or by CheckedLength); none for a
+  // whole chain.
+  const m4ChainDamage& Damage() const { return damage_; }
+  // The data length up to the first listed block that can't be read, checking the header of
+  // each block listed unread (an equal-length list's); that block is noted as damage.
+  uint64_t CheckedLength();
   // The position reached; a position at or beyond the end gives 0 and rewinds.
   uint64_t Seek(uint64_t position);
   // The number of bytes copied: fewer than count at the end or at a damaged block.
@@ -100,8 +119,6 @@ class m4DataStream {
   static int UncompressInto(uint8_t* destination, uint32_t length, const uint8_t* source, uint64_t source_length);
 
  private:
-  enum class Link { kEnd, kDamaged, kLoaded };
-
   explicit m4DataStream(MDF4File* file) : file_(file) {}
   bool StartWriting(uint64_t link_position, const m4WriteLayout& layout);
   void AddToList(uint64_t data_link, uint64_t invalidation_link);
@@ -114,14 +131,18 @@ class m4DataStream {
   }
 
   bool BuildBlockList(uint64_t data_link, uint64_t size_hint);
+  // Notes the first damage; always false, so that a walk returns it to end the chain.
+  bool Damaged(uint64_t from, uint64_t target, const char* why);
+  // The walks list blocks linked from the block at from; false where the chain is damaged.
   bool ListBlocks(uint64_t data_link, std::unordered_set<uint64_t>& visited);
-  Link LoadListBlock(uint64_t link, uint16_t id, std::unordered_set<uint64_t>& visited,
+  bool LoadListBlock(uint64_t from, uint64_t link, uint16_t id, std::unordered_set<uint64_t>& visited,
                      std::unique_ptr<m4Block>& block);
-  bool WalkDLChain(uint64_t link, std::unordered_set<uint64_t>& visited);
-  bool WalkLDChain(uint64_t link, std::unordered_set<uint64_t>& visited);
-  bool ReadEntry(uint64_t link, m4BlkListEntry& entry);
+  bool WalkDLChain(uint64_t from, uint64_t link, std::unordered_set<uint64_t>& visited);
+  bool WalkLDChain(uint64_t from, uint64_t link, std::unordered_set<uint64_t>& visited);
+  bool ReadEntry(uint64_t from, uint64_t link, m4BlkListEntry& entry);
   bool CheckLDEntryId(uint16_t id, bool invalidation);
   bool AddEntry(m4BlkListEntry entry);
+  bool Add(uint64_t from, m4BlkListEntry entry);
   bool IdentifyEntry(m4BlkListEntry& entry);
   void LeaveEntry();
   uint64_t MaxDecodedLength(uint64_t stored_bytes) const;
@@ -140,6 +161,7 @@ class m4DataStream {
   bool write_mode_ = false;
   bool ok_ = false;
   bool failed_ = false;
+  m4ChainDamage damage_;
   std::unique_ptr<M4DataBlock> write_block_;
   std::unique_ptr<M4DataBlock> invalidation_block_;
   std::unique_ptr<M4DLBlock> dl_;

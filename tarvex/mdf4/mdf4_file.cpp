@@ -98,6 +98,14 @@ std::unique_ptr<m4Block> MDF4File::LoadLinkedBlock(const m4Block& parent, uint32
   return block;
 }
 
+const char* MDF4File::WhyUnreadable(uint64_t offset) {
+  if (offset >= GetSize()) return "points past the end of the file";
+  m4BlockHeader header;
+  if (!ReadBlockHeader(offset, header)) return "names no block of its kind";
+  if (!BlockFitsFile(header, offset, GetSize())) return "names a block that runs past the end of the file";
+  return "names no block of its kind";
+}
+
 void HDTimeToFileTime(const m4HDRecord& record, uint64_t& file_time) {
   constexpr int64_t kNsPerMinute = 60'000'000'000;
   constexpr uint8_t kOffsetsValid = 0x02;

@@ -33,6 +33,9 @@ class MDF4File : public mDirectFile {
   std::unique_ptr<m4Block> LoadBlock(uint64_t offset);
   // The block that link index of parent points to; expected_id 0 accepts any kind.
   std::unique_ptr<m4Block> LoadLinkedBlock(const m4Block& parent, uint32_t index, uint16_t expected_id);
+  // Why a link to offset names no block that can be read, for a damage report ("points past
+  // the end of the file"); for a readable block, that it is of another kind than expected.
+  const char* WhyUnreadable(uint64_t offset);
 
   // Writing: a link at file position that is to name value once the data it names is in
   // the file. Patches of value 0 are not written.

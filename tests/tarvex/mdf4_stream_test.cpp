@@ -194,98 +194,141 @@ TEST(Mdf4Stream, LDListsDataBlocksAndDeliversOnlyTheirBytes) {
   EXPECT_EQ(invalidation[1].data_length, 0u) << "no invalidation block";
 
   Builder wrong;
-  wrong.Dg(wrong.Ld({wrong.Dt(v0, "DT")}, {}));
-  EXPECT_FALSE(Opened(wrong, "ld_with_dt").ok) << "an LD lists DV, RV or DZ blocks";
+  const uint64_t dt = wrong.Dt(v0, "DT");
+  const uint64_t ld = wrong.Ld({dt}, {});
+  wrong.Dg(ld);
+  Opened refused(wrong, "ld_with_dt");
+  ASSERT_TRUE(refused.ok);
+  EXPECT_EQ(refused.stream->GetTotalLength(), 0u) << "an LD lists DV, RV or DZ blocks";
+  EXPECT_EQ(refused.stream->Damage().from, ld);
+  EXPECT_EQ(refused.stream->Damage().target, dt);
 }
 
-// Structural damage is refused (no stream) without allocating more than the file holds,
-// and without hanging on loops.
-TEST(Mdf4Stream, DamagedChainsAreRefused) {
+// A damaged chain ends the stream where the damage is: the blocks before it are read, the
+// damage is named, nothing more than the file holds is allocated and loops end.
+TEST(Mdf4Stream, DamagedChainsKeepTheBlocksBeforeTheDamage) {
   Bytes data = mdf4test::Pattern(64);
+  constexpr size_t kToTheEnd = SIZE_MAX;  // a block cut by the end of the file: its bytes there
   struct Case {
     const char* name;
     std::function<uint64_t(Builder&)> build;  // returns the data link
+    size_t blocks;                            // of data before the damage
   };
   std::vector<Case> cases = {
       {"dl_next_is_tx",
        [&](Builder& b) {
          return b.Dl({b.Dt(data)}, 0, b.Block("TX", {}, Bytes{'x', 0}));
-       }},
+       },
+       1},
       {"dl_loop_to_itself",
        [&](Builder& b) {
          uint64_t dl = b.Dl({b.Dt(data)});
          b.SetLink(dl, 0, dl);
          return dl;
-       }},
+       },
+       1},
       {"dl_loop_of_two",
        [&](Builder& b) {
          uint64_t first = b.Dl({b.Dt(data)});
          uint64_t second = b.Dl({b.Dt(data)}, 0, first);
          b.SetLink(first, 0, second);
          return first;
-       }},
+       },
+       2},
       {"hl_dl_back_to_hl",
        [&](Builder& b) {
          uint64_t dl = b.Dl({b.Dt(data)});
          uint64_t hl = b.Hl(dl);
          b.SetLink(dl, 0, hl);
          return hl;
-       }},
+       },
+       1},
       {"ld_loop",
        [&](Builder& b) {
          uint64_t ld = b.Ld({b.Dt(data, "DV")}, {});
          b.SetLink(ld, 0, ld);
          return ld;
-       }},
+       },
+       1},
       {"dl_count_beyond_links",
        [&](Builder& b) {
          return b.Dl({b.Dt(data), b.Dt(data)}, 0, 0, 5);
-       }},
+       },
+       0},
       {"ld_count_beyond_links",
        [&](Builder& b) {
          uint64_t ld = b.Ld({b.Dt(data, "DV")}, {});
          b.Patch<uint32_t>(ld + 24 + 8 * 2 + 4, 1000);
          return ld;
-       }},
-      {"dl_link_count_beyond_file", [&](Builder& b) { return b.Block("DL", {0}, Bytes(16, 0), -1, 1LL << 40); }},
+       },
+       0},
+      {"dl_link_count_beyond_file", [&](Builder& b) { return b.Block("DL", {0}, Bytes(16, 0), -1, 1LL << 40); }, 0},
       {"dl_next_link_count_beyond_file",
-       [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), -1, 1LL << 40)); }},
+       [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), -1, 1LL << 40)); }, 1},
+      {"dl_next_beyond_file", [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, 1 << 30); }, 1},
       {"dl_length_below_header",
-       [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), 16)); }},
-      {"dt_length_beyond_file", [&](Builder& b) { return b.Block("DT", {}, data, 1LL << 40); }},
-      {"listed_dt_beyond_file", [&](Builder& b) { return b.Dl({b.Block("DT", {}, data, 1LL << 40)}); }},
-      {"dt_below_header", [&](Builder& b) { return b.Dl({b.Block("DT", {}, data, 8)}); }},
+       [&](Builder& b) { return b.Dl({b.Dt(data)}, 0, b.Block("DL", {0}, Bytes(16, 0), 16)); }, 1},
+      {"dt_length_beyond_file", [&](Builder& b) { return b.Block("DT", {}, data, 1LL << 40); }, kToTheEnd},
+      {"listed_dt_beyond_file", [&](Builder& b) { return b.Dl({b.Block("DT", {}, data, 1LL << 40)}); }, kToTheEnd},
+      {"listed_dt_link_beyond_file",
+       [&](Builder& b) {
+         return b.Dl({b.Dt(data), 1 << 30});
+       },
+       1},
+      {"dt_below_header", [&](Builder& b) { return b.Dl({b.Block("DT", {}, data, 8)}); }, 0},
       {"data_block_with_links",
        [&](Builder& b) {
          return b.Dl({b.Block("DT", {0, 0}, data)});
-       }},
-      {"dl_lists_a_dl", [&](Builder& b) { return b.Dl({b.Dl({b.Dt(data)})}); }},
-      {"dz_states_a_huge_length", [&](Builder& b) { return b.Dl({b.Dz(data, 0, 0, 4000000000LL)}); }},
+       },
+       0},
+      {"dl_lists_a_dl", [&](Builder& b) { return b.Dl({b.Dl({b.Dt(data)})}); }, 0},
+      {"dz_states_a_huge_length", [&](Builder& b) { return b.Dl({b.Dz(data, 0, 0, 4000000000LL)}); }, 0},
       {"huge_equal_length",
        [&](Builder& b) {
          return b.Dl({b.Dt(data), b.Dt(data)}, 1ULL << 62);
-       }},
+       },
+       0},
+      {"stream_link_to_a_cn", [&](Builder& b) { return b.Block("CN", std::vector<uint64_t>(8, 0), Bytes(72, 0)); }, 0},
   };
   for (const auto& c : cases) {
     Builder b;
-    b.Dg(c.build(b));
+    const uint64_t link = c.build(b);
+    b.Dg(link);
     auto path = b.Save(c.name);
     mdf4test::LargestAllocation largest;
     Opened o(path);
-    EXPECT_TRUE(o.file.IsOpen()) << c.name;
-    EXPECT_FALSE(o.ok) << c.name;
+    ASSERT_TRUE(o.ok) << c.name;
+    EXPECT_TRUE(o.stream->Damage()) << c.name;
+    EXPECT_NE(o.stream->Damage().from + o.stream->Damage().target, 0u) << c.name;
+    Bytes expected;
+    for (size_t k = 0; c.blocks != kToTheEnd && k < c.blocks; ++k)
+      expected.insert(expected.end(), data.begin(), data.end());
+    if (c.blocks == kToTheEnd) {
+      EXPECT_GE(o.stream->GetTotalLength(), data.size()) << c.name;
+      EXPECT_EQ(ReadFrom(*o.stream, 0, 64), data) << c.name;
+    } else {
+      EXPECT_EQ(o.stream->GetTotalLength(), expected.size()) << c.name;
+      EXPECT_EQ(ReadFrom(*o.stream, 0, 1000), expected) << c.name;
+    }
     EXPECT_LE(largest.Bytes(), b.bytes.size() + 4096) << c.name;
   }
 }
 
-// A chain whose next link leads nowhere ends there; the data before it stays readable.
-TEST(Mdf4Stream, ANextLinkWithoutABlockEndsTheList) {
-  Bytes data = mdf4test::Pattern(64);
+// Blocks of an equal-length list are read only when reached; CheckedLength reads each header
+// and ends the data at the first that is missing or short.
+TEST(Mdf4Stream, CheckedLengthEndsAtTheFirstMissingBlock) {
+  Bytes data = mdf4test::Pattern(100);
   Builder b;
-  b.Dg(b.Dl({b.Dt(data)}, 0, 1 << 30));
-  Opened o(b, "next_beyond_file");
+  const uint64_t first = b.Dt(data), short_block = b.Dt(Bytes(60, 1)), last = b.Dt(data);
+  const uint64_t dl = b.Dl({first, short_block, last}, 100);
+  b.Dg(dl);
+  Opened o(b, "checked_length");
   ASSERT_TRUE(o.ok);
-  EXPECT_EQ(ReadFrom(*o.stream, 0, 100), data);
+  EXPECT_FALSE(o.stream->Damage()) << "listing reads the last header only";
+  EXPECT_EQ(o.stream->GetTotalLength(), 300u);
+  EXPECT_EQ(o.stream->CheckedLength(), 100u);
+  EXPECT_EQ(o.stream->Damage().from, dl);
+  EXPECT_EQ(o.stream->Damage().target, short_block);
 }
 
 // Random damage to every fixture: opening and streaming end, never crash, and allocate

@@ -134,10 +134,16 @@ TEST(TarvexOpenWarning, ADamagedMdf3FileNamesWhatItCouldNotRead) {
       {"the group chain outside the file",
        groups_outside,
        {1},
-       "damaged file: 1 link of its blocks names nothing that can be read, the first to 16776960 (points past the "
-       "end of the file); what lies behind it is missing"},
-      {"a channel chain outside the file", channels_outside, {0, 1}, "damaged file: 1 link of its blocks"},
-      {"cut inside the second data group", cut, {1}, "damaged file: 1 link of its blocks"},
+       "damaged file: the groups after data group 1 could not be read: the link of the block at 272 to 16776960 "
+       "points past the end of the file"},
+      {"a channel chain outside the file",
+       channels_outside,
+       {0, 1},
+       "damaged file: the channels of data group 1 after its first 1 could not be read: the link of the block at "},
+      {"cut inside the second data group",
+       cut,
+       {1},
+       "damaged file: the groups after data group 1 could not be read: the link of the block at 272 to "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

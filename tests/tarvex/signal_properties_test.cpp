@@ -58,7 +58,7 @@ struct TwoChannelFile {
     r.data_bytes = 4;
     const auto* p = reinterpret_cast<const uint8_t*>(&r);
     cg = b.Block("CG", {0, master, 0, 0, 0, 0}, Bytes(p, p + sizeof r));
-    dg = b.Block("DG", {0, cg, 0, 0}, Bytes(8, 0));
+    dg = b.Block("DG", {0, cg, b.Dt(Bytes(40, 0)), 0}, Bytes(8, 0));
     b.SetLink(b.hd, 0, dg);
   }
 };

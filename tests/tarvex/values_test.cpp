@@ -234,13 +234,14 @@ TEST(TarvexValues, ShortDataEndsTheCount) {
   Handle t;
   ASSERT_EQ(t.Open(HundredRecords("short", 100, 40)), 1);
   ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
+  EXPECT_EQ(TvxGetNSamples(t.h), 40);
   ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr);
   std::vector<double> v(100);
   EXPECT_EQ(TvxGetData(t.h, 0, 0, 99, v.data()), 40);
   EXPECT_EQ(TvxGetDataEx(t.h, 0, 30, 99, v.data()), 10);
   EXPECT_EQ(v[9], 39 * 3);
   ASSERT_NE(TvxLoadTimeSignal(t.h), nullptr);
-  EXPECT_EQ(TvxGetLastTimestamp(t.h), kNoValue);
+  EXPECT_DOUBLE_EQ(TvxGetLastTimestamp(t.h), 0.39);  // of the last record there
 }
 
 TEST(TarvexValues, VirtualTimeChannel) {

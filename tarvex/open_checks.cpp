@@ -1,0 +1,245 @@
+// What the open of an MDF 4 file checks of each group it counts: every link that the reading
+// functions follow later (names, conversions, units, comments, sources, sample reductions,
+// the records' data chain) must lead to a block of its kind inside the file, chains must not
+// loop, and the records the data holds bound the group's samples. What cannot be read is
+// noted for TvxGetOpenWarning; a channel whose conversion is lost is left out of the group.
+#include <initializer_list>
+#include <string>
+
+#include "block_text.h"
+#include "mdf4_fields.h"
+#include "tarvex_impl.h"
+
+namespace tarvex {
+
+using namespace mdf4_fields;
+
+namespace {
+
+using Kinds = std::initializer_list<uint16_t>;
+const Kinds kText = {m4id::TX};
+const Kinds kTextOrXml = {m4id::TX, m4id::MD};
+const Kinds kXml = {m4id::MD};
+const Kinds kSource = {m4id::SI};
+const Kinds kComposition = {m4id::CA, m4id::CN};
+// Signal data, a VLSD channel group, a maximum-length channel or a synchronisation attachment.
+const Kinds kChannelData = {m4id::SD, m4id::DL, m4id::HL, m4id::DZ, m4id::LD, m4id::CG, m4id::CN, m4id::AT};
+
+enum ConversionType : uint8_t { kRational = 2, kTableInterpolated = 4, kTable = 5, kRangeTable = 6 };
+
+// Parameters a conversion of the types the reader computes needs before it gives a value.
+size_t ParametersNeeded(uint8_t type) {
+  switch (type) {
+    case kLinearConversion: return 2;
+    case kRational: return 6;
+    case kTableInterpolated:
+    case kTable: return 2;
+    case kRangeTable: return 4;
+    default: return 0;
+  }
+}
+
+bool IsMaster(const M4CNBlock& channel) {
+  return channel.channel_type == kMasterChannel || channel.channel_type == kVirtualMasterChannel;
+}
+
+std::string Quoted(const std::u16string& text) {
+  std::string out = "\"";
+  const std::string utf8 = EncodeUtf8(text.c_str());
+  out += utf8.size() > 60 ? utf8.substr(0, 60) + "..." : utf8;
+  return out + "\"";
+}
+
+}  // namespace
+
+uint64_t GroupRecordSize(const M4DGBlock& dg, const M4CGBlock& cg) {
+  uint64_t size = uint64_t{dg.record_id_size} + cg.data_bytes;
+  if (!(cg.flags & kVariableLengthGroup)) size += cg.invalidation_bytes;
+  return size;
+}
+
+void CTarvexImpl::NoteDamage(const std::string& lost, uint64_t from, uint64_t target, const char* why) {
+  const std::string where =
+      target == 0 ? "the block at " + std::to_string(from) + " "
+                  : "the link of the block at " + std::to_string(from) + " to " + std::to_string(target) + " ";
+  NoteDamage("damaged file: " + lost + " could not be read: " + where + why);
+}
+
+void CTarvexImpl::NoteDamage(const std::string& text) {
+  if (damage_count_++ == 0) damage_ = text;
+}
+
+// Chains are followed through each offset once, so a damaged file with a link back into its
+// own chain ends the walk instead of looping.
+std::unique_ptr<m4Block> CTarvexImpl::FollowChain(const m4Block& from, uint32_t link, uint16_t expected_id,
+                                                  std::unordered_set<uint64_t>& visited, const std::string& lost) {
+  const uint64_t target = from.GetLink(link);
+  if (target == 0) return nullptr;
+  if (visited.count(target) != 0) {
+    NoteDamage(lost, from.GetOffset(), target, "leads back into its own chain");
+    return nullptr;
+  }
+  std::unique_ptr<m4Block> block = file4_.LoadLinkedBlock(from, link, expected_id);
+  if (!block) {
+    NoteDamage(lost, from.GetOffset(), target, file4_.WhyUnreadable(target));
+    return nullptr;
+  }
+  visited.insert(target);
+  return block;
+}
+
+// Only the header of the linked block is read.
+template <class Lost>
+bool CTarvexImpl::CheckLink(const m4Block& block, uint32_t index, std::initializer_list<uint16_t> kinds, Lost lost) {
+  const uint64_t target = block.GetLink(index);
+  if (target == 0) return true;
+  m4BlockHeader header;
+  if (file4_.ReadBlockHeader(target, header) && BlockFitsFile(header, target, file4_.GetSize())) {
+    for (uint16_t kind : kinds)
+      if (header.id == kind) return true;
+  }
+  NoteDamage(lost(), block.GetOffset(), target, file4_.WhyUnreadable(target));
+  return false;
+}
+
+void CTarvexImpl::CheckFileBlocks4() {
+  M4HDBlock& hd = file4_.GetHDBlock();
+  CheckLink(hd, kHDComment, kTextOrXml, [] { return std::string("the file's comment"); });
+  std::unordered_set<uint64_t> visited;
+  int entries = 0;
+  for (auto fh = FollowChain(hd, kHDFirstFH, m4id::FH, visited, "the file's history"); fh;
+       fh = FollowChain(*fh, kNextLink, m4id::FH, visited,
+                        "the file's history after its first " + std::to_string(entries))) {
+    ++entries;
+    CheckLink(*fh, kFHComment, kXml,
+              [entries] { return "entry " + std::to_string(entries) + " of the file's history"; });
+  }
+}
+
+std::u16string CTarvexImpl::GroupName4(const M4CGBlock& cg, int group) {
+  const std::string digits = std::to_string(group);
+  const std::u16string fallback = u"Group" + std::u16string(digits.begin(), digits.end());
+  const bool readable = CheckLink(cg, kCGAcquisitionName, kText, [&] {
+    return "the name of group " + std::to_string(group) + ", shown as " + EncodeUtf8(fallback.c_str()) + ",";
+  });
+  std::u16string name = readable ? BlockText(file4_.LoadLinkedBlock(cg, kCGAcquisitionName, m4id::TX).get()) : u"";
+  return name.empty() ? fallback : name;
+}
+
+CTarvexImpl::Group4 CTarvexImpl::CheckGroup4(const M4DGBlock& dg, const M4CGBlock& cg, int group) {
+  const std::string name = "group " + std::to_string(group);
+  Group4 checked;
+  checked.data_group = dg.GetOffset();
+  CheckChannels4(cg, group, checked);
+  CheckLink(dg, kDGComment, kTextOrXml, [&] { return "the comment of " + name; });
+  CheckLink(cg, kCGComment, kTextOrXml, [&] { return "the comment of " + name; });
+  CheckSource4(cg, kCGSource, [&] { return "the source of " + name; });
+  CheckSampleReductions4(cg, name);
+  checked.samples = CheckRecords4(dg, cg, name);
+  return checked;
+}
+
+template <class Lost>
+void CTarvexImpl::CheckSource4(const m4Block& owner, uint32_t link, Lost lost) {
+  if (!CheckLink(owner, link, kSource, lost)) return;
+  auto si = file4_.LoadLinkedBlock(owner, link, m4id::SI);
+  if (!si) return;
+  CheckLink(*si, 0, kText, [&] { return "the name of " + lost(); });
+  CheckLink(*si, 1, kText, [&] { return "the path of " + lost(); });
+  CheckLink(*si, 2, kTextOrXml, [&] { return "the comment of " + lost(); });
+}
+
+void CTarvexImpl::CheckChannels4(const M4CGBlock& cg, int group, Group4& checked) {
+  const std::string name = "group " + std::to_string(group);
+  std::unordered_set<uint64_t> visited;
+  int channels = 0, signals = 0;
+  for (auto cn = As4<M4CNBlock>(FollowChain(cg, kCGFirstCN, m4id::CN, visited, "the channels of " + name)); cn;
+       cn = As4<M4CNBlock>(FollowChain(*cn, kNextLink, m4id::CN, visited,
+                                       "the channels of " + name + " after its first " + std::to_string(channels)))) {
+    ++channels;
+    if (!CheckConversion4(*cn, group, channels)) {
+      checked.refused.insert(cn->GetOffset());
+      continue;
+    }
+    CheckChannelLinks4(*cn, group, IsMaster(*cn) ? -1 : signals);
+    if (!IsMaster(*cn)) ++signals;
+  }
+}
+
+// The channel's name as the reader gives it, for a report.
+std::string CTarvexImpl::ChannelLabel4(const M4CNBlock& cn, int group, int position) {
+  const std::u16string name = BlockText(file4_.LoadLinkedBlock(cn, kCNName, m4id::TX).get());
+  return (name.empty() ? "channel " + std::to_string(position) : "channel " + Quoted(name)) + " of group " +
+         std::to_string(group);
+}
+
+// A conversion that can't be read, or holds fewer parameters than its type needs, would give
+// raw values as physical ones: the channel is refused instead.
+bool CTarvexImpl::CheckConversion4(const M4CNBlock& cn, int group, int position) {
+  const uint64_t target = cn.GetLink(kCNConversion);
+  if (target == 0) return true;
+  auto lost = [&] { return "the conversion of " + ChannelLabel4(cn, group, position) + ", which is left out,"; };
+  auto cc = As4<M4CCBlock>(file4_.LoadLinkedBlock(cn, kCNConversion, m4id::CC));
+  if (!cc) {
+    NoteDamage(lost(), cn.GetOffset(), target, file4_.WhyUnreadable(target));
+    return false;
+  }
+  const size_t held = std::min<size_t>(cc->value_count, cc->Elements().size());
+  if (held < ParametersNeeded(cc->type)) {
+    NoteDamage(lost(), target, 0, "holds fewer parameters than its conversion needs");
+    return false;
+  }
+  CheckLink(*cc, kCCUnit, kTextOrXml, [&] { return "the unit of " + ChannelLabel4(cn, group, position); });
+  return true;
+}
+
+void CTarvexImpl::CheckChannelLinks4(const M4CNBlock& cn, int group, int signal) {
+  const std::string who = signal < 0 ? "the time channel of group " + std::to_string(group)
+                                     : "signal " + std::to_string(signal) + " of group " + std::to_string(group);
+  CheckLink(cn, kCNName, kText, [&] {
+    const std::string shown = signal < 0 ? "Time" : "Signal" + std::to_string(signal);
+    return "the name of " + who + ", shown as " + shown + ",";
+  });
+  CheckLink(cn, kCNUnit, kTextOrXml, [&] { return "the unit of " + who; });
+  CheckLink(cn, kCNComment, kTextOrXml, [&] { return "the comment of " + who; });
+  CheckLink(cn, kCNComposition, kComposition, [&] { return "the composition of " + who; });
+  CheckLink(cn, kCNData, kChannelData, [&] { return "the data of " + who; });
+  CheckSource4(cn, kCNSource, [&] { return "the source of " + who; });
+}
+
+void CTarvexImpl::CheckSampleReductions4(const M4CGBlock& cg, const std::string& group) {
+  std::unordered_set<uint64_t> visited;
+  int reductions = 0;
+  for (auto sr = FollowChain(cg, kCGFirstSR, m4id::SR, visited, "the sample reductions of " + group); sr;
+       sr = FollowChain(*sr, kNextLink, m4id::SR, visited,
+                        "the sample reductions of " + group + " after its first " + std::to_string(reductions))) {
+    ++reductions;
+    m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
+    stream.CheckedLength();
+    if (const m4ChainDamage& damage = stream.Damage())
+      NoteDamage("the records of sample reduction " + std::to_string(reductions) + " of " + group,
+                 damage.from ? damage.from : sr->GetOffset(), damage.target, damage.why);
+  }
+}
+
+// The records present: those of whole records the data chain holds up to any damage.
+uint64_t CTarvexImpl::CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, const std::string& group) {
+  const uint64_t size = GroupRecordSize(dg, cg);
+  const uint64_t stated = cg.cycle_count;
+  m4DataStream stream(&file4_, dg.GetLink(kDGData), 0);
+  const uint64_t present = stream.IsOk() && size != 0 ? stream.CheckedLength() / size : 0;
+  if (size == 0) return stated;
+  const std::string counts = std::to_string(std::min(present, stated)) + " of " + std::to_string(stated);
+  if (const m4ChainDamage& damage = stream.Damage()) {
+    const std::string lost = present < stated
+                                 ? "the records of " + group + " after its first " + counts
+                                 : "the data of " + group + " behind its " + std::to_string(stated) + " records";
+    NoteDamage(lost, damage.from ? damage.from : dg.GetOffset(), damage.target, damage.why);
+  } else if (present < stated) {
+    NoteDamage("damaged file: " + group + " states " + std::to_string(stated) + " records, its data holds " +
+               std::to_string(present) + ": the others could not be read");
+  }
+  return std::min(present, stated);
+}
+
+}  // namespace tarvex
