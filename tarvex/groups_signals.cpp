@@ -42,14 +42,15 @@ int CTarvexImpl::CollectGroups() {
   CheckFileBlocks4();
   int count = 0;
   std::unordered_set<uint64_t> visited;
-  auto lost_groups = [&count] {
+  const Lost lost_groups = [&count] {
     return count == 0 ? std::string("the file's groups") : "the groups after group " + std::to_string(count);
   };
-  for (auto dg = As4<M4DGBlock>(FollowChain(file4_.GetHDBlock(), kHDFirstDG, m4id::DG, visited, lost_groups())); dg;
-       dg = As4<M4DGBlock>(FollowChain(*dg, kNextLink, m4id::DG, visited, lost_groups()))) {
+  for (auto dg = As4<M4DGBlock>(FollowChain(file4_.GetHDBlock(), kHDFirstDG, m4id::DG, visited, lost_groups)); dg;
+       dg = As4<M4DGBlock>(FollowChain(*dg, kNextLink, m4id::DG, visited, lost_groups))) {
     std::unordered_set<uint64_t> own;
-    auto cg = As4<M4CGBlock>(FollowChain(*dg, kDGFirstCG, m4id::CG, own,
-                                         "the channel group of the data group at " + std::to_string(dg->GetOffset())));
+    auto cg = As4<M4CGBlock>(FollowChain(*dg, kDGFirstCG, m4id::CG, own, [&dg] {
+      return "the channel group of the data group at " + std::to_string(dg->GetOffset());
+    }));
     if (!cg) continue;
     if (cg->cycle_count != 0) {
       ++count;

@@ -3,6 +3,7 @@
 // the records' data chain) must lead to a block of its kind inside the file, chains must not
 // loop, and the records the data holds bound the group's samples. What cannot be read is
 // noted for TvxGetOpenWarning; a channel whose conversion is lost is left out of the group.
+#include <algorithm>
 #include <initializer_list>
 #include <string>
 
@@ -72,33 +73,36 @@ void CTarvexImpl::NoteDamage(const std::string& text) {
 // Chains are followed through each offset once, so a damaged file with a link back into its
 // own chain ends the walk instead of looping.
 std::unique_ptr<m4Block> CTarvexImpl::FollowChain(const m4Block& from, uint32_t link, uint16_t expected_id,
-                                                  std::unordered_set<uint64_t>& visited, const std::string& lost) {
+                                                  std::unordered_set<uint64_t>& visited, const Lost& lost) {
   const uint64_t target = from.GetLink(link);
   if (target == 0) return nullptr;
   if (visited.count(target) != 0) {
-    NoteDamage(lost, from.GetOffset(), target, "leads back into its own chain");
+    NoteDamage(lost(), from.GetOffset(), target, "leads back into its own chain");
     return nullptr;
   }
   std::unique_ptr<m4Block> block = file4_.LoadLinkedBlock(from, link, expected_id);
   if (!block) {
-    NoteDamage(lost, from.GetOffset(), target, file4_.WhyUnreadable(target));
+    NoteDamage(lost(), from.GetOffset(), target, file4_.WhyUnreadable(target));
     return nullptr;
   }
   visited.insert(target);
   return block;
 }
 
+bool CTarvexImpl::CheckLink(const m4Block& block, uint32_t index, std::initializer_list<uint16_t> kinds,
+                            const Lost& lost) {
+  return CheckTarget(block.GetOffset(), block.GetLink(index), kinds, lost);
+}
+
 // Only the header of the linked block is read.
-template <class Lost>
-bool CTarvexImpl::CheckLink(const m4Block& block, uint32_t index, std::initializer_list<uint16_t> kinds, Lost lost) {
-  const uint64_t target = block.GetLink(index);
+bool CTarvexImpl::CheckTarget(uint64_t from, uint64_t target, std::initializer_list<uint16_t> kinds, const Lost& lost) {
   if (target == 0) return true;
   m4BlockHeader header;
   if (file4_.ReadBlockHeader(target, header) && BlockFitsFile(header, target, file4_.GetSize())) {
     for (uint16_t kind : kinds)
       if (header.id == kind) return true;
   }
-  NoteDamage(lost(), block.GetOffset(), target, file4_.WhyUnreadable(target));
+  NoteDamage(lost(), from, target, file4_.WhyUnreadable(target));
   return false;
 }
 
@@ -107,9 +111,12 @@ void CTarvexImpl::CheckFileBlocks4() {
   CheckLink(hd, kHDComment, kTextOrXml, [] { return std::string("the file's comment"); });
   std::unordered_set<uint64_t> visited;
   int entries = 0;
-  for (auto fh = FollowChain(hd, kHDFirstFH, m4id::FH, visited, "the file's history"); fh;
-       fh = FollowChain(*fh, kNextLink, m4id::FH, visited,
-                        "the file's history after its first " + std::to_string(entries))) {
+  const Lost lost = [&entries] {
+    return entries == 0 ? std::string("the file's history")
+                        : "the file's history after its first " + std::to_string(entries);
+  };
+  for (auto fh = FollowChain(hd, kHDFirstFH, m4id::FH, visited, lost); fh;
+       fh = FollowChain(*fh, kNextLink, m4id::FH, visited, lost)) {
     ++entries;
     CheckLink(*fh, kFHComment, kXml,
               [entries] { return "entry " + std::to_string(entries) + " of the file's history"; });
@@ -139,8 +146,7 @@ CTarvexImpl::Group4 CTarvexImpl::CheckGroup4(const M4DGBlock& dg, const M4CGBloc
   return checked;
 }
 
-template <class Lost>
-void CTarvexImpl::CheckSource4(const m4Block& owner, uint32_t link, Lost lost) {
+void CTarvexImpl::CheckSource4(const m4Block& owner, uint32_t link, const Lost& lost) {
   if (!CheckLink(owner, link, kSource, lost)) return;
   auto si = file4_.LoadLinkedBlock(owner, link, m4id::SI);
   if (!si) return;
@@ -150,12 +156,14 @@ void CTarvexImpl::CheckSource4(const m4Block& owner, uint32_t link, Lost lost) {
 }
 
 void CTarvexImpl::CheckChannels4(const M4CGBlock& cg, int group, Group4& checked) {
-  const std::string name = "group " + std::to_string(group);
   std::unordered_set<uint64_t> visited;
   int channels = 0, signals = 0;
-  for (auto cn = As4<M4CNBlock>(FollowChain(cg, kCGFirstCN, m4id::CN, visited, "the channels of " + name)); cn;
-       cn = As4<M4CNBlock>(FollowChain(*cn, kNextLink, m4id::CN, visited,
-                                       "the channels of " + name + " after its first " + std::to_string(channels)))) {
+  const Lost lost = [&] {
+    const std::string chain = "the channels of group " + std::to_string(group);
+    return channels == 0 ? chain : chain + " after its first " + std::to_string(channels);
+  };
+  for (auto cn = As4<M4CNBlock>(FollowChain(cg, kCGFirstCN, m4id::CN, visited, lost)); cn;
+       cn = As4<M4CNBlock>(FollowChain(*cn, kNextLink, m4id::CN, visited, lost))) {
     ++channels;
     if (!CheckConversion4(*cn, group, channels)) {
       checked.refused.insert(cn->GetOffset());
@@ -174,45 +182,58 @@ std::string CTarvexImpl::ChannelLabel4(const M4CNBlock& cn, int group, int posit
 }
 
 // A conversion that can't be read, or holds fewer parameters than its type needs, would give
-// raw values as physical ones: the channel is refused instead.
+// raw values as physical ones: the channel is refused instead. Its header, record and unit
+// link are read, not the block.
 bool CTarvexImpl::CheckConversion4(const M4CNBlock& cn, int group, int position) {
   const uint64_t target = cn.GetLink(kCNConversion);
   if (target == 0) return true;
   auto lost = [&] { return "the conversion of " + ChannelLabel4(cn, group, position) + ", which is left out,"; };
-  auto cc = As4<M4CCBlock>(file4_.LoadLinkedBlock(cn, kCNConversion, m4id::CC));
-  if (!cc) {
-    NoteDamage(lost(), cn.GetOffset(), target, file4_.WhyUnreadable(target));
+  m4BlockHeader header;
+  m4CCRecord record{};
+  const bool found = file4_.ReadBlockHeader(target, header) && header.id == m4id::CC &&
+                     BlockFitsFile(header, target, file4_.GetSize());
+  const uint64_t fixed = sizeof header + 8 * header.link_count;
+  if (!found || header.length < fixed + sizeof record || !file4_.Read(target + fixed, sizeof record, &record)) {
+    NoteDamage(lost(), cn.GetOffset(), target,
+               found ? "names a conversion block too short for its record" : file4_.WhyUnreadable(target));
     return false;
   }
-  const size_t held = std::min<size_t>(cc->value_count, cc->Elements().size());
-  if (held < ParametersNeeded(cc->type)) {
+  const uint64_t held = std::min<uint64_t>(record.value_count, (header.length - fixed - sizeof record) / 8);
+  if (held < ParametersNeeded(record.type)) {
     NoteDamage(lost(), target, 0, "holds fewer parameters than its conversion needs");
     return false;
   }
-  CheckLink(*cc, kCCUnit, kTextOrXml, [&] { return "the unit of " + ChannelLabel4(cn, group, position); });
+  uint64_t unit = 0;
+  if (header.link_count > kCCUnit && file4_.Read(target + sizeof header + 8 * kCCUnit, sizeof unit, &unit))
+    CheckTarget(target, unit, kTextOrXml, [&] { return "the unit of " + ChannelLabel4(cn, group, position); });
   return true;
 }
 
 void CTarvexImpl::CheckChannelLinks4(const M4CNBlock& cn, int group, int signal) {
-  const std::string who = signal < 0 ? "the time channel of group " + std::to_string(group)
-                                     : "signal " + std::to_string(signal) + " of group " + std::to_string(group);
+  auto who = [&] {
+    return signal < 0 ? "the time channel of group " + std::to_string(group)
+                      : "signal " + std::to_string(signal) + " of group " + std::to_string(group);
+  };
   CheckLink(cn, kCNName, kText, [&] {
     const std::string shown = signal < 0 ? "Time" : "Signal" + std::to_string(signal);
-    return "the name of " + who + ", shown as " + shown + ",";
+    return "the name of " + who() + ", shown as " + shown + ",";
   });
-  CheckLink(cn, kCNUnit, kTextOrXml, [&] { return "the unit of " + who; });
-  CheckLink(cn, kCNComment, kTextOrXml, [&] { return "the comment of " + who; });
-  CheckLink(cn, kCNComposition, kComposition, [&] { return "the composition of " + who; });
-  CheckLink(cn, kCNData, kChannelData, [&] { return "the data of " + who; });
-  CheckSource4(cn, kCNSource, [&] { return "the source of " + who; });
+  CheckLink(cn, kCNUnit, kTextOrXml, [&] { return "the unit of " + who(); });
+  CheckLink(cn, kCNComment, kTextOrXml, [&] { return "the comment of " + who(); });
+  CheckLink(cn, kCNComposition, kComposition, [&] { return "the composition of " + who(); });
+  CheckLink(cn, kCNData, kChannelData, [&] { return "the data of " + who(); });
+  CheckSource4(cn, kCNSource, [&] { return "the source of " + who(); });
 }
 
 void CTarvexImpl::CheckSampleReductions4(const M4CGBlock& cg, const std::string& group) {
   std::unordered_set<uint64_t> visited;
   int reductions = 0;
-  for (auto sr = FollowChain(cg, kCGFirstSR, m4id::SR, visited, "the sample reductions of " + group); sr;
-       sr = FollowChain(*sr, kNextLink, m4id::SR, visited,
-                        "the sample reductions of " + group + " after its first " + std::to_string(reductions))) {
+  const Lost lost = [&] {
+    const std::string chain = "the sample reductions of " + group;
+    return reductions == 0 ? chain : chain + " after its first " + std::to_string(reductions);
+  };
+  for (auto sr = FollowChain(cg, kCGFirstSR, m4id::SR, visited, lost); sr;
+       sr = FollowChain(*sr, kNextLink, m4id::SR, visited, lost)) {
     ++reductions;
     m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
     stream.CheckedLength();

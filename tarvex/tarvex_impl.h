@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -243,12 +244,15 @@ class CTarvexImpl {
   // The block a chain's link names, or null: at the chain's end, and where the link names no
   // block of `expected_id`, one already in the chain or a place outside the file, which is
   // noted as the loss of `lost`.
+  // lost() is called only for a loss.
+  using Lost = std::function<std::string()>;
   std::unique_ptr<m4Block> FollowChain(const m4Block& from, uint32_t link, uint16_t expected_id,
-                                       std::unordered_set<uint64_t>& visited, const std::string& lost);
+                                       std::unordered_set<uint64_t>& visited, const Lost& lost);
   // Whether link index of block is 0 or leads to a block of one of the kinds that fits the
   // file (its header alone is read); one that does not is noted as the loss of lost().
-  template <class Lost>
-  bool CheckLink(const m4Block& block, uint32_t index, std::initializer_list<uint16_t> kinds, Lost lost);
+  bool CheckLink(const m4Block& block, uint32_t index, std::initializer_list<uint16_t> kinds, const Lost& lost);
+  // The same for a link read from the file: the one at from to target.
+  bool CheckTarget(uint64_t from, uint64_t target, std::initializer_list<uint16_t> kinds, const Lost& lost);
   // The checks of the open (open_checks.cpp): the file's comment and history, then of each
   // counted group its channels, comments, sources, sample reductions and records.
   void CheckFileBlocks4();
@@ -259,8 +263,7 @@ class CTarvexImpl {
   bool CheckConversion4(const M4CNBlock& cn, int group, int position);
   // signal: the channel's signal index, -1 for a master channel.
   void CheckChannelLinks4(const M4CNBlock& cn, int group, int signal);
-  template <class Lost>
-  void CheckSource4(const m4Block& owner, uint32_t link, Lost lost);
+  void CheckSource4(const m4Block& owner, uint32_t link, const Lost& lost);
   void CheckSampleReductions4(const M4CGBlock& cg, const std::string& group);
   // The records the group's data holds, at most those it states; a loss is noted.
   uint64_t CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, const std::string& group);

@@ -62,13 +62,17 @@ TARVEX_API void* TvxGetMDF4File(TvxHandle handle);
 /* Groups and signals. */
 TARVEX_API int TvxGetNGroups(TvxHandle handle);
 TARVEX_API const char16_t* TvxGetGroupName(TvxHandle handle, int group);
-/* What the last TvxOpenMDF4 could not read of the file: a chain of blocks that ends early,
-   loops or points outside the file, with what it leaves out ("damaged file: the groups after
-   group 1 could not be read: ..."). Null when the file was read whole or no file was opened. After
-   an open that failed it says why, when the damage was the reason. */
+/* What the last TvxOpenMDF4 could not read of the file: a link that leads to no block of its
+   kind inside the file or back into its own chain, records a group states and its data does
+   not hold, named with what it leaves out ("damaged file: the groups after group 1 could not
+   be read: ..."); the first loss, and how many more there are. A channel whose conversion is
+   lost is left out of its group (never given raw values as physical ones), a name that is lost
+   is given as "Signal<n>" or "Time" and named here. Null when the file was read whole or no
+   file was opened. After an open that failed it says why, when the damage was the reason. */
 TARVEX_API const char16_t* TvxGetOpenWarning(TvxHandle handle);
 TARVEX_API int TvxLoadGroup(TvxHandle handle, int group);
 TARVEX_API int TvxGetNSignals(TvxHandle handle);
+/* The records of the loaded group that its data holds, at most those the group states. */
 TARVEX_API int64_t TvxGetNSamples(TvxHandle handle);
 TARVEX_API const char16_t* TvxLoadTimeSignal(TvxHandle handle);
 TARVEX_API const char16_t* TvxLoadSignal(TvxHandle handle, int signal);

@@ -145,4 +145,24 @@ inline std::vector<uint8_t> Mdf4VirtualMaster() {
   return b.bytes;
 }
 
+// A time and one signal with a linear conversion, 60 records in three DT blocks behind the DL
+// that lists them.
+inline std::vector<uint8_t> Mdf4Listed() {
+  using namespace mdf4test;
+  Builder b;
+  Group(b, 0, 10, 0, 60, {{2, 4, 0, 0, 64}, {0, 2, 8, 0, 16, 0, 0, Cc(b, 1, {-5, 0.25})}}, 0);
+  const uint64_t dg = *reinterpret_cast<const uint64_t*>(b.bytes.data() + b.hd + 24);
+  const uint64_t dl = b.Dl({0, 0, 0});
+  for (int block = 0; block < 3; ++block) {
+    Bytes records;
+    for (int r = 20 * block; r < 20 * (block + 1); ++r) {
+      Put(records, r * 0.01);
+      Put<int16_t>(records, static_cast<int16_t>(r * 7 - 100));
+    }
+    b.SetLink(dl, static_cast<uint32_t>(block + 1), b.Dt(records));
+  }
+  b.SetLink(dg, 2, dl);
+  return b.bytes;
+}
+
 }  // namespace tvxtest
