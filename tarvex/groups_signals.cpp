@@ -65,6 +65,11 @@ int CTarvexImpl::CollectGroups() {
 bool CTarvexImpl::IsUnsorted4(const M4DGBlock& dg, const M4CGBlock& cg) {
   const uint64_t next = cg.GetLink(kNextLink);
   if (next == 0) return false;
+  if (next == cg.GetOffset()) {
+    NoteDamage("the channel groups of the data group at " + std::to_string(dg.GetOffset()) + " after its first",
+               cg.GetOffset(), next, "leads back into its own chain");
+    return false;
+  }
   if (file4_.LoadLinkedBlock(cg, kNextLink, m4id::CG)) return true;
   NoteDamage("the channel groups of the data group at " + std::to_string(dg.GetOffset()) + " after its first",
              cg.GetOffset(), next, file4_.WhyUnreadable(next));

@@ -248,8 +248,10 @@ uint64_t CTarvexImpl::CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, co
   const uint64_t size = GroupRecordSize(dg, cg);
   const uint64_t stated = cg.cycle_count;
   m4DataStream stream(&file4_, dg.GetLink(kDGData), 0);
-  const uint64_t present = stream.IsOk() && size != 0 ? stream.CheckedLength() / size : 0;
-  if (size == 0) return stated;
+  const uint64_t length = stream.IsOk() ? stream.CheckedLength() : 0;
+  // Records of variable length, or of none, are not counted by their size.
+  const bool counted = size != 0 && !(cg.flags & kVariableLengthGroup);
+  const uint64_t present = counted ? length / size : stated;
   const std::string counts = std::to_string(std::min(present, stated)) + " of " + std::to_string(stated);
   if (const m4ChainDamage& damage = stream.Damage()) {
     const std::string lost = present < stated

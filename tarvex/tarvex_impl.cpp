@@ -141,8 +141,37 @@ int CTarvexImpl::DetectVersion() {
   return 0;
 }
 
+// An MDF file whose identification or header block can't be read is refused: say why.
+void CTarvexImpl::NoteUnreadableStart(const std::filesystem::path& path) {
+  constexpr size_t kHeaderAt = 64, kBlockHead = 24;
+  uint8_t start[kHeaderAt + kBlockHead] = {};
+  size_t got = 0;
+  if (std::FILE* f = std::fopen(path.c_str(), "rbe")) {
+    got = std::fread(start, 1, sizeof start, f);
+    std::fclose(f);
+  }
+  if (got < 8 || std::memcmp(start, "MDF     ", 8) != 0 || !damage_.empty()) return;
+  std::error_code error;
+  const uint64_t size = std::filesystem::file_size(path, error);
+  const bool mdf4 = IsMdf4();
+  // The header's head: MDF 4 24 bytes, MDF 3 4 bytes with the block's size in its last two.
+  const size_t head = mdf4 ? kBlockHead : 4;
+  const uint64_t header_size = mdf4 ? head : (start[kHeaderAt + 2] | uint64_t{start[kHeaderAt + 3]} << 8);
+  const std::string why =
+      got < kHeaderAt + head                                   ? "the file ends at " + std::to_string(size)
+      : mdf4 && std::memcmp(start + kHeaderAt, "##HD", 4) != 0 ? std::string("the block at 64 is no header block")
+      : mdf4 || kHeaderAt + header_size > size ? std::string("the block at 64 runs past the end of the file")
+                                               : std::string();
+  if (!why.empty())
+    NoteDamage("damaged file: its " + std::string(got < kHeaderAt ? "identification" : "header") +
+               " block could not be read: " + why);
+}
+
 int CTarvexImpl::OpenMdf4File(const std::filesystem::path& path) {
-  if (!file4_.Open(path, false, false)) return 0;
+  if (!file4_.Open(path, false, false)) {
+    NoteUnreadableStart(path);
+    return 0;
+  }
   TakeMdf4StartTime();
   group_count_ = CollectGroups();
   if (group_count_ <= 0) {
@@ -158,11 +187,15 @@ int CTarvexImpl::OpenMdf3File(const std::filesystem::path& path) {
   const int opened = mdf3_.Open(path);
   damage_ = mdf3_.Damage();
   damage_count_ = static_cast<int>(mdf3_.DamageCount());
-  if (!opened) return 0;
+  if (!opened) {
+    NoteUnreadableStart(path);
+    return 0;
+  }
   TakeMdf3StartTime();
   group_count_ = CountMdf3Groups();
   CheckMdf3Records();
   if (group_count_ <= 0) {
+    NoteUnreadableStart(path);
     mdf3_.CloseFile();
     return 0;
   }

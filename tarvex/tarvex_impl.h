@@ -276,6 +276,7 @@ class CTarvexImpl {
   // The first damage's text is kept; later ones are counted.
   void NoteDamage(const std::string& text);
   int OpenMdf4File(const std::filesystem::path& path);
+  void NoteUnreadableStart(const std::filesystem::path& path);
   int OpenMdf3File(const std::filesystem::path& path);
   void TakeMdf4StartTime();
   void TakeMdf3StartTime();

@@ -1,10 +1,11 @@
 // Damaged copies of the project's own MDF 3 and MDF 4 test files, read through tarvex.h as a
 // user reads them: every block's id changed, every link pointed outside the file, to its own
 // block and to a block of another kind, cuts at many offsets, record counts raised. Each copy
-// is refused, or opens with what can be read: then TvxGetOpenWarning names what differs from
-// the whole file, every group gives as many values as TvxGetNSamples states, and every value
-// a channel gives is the whole file's value at that index, whose values are checked against
-// the writers' (numpy's sums for the big-file writer, closed forms for the others).
+// is refused with TvxGetOpenWarning saying why, or opens with what can be read: then the
+// warning names what differs from the whole file, every group gives as many values as
+// TvxGetNSamples states, and every value a channel gives is the whole file's value at that
+// index, whose values are checked against the writers' (numpy's sums for the big-file writer,
+// closed forms for the others).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -193,9 +194,10 @@ void CompareGroup(const GroupShot& whole, const GroupShot& damaged, std::string&
   }
 }
 
-// Empty when the damaged file is refused, or read with every loss named and no value changed.
+// Empty when the damaged file is refused with the reason, or read with every loss named and no
+// value changed.
 std::string Judge(const Shot& whole, const Shot& damaged) {
-  if (damaged.result != 1) return "";
+  if (damaged.result != 1) return damaged.warning ? "" : " refused without saying why;";
   std::string faults;
   bool lost = damaged.groups.size() != whole.groups.size() || damaged.file_comment != whole.file_comment;
   for (size_t g = 0; g < damaged.groups.size(); ++g) {
