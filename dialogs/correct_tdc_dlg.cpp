@@ -122,7 +122,7 @@ void CorrectTDC::CreateControls() {
   offsetReadout_->Disable();
   correctionEntry_ = new wxTextCtrl(this, kTDCCorrectionId, wxEmptyString, wxDefaultPosition, wxSize(75, -1));
   // The first text comes without a change event: the correction starts at 0 anyway.
-  correctionEntry_->ChangeValue("0.0");
+  correctionEntry_->ChangeValue(Utf8(model_.CorrectionText()));
   okButton_ = new wxButton(this, wxID_OK, _("OK"));
   okButton_->SetDefault();
   cancelButton_ = new wxButton(this, wxID_CANCEL, _("Cancel"));
@@ -208,12 +208,14 @@ void CorrectTDC::OnDataSourceChoice(wxCommandEvent&) {
 }
 
 void CorrectTDC::OnOK(wxCommandEvent&) {
-  // A correction that does not read keeps the dialog open on it, the data untouched.
-  kordal::util::NumberField field;
-  field.label = _("Correction").utf8_string();
-  const std::optional<double> correction = kordal::gui::ReadTextField(correctionEntry_, field, this);
-  if (!correction) return;
-  model_.SetCorrection(static_cast<float>(*correction));
+  // A correction that does not read, or lies beyond a cycle, keeps the dialog open on it, the
+  // data untouched.
+  const kordal::util::NumberReading reading = model_.ReadCorrection(
+      correctionEntry_->GetValue().utf8_string(), _("Correction").utf8_string(), kordal::gui::TranslatedText);
+  if (!reading.value) {
+    kordal::gui::RefuseTypedNumber(correctionEntry_, reading.refusal, this);
+    return;
+  }
   model_.Apply();
   EndModal(wxID_OK);
 }
@@ -221,10 +223,9 @@ void CorrectTDC::OnOK(wxCommandEvent&) {
 void CorrectTDC::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
 void CorrectTDC::OnCorrectionText(wxCommandEvent&) {
-  // A text on its way to a number ("-", or nothing) keeps the last preview.
-  const std::optional<double> value = kordal::util::ParseNumber(correctionEntry_->GetValue().utf8_string());
-  if (!value) return;
-  model_.SetCorrection(static_cast<float>(*value));
+  // A text on its way to a number ("-", or nothing), or one the field refuses, keeps the last
+  // preview; OK names it.
+  if (!model_.ReadCorrection(correctionEntry_->GetValue().utf8_string(), std::string(), nullptr).value) return;
   UpdatePlots();
 }
 

@@ -47,6 +47,15 @@ PlotListPtr DiagramList(DataSource* source, uint32_t channel, DataSource* previe
   return list;
 }
 
+// An angle as the dialog's fields show it in the user's locale: "1.25", "0.0".
+std::string AngleText(float degrees) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%0.3f", static_cast<double>(degrees));
+  std::string shown = text;
+  FormatNumberString(shown);
+  return shown;
+}
+
 }  // namespace
 
 void PlotListDeleter::operator()(PlotData* plots) const { FreePlotList(&plots); }
@@ -134,15 +143,31 @@ TDCPreviewPlots CorrectTDCModel::BuildPreview(const std::string& modified_label)
 
 std::string CorrectTDCModel::OffsetText() const {
   if (!CanPreview()) return {};
-  char text[64];
-  std::snprintf(text, sizeof text, "%0.3f", static_cast<double>(selected_->file->channels[current_].tdc_offset));
-  std::string shown = text;
-  FormatNumberString(shown);
-  return shown;
+  return AngleText(selected_->file->channels[current_].tdc_offset);
 }
+
+double CorrectTDCModel::CycleDegrees() const {
+  const FileData* file = selected_ ? selected_->file : nullptr;
+  return file != nullptr && file->engine.number_of_strokes == 2 ? 360.0 : 720.0;
+}
+
+kordal::util::NumberField CorrectTDCModel::CorrectionField(const std::string& label) const {
+  return {label, kordal::util::NumberForm::kDecimal, -CycleDegrees(), CycleDegrees(),
+          kordal::util::StorageOf<decltype(correction_)>()};
+}
+
+kordal::util::NumberReading CorrectTDCModel::ReadCorrection(const std::string& text, const std::string& label,
+                                                            const kordal::util::TranslateText& translate) {
+  kordal::util::NumberReading reading = kordal::util::ReadNumberField(CorrectionField(label), text, translate);
+  if (reading.value) correction_ = static_cast<float>(*reading.value);
+  return reading;
+}
+
+std::string CorrectTDCModel::CorrectionText() const { return AngleText(correction_); }
 
 bool CorrectTDCModel::Apply() {
   if (!Editable(selected_) || !(std::fabs(correction_) > 0.0f)) return false;
+  if (!(std::fabs(correction_) <= CycleDegrees())) return false;
   FileData* file = selected_->file;
   for (uint32_t i = 0; file->channels && i < file->number_of_channels; ++i) {
     if (file->channels[i].abscissa.type != ABSCISSA_CRANKANGLE) continue;

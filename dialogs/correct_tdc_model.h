@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "diagram/data_source.h"
+#include "util/number_fields.h"
 
 struct DAQStructure;
 struct PlotData;
@@ -60,6 +61,16 @@ class CorrectTDCModel {
 
   float Correction() const { return correction_; }
   void SetCorrection(float degrees) { correction_ = degrees; }
+  // The Correction field, named `label`: an angle of at most one engine cycle of the selected
+  // source either way (720 degrees of a four-stroke engine, 360 of a two-stroke one), as a float.
+  kordal::util::NumberField CorrectionField(const std::string& label) const;
+  // Reads `text` as that field holds it: a number read becomes the correction; a refusal
+  // (naming the field and the text) leaves the correction as it was.
+  kordal::util::NumberReading ReadCorrection(const std::string& text, const std::string& label,
+                                             const kordal::util::TranslateText& translate);
+  // The correction as the field shows it in the user's locale, as the read-out writes angles
+  // ("0.0", or "0,0" where a comma is the decimal separator).
+  std::string CorrectionText() const;
 
   // Whether the current channel can be previewed: a selected source with a data file (the
   // acquisition's own only while offline) and an offered current channel.
@@ -75,11 +86,14 @@ class CorrectTDCModel {
 
   // OK: with a correction other than 0, every crank-angle channel of the selected source is
   // shifted by it (with its per-cycle pressure offsets, where its analysis holds one for every
-  // cycle) and offset-corrected again, and the source is marked unsaved. True when it did so.
+  // cycle) and offset-corrected again, and the source is marked unsaved. True when it did so;
+  // a correction outside the field's range changes nothing.
   bool Apply();
 
  private:
   bool Editable(const DataSource* source) const;
+  // The degrees of one engine cycle of the selected source.
+  double CycleDegrees() const;
   void ReleasePreview();
   // Whether the preview's copy is of the current channel and shaped like it.
   bool ReuseCopy() const;

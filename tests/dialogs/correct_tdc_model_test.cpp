@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include "analysis/analysis_type_ids.h"
@@ -115,8 +117,9 @@ TEST_F(CorrectTDCModelTest, OkByTheCorrection) {
     bool applied;
     int32_t moved;  // samples
   };
+  // Beyond a cycle either way the shift would only wrap round: nothing moves.
   for (const Case& c : {Case{0.0f, false, 0}, Case{-0.0f, false, 0}, Case{720.0f, true, 0}, Case{-3.0f, true, -3},
-                        Case{723.0f, true, 3}}) {
+                        Case{723.0f, false, 0}, Case{-1e30f, false, 0}}) {
     Make(3, {CHANNEL_CYLPR});
     const std::vector<float> stored = Samples(0);
     CorrectTDCModel model(&source_, nullptr);
@@ -127,6 +130,58 @@ TEST_F(CorrectTDCModelTest, OkByTheCorrection) {
       EXPECT_EQ(Samples(0), stored) << c.correction;
     else
       EXPECT_FLOAT_EQ(Sample(0, 1, 100), 1000.0f + 100 - static_cast<float>(c.moved)) << c.correction;
+  }
+}
+
+// Typed in the C and the German locale: a correction read is kept exactly; any other text, and an
+// angle beyond one engine cycle, is refused naming the field and the text, the correction kept
+// and OK moving nothing.
+TEST_F(CorrectTDCModelTest, TheTypedCorrectionIsAnAngleWithinACycleOrRefusedNamingIt) {
+  struct Case {
+    const char* locale;
+    uint32_t strokes;
+    const char* typed;
+    float read;           // when read
+    const char* refusal;  // null: read
+  };
+  const char* const german = "de_DE.UTF-8";
+  const Case cases[] = {
+      {"C", 4, "1e308", 0, "Correction: \"1e308\" is not between -720 and 720."},
+      {"C", 4, "99999999999", 0, "Correction: \"99999999999\" is not between -720 and 720."},
+      {"C", 4, "-720.5", 0, "Correction: \"-720.5\" is not between -720 and 720."},
+      {"C", 4, "1,5", 0, "Correction: \"1,5\" is not a number here: write it as 1.5."},
+      {"C", 4, "abc", 0, "Correction: \"abc\" is not a number."},
+      {"C", 4, "-720", -720, nullptr},
+      {"C", 4, "0.02", 0.02f, nullptr},
+      {"C", 2, "361", 0, "Correction: \"361\" is not between -360 and 360."},
+      {"C", 2, "-359.9", -359.9f, nullptr},
+      {german, 4, "1.5", 0, "Correction: \"1.5\" is not a number here: write it as 1,5."},
+      {german, 4, "1e308", 0, "Correction: \"1e308\" is not between -720 and 720."},
+      {german, 4, "1,5", 1.5f, nullptr},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + c.locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    Make(3, {CHANNEL_CYLPR});
+    file_->engine.number_of_strokes = c.strokes;
+    const std::vector<float> stored = Samples(0);
+    CorrectTDCModel model(&source_, nullptr);
+    const kordal::util::NumberReading reading = model.ReadCorrection(c.typed, "Correction", nullptr);
+    const std::string shown = model.CorrectionText();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (c.refusal == nullptr) {
+      ASSERT_TRUE(reading.value) << reading.refusal;
+      EXPECT_EQ(model.Correction(), c.read);
+      continue;
+    }
+    EXPECT_FALSE(reading.value);
+    EXPECT_EQ(reading.refusal, c.refusal);
+    EXPECT_EQ(model.Correction(), 0.0f) << "the correction is kept";
+    EXPECT_EQ(shown, std::string(c.locale) == "C" ? "0.0" : "0,0") << "shown as the offset is";
+    EXPECT_FALSE(model.Apply());
+    EXPECT_EQ(Samples(0), stored);
+    EXPECT_EQ(source_.saved, 1);
   }
 }
 

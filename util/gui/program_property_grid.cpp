@@ -10,6 +10,7 @@
 #include <string>
 
 #include "util/gui/messages.h"
+#include "util/gui/typed_numbers.h"
 #include "util/gui/window_helpers.h"
 
 namespace kordal::gui {
@@ -22,8 +23,6 @@ using kordal::util::NumberReading;
 
 // A refused value keeps its row selected and marked, and a box says why.
 constexpr wxPGVFBFlags kRefusal = wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_MARK_CELL | wxPG_VFB_SHOW_MESSAGE;
-
-std::string TranslatedText(const char* text) { return wxGetTranslation(text).utf8_string(); }
 
 std::optional<double> Limit(const wxPGProperty& property, const char* name) {
   const wxVariant limit = property.GetAttribute(name);

@@ -11,8 +11,6 @@ namespace kordal::gui {
 
 namespace {
 
-std::string Translated(const char* text) { return wxGetTranslation(text).utf8_string(); }
-
 void SelectAll(wxWindow* control) {
   if (auto* text = dynamic_cast<wxTextCtrl*>(control)) text->SelectAll();
   if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) spin->SetSelection(-1, -1);
@@ -21,13 +19,15 @@ void SelectAll(wxWindow* control) {
 // The reading of `typed`, or none after the refusal's box with `control` focused and selected.
 std::optional<double> Read(const kordal::util::NumberField& field, const wxString& typed, wxWindow* control,
                            wxWindow* dialog) {
-  const kordal::util::NumberReading reading = kordal::util::ReadNumberField(field, typed.utf8_string(), Translated);
+  const kordal::util::NumberReading reading = kordal::util::ReadNumberField(field, typed.utf8_string(), TranslatedText);
   if (reading.value) return reading.value;
   RefuseTypedNumber(control, reading.refusal, dialog);
   return std::nullopt;
 }
 
 }  // namespace
+
+std::string TranslatedText(const char* text) { return wxGetTranslation(text).utf8_string(); }
 
 void RefuseTypedNumber(wxWindow* control, const std::string& refusal, wxWindow* dialog) {
   ShowMessageBox(wxString::FromUTF8(refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, dialog);
@@ -59,7 +59,7 @@ std::optional<std::pair<double, double>> ReadTextPair(wxTextCtrl* first, const k
                                                       wxTextCtrl* second, const kordal::util::NumberField& second_field,
                                                       wxWindow* dialog) {
   const kordal::util::NumberPairReading reading = kordal::util::ReadNumberPair(
-      first_field, first->GetValue().utf8_string(), second_field, second->GetValue().utf8_string(), Translated);
+      first_field, first->GetValue().utf8_string(), second_field, second->GetValue().utf8_string(), TranslatedText);
   if (reading.first && reading.second) return std::make_pair(*reading.first, *reading.second);
   RefuseTypedNumber(reading.second_refused ? second : first, reading.refusal, dialog);
   return std::nullopt;

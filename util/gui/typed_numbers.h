@@ -17,6 +17,9 @@
 
 namespace kordal::gui {
 
+// `text` in the user's language, as the readings' refusals are written (a TranslateText).
+std::string TranslatedText(const char* text);
+
 // Every key reaches the control and a typed text stays as typed until it is read.
 void TakeTypedNumbers(wxSpinCtrl* spin);
 

@@ -154,9 +154,36 @@ TEST_F(CorrectTDCDialog, OkShiftsCancelAndCloseLeaveTheSource) {
   EXPECT_FLOAT_EQ(file_->channels[0].data[720 + 300], stored[720 + 298]) << "the needle lift moved as well";
 }
 
+// The correction opens as the offset beside it shows angles, in the user's locale, and OK on it
+// untouched moves nothing.
+TEST_F(CorrectTDCDialog, TheCorrectionOpensInTheUsersLocaleAndOkUntouchedKeepsTheData) {
+  const std::vector<float> stored = Samples();
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const char* locale : {"C", "de_DE.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, locale), nullptr) << "no " << locale << ": scripts/setup builds it";
+    CorrectTDC dialog(parent_, &source_, nullptr);
+    const wxString offset = dialog.OffsetReadout()->GetValue();
+    const wxString correction = dialog.CorrectionEntry()->GetValue();
+    dialogs_test::MessageBoxAnswerer answers;
+    const int result = RunModal(&dialog, [&] {
+      Press(dialog, wxID_OK);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    const bool comma = std::string(locale) != "C";
+    EXPECT_EQ(offset, comma ? "1,25" : "1.25");
+    EXPECT_EQ(correction, comma ? "0,0" : "0.0");
+    EXPECT_EQ(result, wxID_OK);
+    EXPECT_TRUE(answers.texts().empty()) << answers.texts().front();
+    EXPECT_EQ(Samples(), stored);
+    EXPECT_EQ(source_.saved, 1);
+  }
+}
+
 // Typed with real keys over the shown "0.0", OK: a correction the locale reads shifts the data;
-// any other text (every key kept) is refused naming the field, the dialog open on it and the
-// data untouched.
+// any other text (every key kept), and an angle beyond a cycle, is refused naming the field and
+// the text, the dialog open on it and the data untouched.
 TEST_F(CorrectTDCDialog, OkReadsTheTypedCorrectionInTheUsersLocaleOrRefusesIt) {
   struct Case {
     const char* locale;
@@ -167,7 +194,10 @@ TEST_F(CorrectTDCDialog, OkReadsTheTypedCorrectionInTheUsersLocaleOrRefusesIt) {
       {"C", "abc", "Correction: \"abc\" is not a number."},
       {"C", "1,5", "Correction: \"1,5\" is not a number here: write it as 1.5."},
       {"C", "1e", "Correction: \"1e\" is not a number."},
+      {"C", "1e308", "Correction: \"1e308\" is not between -720 and 720."},
+      {"C", "99999999999", "Correction: \"99999999999\" is not between -720 and 720."},
       {"de_DE.UTF-8", "1.5", "Correction: \"1.5\" is not a number here: write it as 1,5."},
+      {"de_DE.UTF-8", "-1e308", "Correction: \"-1e308\" is not between -720 and 720."},
       {"de_DE.UTF-8", "1,5", ""},
   };
   const std::vector<float> stored = Samples();
