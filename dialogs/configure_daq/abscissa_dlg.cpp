@@ -9,12 +9,12 @@
 #include "analysis/lookups.h"
 #include "util/gui/messages.h"
 #include "util/gui/program_icon.h"
+#include "util/gui/typed_numbers.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
 
 constexpr long kDialogStyle = wxCAPTION | wxRESIZE_BORDER | wxDIALOG_NO_PARENT;
-constexpr int kAngleLength = 10;
 // Row r's From, To and resolution ids.
 constexpr int kFromIds[3] = {AbscissaDlg::ID_ROW1_FROM, AbscissaDlg::ID_ROW2_FROM, AbscissaDlg::ID_ROW3_FROM};
 constexpr int kToIds[3] = {AbscissaDlg::ID_ROW1_TO, AbscissaDlg::ID_ROW2_TO, AbscissaDlg::ID_ROW3_TO};
@@ -58,10 +58,9 @@ void AbscissaDlg::CreateControls() {
   items.Add(wxEmptyString);
   for (const std::string& item : kordal::dialogs::ResolutionItems(list_)) items.Add(wxString::FromUTF8(item));
   for (int r = 0; r < 3; ++r) {
-    from_[r] = new wxTextCtrl(this, kFromIds[r], "-360.00", wxDefaultPosition, wxDefaultSize, 0, DecimalValidator());
-    to_[r] = new wxTextCtrl(this, kToIds[r], "-360.00", wxDefaultPosition, wxDefaultSize, 0, DecimalValidator());
-    from_[r]->SetMaxLength(kAngleLength);
-    to_[r]->SetMaxLength(kAngleLength);
+    // Every key reaches the angles: OK reads them, and names what it cannot.
+    from_[r] = new wxTextCtrl(this, kFromIds[r], wxEmptyString);
+    to_[r] = new wxTextCtrl(this, kToIds[r], wxEmptyString);
     resolution_[r] = new wxChoice(this, kResolutionIds[r], wxDefaultPosition, wxDefaultSize, items);
     grid->Add(from_[r], 1, wxEXPAND);
     grid->Add(to_[r], 1, wxEXPAND);
@@ -107,18 +106,15 @@ void AbscissaDlg::OnOK(wxCommandEvent&) {
     EndModal(wxID_OK);
     return;
   }
-  const kordal::dialogs::AbscissaRows rows = ReadRows();
-  // A typed angle that does not read keeps the dialog open on its field, the abscissa untouched.
-  if (const std::optional<kordal::dialogs::UnreadableAngle> unreadable = kordal::dialogs::FirstUnreadableAngle(
-          rows, [](const char* text) { return wxGetTranslation(text).utf8_string(); })) {
-    ShowMessageBox(wxString::FromUTF8(unreadable->refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, this);
-    wxTextCtrl* field = unreadable->to ? to_[unreadable->row] : from_[unreadable->row];
-    field->SetFocus();
-    field->SelectAll();
+  // A row OK cannot read keeps the dialog open on its field, the abscissa untouched.
+  const kordal::dialogs::AbscissaReading reading =
+      kordal::dialogs::ReadAbscissaRows(*file_, ReadRows(), list_, kordal::gui::TranslatedText);
+  if (reading.refused) {
+    kordal::gui::RefuseTypedNumber(RefusedControl(*reading.refused), reading.refused->text, this);
     return;
   }
   using kordal::dialogs::AbscissaResult;
-  switch (kordal::dialogs::ApplyRows(*file_, rows, list_, minimum_step_, kordal::util::ParseNumber, abscissa_)) {
+  switch (kordal::dialogs::ApplyRanges(*file_, reading, minimum_step_, abscissa_)) {
     case AbscissaResult::kNoRange:
       ShowMessageBox(_("There must be at least one measurement range specified"), "KordalRT", wxOK | wxICON_EXCLAMATION,
                      this);
@@ -129,6 +125,15 @@ void AbscissaDlg::OnOK(wxCommandEvent&) {
       return;
     case AbscissaResult::kConverted: EndModal(wxID_OK); return;
   }
+}
+
+wxWindow* AbscissaDlg::RefusedControl(const kordal::dialogs::AbscissaReading::Refusal& refusal) const {
+  switch (refusal.control) {
+    case kordal::dialogs::AbscissaControl::kFrom: return from_[refusal.row];
+    case kordal::dialogs::AbscissaControl::kTo: return to_[refusal.row];
+    case kordal::dialogs::AbscissaControl::kResolution: break;
+  }
+  return resolution_[refusal.row];
 }
 
 void AbscissaDlg::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }

@@ -4,6 +4,10 @@
 // dialogs/configure_daq/abscissa_model.h. Editable, OK rewrites the abscissa's blocks; read-only, the nine
 // controls are disabled, there is no Cancel and OK changes nothing.
 //
+// OK reads every row's angles in the user's locale: an angle it cannot read or that lies off
+// the cycle, a From without its To (or the other way round) and a range without a resolution
+// are refused with a box naming the field and the text, the dialog staying open on the field
+// and the abscissa untouched; a row with neither angle holds no range.
 // OK without a usable range says "There must be at least one measurement range specified"
 // and stays open; a conversion that gives no blocks says "Did not convert measurement blocks
 // into valid measurement table", keeps the blocks the dialog was given and stays open. So the
@@ -48,6 +52,8 @@ class AbscissaDlg : public wxDialog {
   void CreateControls();
   void FillRanges();
   kordal::dialogs::AbscissaRows ReadRows() const;
+  // The row's control a refusal names.
+  wxWindow* RefusedControl(const kordal::dialogs::AbscissaReading::Refusal& refusal) const;
   void OnOK(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);

@@ -34,11 +34,32 @@ void JoinRanges(uint32_t count, uint32_t span, const uint32_t* start, uint32_t* 
   }
 }
 
-std::optional<uint32_t> ThetaOf(const FileData& file, const std::string& text, ParseAngle parse) {
-  if (text.empty()) return std::nullopt;
-  const std::optional<double> angle = parse(text);
-  if (!angle) return std::nullopt;
-  return static_cast<uint32_t>(Theta_To_Sample(&file, static_cast<float>(*angle)));
+std::string Translated(const kordal::util::TranslateText& translate, const char* text) {
+  return translate ? translate(text) : std::string(text);
+}
+
+// Row `r`'s range into `range`, or its first refusal.
+std::optional<AbscissaReading::Refusal> ReadRow(const FileData& file, const AbscissaRow& row, int r,
+                                                const std::vector<uint32_t>& list,
+                                                const kordal::util::TranslateText& translate, AbscissaRange& range) {
+  const struct {
+    AbscissaControl control;
+    const char* label;
+    const std::string& text;
+    float& angle;
+  } angles[] = {{AbscissaControl::kFrom, "From", row.from, range.from}, {AbscissaControl::kTo, "To", row.to, range.to}};
+  for (const auto& angle : angles) {
+    const kordal::util::NumberReading reading =
+        kordal::util::ReadNumberField(AngleField(file, Translated(translate, angle.label)), angle.text, translate);
+    if (!reading.value) return AbscissaReading::Refusal{r, angle.control, reading.refusal};
+    angle.angle = static_cast<float>(*reading.value);
+  }
+  range.resolution = ChoiceToResolution(list, Get_Crank_Resolution(&file), row.choice);
+  if (range.resolution != 0) return std::nullopt;
+  std::string refusal = Translated(translate, "%s: no resolution is chosen for the range from \"%s\" to \"%s\".");
+  for (const std::string& part : {Translated(translate, "Resolution (deg)"), row.from, row.to})
+    if (const size_t at = refusal.find("%s"); at != std::string::npos) refusal.replace(at, 2, part);
+  return AbscissaReading::Refusal{r, AbscissaControl::kResolution, refusal};
 }
 
 }  // namespace
@@ -89,30 +110,36 @@ AbscissaRows RowsOfAbscissa(const FileData& file, const Abscissa& abscissa, cons
   return rows;
 }
 
-std::optional<UnreadableAngle> FirstUnreadableAngle(const AbscissaRows& rows,
-                                                    const kordal::util::TranslateText& translate) {
-  for (int r = 0; r < kAbscissaRows; ++r)
-    for (const bool to : {false, true}) {
-      const std::string& text = to ? rows[r].to : rows[r].from;
-      if (text.empty()) continue;
-      if (std::optional<std::string> refusal = kordal::util::NumberFieldRefusal(to ? "To" : "From", text, translate))
-        return UnreadableAngle{r, to, *refusal};
-    }
-  return std::nullopt;
+kordal::util::NumberField AngleField(const FileData& file, const std::string& label) {
+  const double strokes = file.engine.number_of_strokes;
+  return {label, kordal::util::NumberForm::kDecimal, -180.0 * strokes, 90.0 * strokes,
+          kordal::util::StorageOf<decltype(AbscissaRange::from)>()};
 }
 
-AbscissaResult ApplyRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,
-                         uint32_t minimum_step, ParseAngle parse, Abscissa* abscissa) {
+AbscissaReading ReadAbscissaRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,
+                                 const kordal::util::TranslateText& translate) {
+  AbscissaReading reading;
+  for (int r = 0; r < kAbscissaRows; ++r) {
+    if (rows[r].from.empty() && rows[r].to.empty()) continue;
+    AbscissaRange range;
+    reading.refused = ReadRow(file, rows[r], r, list, translate, range);
+    if (reading.refused) return reading;
+    reading.ranges[r] = range;
+  }
+  return reading;
+}
+
+AbscissaResult ApplyRanges(const FileData& file, const AbscissaReading& reading, uint32_t minimum_step,
+                           Abscissa* abscissa) {
   uint32_t start[kAbscissaRows] = {}, finish[kAbscissaRows] = {}, resolution[kAbscissaRows] = {};
   uint8_t valid[kAbscissaRows] = {};
   bool any = false;
-  for (int r = 0; r < kAbscissaRows; ++r) {
-    const std::optional<uint32_t> from = ThetaOf(file, rows[r].from, parse);
-    const std::optional<uint32_t> to = ThetaOf(file, rows[r].to, parse);
-    resolution[r] = ChoiceToResolution(list, Get_Crank_Resolution(&file), rows[r].choice);
-    if (!from || !to || resolution[r] == 0) continue;
-    start[r] = *from;
-    finish[r] = *to;
+  for (int r = 0; r < kAbscissaRows && !reading.refused; ++r) {
+    if (!reading.ranges[r]) continue;
+    const AbscissaRange& range = *reading.ranges[r];
+    start[r] = static_cast<uint32_t>(Theta_To_Sample(&file, range.from));
+    finish[r] = static_cast<uint32_t>(Theta_To_Sample(&file, range.to));
+    resolution[r] = range.resolution;
     valid[r] = 1;
     any = true;
   }

@@ -59,25 +59,45 @@ enum class AbscissaResult {
   kNotConverted  // "Did not convert measurement blocks into valid measurement table"; abscissa restored
 };
 
-// A number of a row's text (the whole text read); nullopt for an empty or unreadable text.
-using ParseAngle = std::optional<double> (*)(const std::string& text);
+// The field of a From or To named `label`: an angle of the theta table from its start
+// (-180 x strokes degrees) to the end of the cycle OK writes (+90 x strokes), as a float.
+kordal::util::NumberField AngleField(const FileData& file, const std::string& label);
 
-// The first From or To that holds a text the user's locale cannot read as a number, row by row:
-// its row, whether it is the To, and the refusal naming the field and the text
-// (kordal::util::NumberFieldRefusal); none when every text is empty or reads.
-struct UnreadableAngle {
-  int row = 0;
-  bool to = false;
-  std::string refusal;
+// Which control of a row a refusal goes back to.
+enum class AbscissaControl { kFrom, kTo, kResolution };
+
+// A row's range as OK reads it: its angles and its block resolution (theta steps).
+struct AbscissaRange {
+  float from = 0;
+  float to = 0;
+  uint32_t resolution = 0;
 };
-std::optional<UnreadableAngle> FirstUnreadableAngle(const AbscissaRows& rows,
-                                                    const kordal::util::TranslateText& translate);
 
-// Reads the rows (a row counts only with a From, a To and a resolution) and rewrites the
-// abscissa's blocks with round_abscissa_blocks on the cycle that ends at +90 x strokes
-// degrees; the minimum step is crank resolution / pulses per revolution. On kNotConverted the
-// abscissa holds the blocks it had before.
-AbscissaResult ApplyRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,
-                         uint32_t minimum_step, ParseAngle parse, Abscissa* abscissa);
+struct AbscissaReading {
+  std::array<std::optional<AbscissaRange>, kAbscissaRows> ranges;  // none: an empty row
+  // The first refusal, row by row: its row and control, and the text to show.
+  struct Refusal {
+    int row = 0;
+    AbscissaControl control = AbscissaControl::kFrom;
+    std::string text;
+  };
+  std::optional<Refusal> refused;  // when set, `ranges` is not to be used
+};
+
+// Reads the rows as OK does. A row with neither a From nor a To is empty: it holds no range.
+// Any other row needs both angles, each read as AngleField holds it in the user's locale, and
+// a resolution; the first that is not so is refused, naming the field and the text ("To:
+// \"abc\" is not a number.", "To: \"\" is not a number." beside a From, "To: \"720\" is not
+// between -720 and 360.", "Resolution (deg): no resolution is chosen for the range from
+// \"-100\" to \"100\".").
+AbscissaReading ReadAbscissaRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,
+                                 const kordal::util::TranslateText& translate);
+
+// Rewrites the abscissa's blocks from the ranges read (none refused) with round_abscissa_blocks
+// on the cycle that ends at +90 x strokes degrees; the minimum step is crank resolution / pulses
+// per revolution. kNoRange (abscissa untouched) without a range; on kNotConverted the abscissa
+// holds the blocks it had before.
+AbscissaResult ApplyRanges(const FileData& file, const AbscissaReading& reading, uint32_t minimum_step,
+                           Abscissa* abscissa);
 
 }  // namespace kordal::dialogs

@@ -25,9 +25,14 @@
 namespace {
 
 using kordal::dialogs::AbscissaResult;
+using kordal::dialogs::AbscissaRow;
 using kordal::dialogs::AbscissaRows;
 
-std::optional<double> Parse(const std::string& text) { return kordal::util::ParseNumber(text); }
+// The rows as OK reads them in the C locale, refusals untranslated.
+kordal::dialogs::AbscissaReading Read(const FileData& file, const AbscissaRows& rows,
+                                      const std::vector<uint32_t>& list) {
+  return kordal::dialogs::ReadAbscissaRows(file, rows, list, nullptr);
+}
 
 TEST(AbscissaRowsModel, ResolutionItemsAreTheClocksDivisors) {
   const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);
@@ -71,7 +76,8 @@ TEST(AbscissaRowsModel, RowsShowTheMeasurementRanges) {
       {"no blocks", {}, {{"", ""}, {"", ""}, {"", ""}}},
       {"a last sample at 21596", {{7200, 4, 3600}}, {{"-360.0", "359.8"}, {"", ""}, {"", ""}}},
       {"within a step of the table's end", {{0, 4, 7200}}, {{"-720.0", "720.0"}, {"", ""}, {"", ""}}},
-      {"one step before the next range", {{7200, 4, 700}, {10000, 2, 100}},
+      {"one step before the next range",
+       {{7200, 4, 700}, {10000, 2, 100}},
        {{"-360.0", "-220.0"}, {"-220.0", "-210.1"}, {"", ""}}},
   };
   for (const Case& c : cases) {
@@ -98,22 +104,87 @@ TEST(AbscissaRowsModel, OKReadsTheRowsIntoBlocks) {
   AbscissaRows forward, reversed, none;
   forward[0] = {"-100", "100", one_degree};
   reversed[0] = {"100", "-100", one_degree};
-  none[0] = {"", "100", one_degree};
-  none[1] = {"-100", "100", 0};
-  none[2] = {"abc", "100", one_degree};
+  none[1] = {"", "", one_degree};  // neither angle: no range, whatever the resolution
   OwnedAbscissa a, b;
-  ASSERT_EQ(kordal::dialogs::ApplyRows(*file, forward, list, 2, Parse, &a.a), AbscissaResult::kConverted);
-  ASSERT_EQ(kordal::dialogs::ApplyRows(*file, reversed, list, 2, Parse, &b.a), AbscissaResult::kConverted);
+  ASSERT_EQ(kordal::dialogs::ApplyRanges(*file, Read(*file, forward, list), 2, &a.a), AbscissaResult::kConverted);
+  ASSERT_EQ(kordal::dialogs::ApplyRanges(*file, Read(*file, reversed, list), 2, &b.a), AbscissaResult::kConverted);
   EXPECT_EQ(Blocks(a.a), Blocks(b.a)) << "From above To is swapped";
   EXPECT_EQ(Blocks(a.a), (std::vector<uint32_t>{12400, 20, 201}));  // -100 to +100 degrees at 1 degree
 
   OwnedAbscissa kept;
   SetBlocks(&kept.a, {{7200, 4, 3600}});
-  EXPECT_EQ(kordal::dialogs::ApplyRows(*file, none, list, 2, Parse, &kept.a), AbscissaResult::kNoRange);
+  EXPECT_EQ(kordal::dialogs::ApplyRanges(*file, Read(*file, none, list), 2, &kept.a), AbscissaResult::kNoRange);
   EXPECT_EQ(Blocks(kept.a), (std::vector<uint32_t>{7200, 4, 3600}));
   // A minimum step beyond the cycle gives no blocks: the blocks that were given come back.
-  EXPECT_EQ(kordal::dialogs::ApplyRows(*file, forward, list, 100000, Parse, &kept.a), AbscissaResult::kNotConverted);
+  EXPECT_EQ(kordal::dialogs::ApplyRanges(*file, Read(*file, forward, list), 100000, &kept.a),
+            AbscissaResult::kNotConverted);
   EXPECT_EQ(Blocks(kept.a), (std::vector<uint32_t>{7200, 4, 3600}));
+}
+
+// A row OK cannot read whole is refused, naming the field and the text, and the abscissa keeps
+// every range it had: an angle that does not read or lies off the cycle (-720 to 360 degrees
+// of a four-stroke engine's table, -360 to 180 of a two-stroke one's), an angle without the
+// other, a range without a resolution.
+TEST(AbscissaRowsModel, ARowThatDoesNotReadIsRefusedNamingTheFieldAndNoRangeIsLost) {
+  FilePtr file(Create_FileData());
+  const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);
+  const int one_degree = kordal::dialogs::ResolutionToChoice(list, 7200, 20);
+  using kordal::dialogs::AbscissaControl;
+  struct Case {
+    uint32_t strokes;
+    AbscissaRow row;  // the first row; the second holds -100 to 100 at one degree
+    AbscissaControl control;
+    const char* refusal;  // null: read
+  };
+  const Case cases[] = {
+      {4, {"-360", "abc", one_degree}, AbscissaControl::kTo, "To: \"abc\" is not a number."},
+      {4, {"-360", "", one_degree}, AbscissaControl::kTo, "To: \"\" is not a number."},
+      {4, {"", "359", one_degree}, AbscissaControl::kFrom, "From: \"\" is not a number."},
+      {4, {"-360", "720", one_degree}, AbscissaControl::kTo, "To: \"720\" is not between -720 and 360."},
+      {4,
+       {"-360", "99999999999", one_degree},
+       AbscissaControl::kTo,
+       "To: \"99999999999\" is not between -720 and 360."},
+      {4, {"-360", "1e308", one_degree}, AbscissaControl::kTo, "To: \"1e308\" is not between -720 and 360."},
+      {4, {"-721", "0", one_degree}, AbscissaControl::kFrom, "From: \"-721\" is not between -720 and 360."},
+      {4,
+       {"-360,5", "0", one_degree},
+       AbscissaControl::kFrom,
+       "From: \"-360,5\" is not a number here: write it as -360.5."},
+      {4,
+       {"-360", "359", 0},
+       AbscissaControl::kResolution,
+       "Resolution (deg): no resolution is chosen for the range from \"-360\" to \"359\"."},
+      {4,
+       {"-360", "359", -1},
+       AbscissaControl::kResolution,
+       "Resolution (deg): no resolution is chosen for the range from \"-360\" to \"359\"."},
+      {2, {"-360", "181", one_degree}, AbscissaControl::kTo, "To: \"181\" is not between -360 and 180."},
+      {4, {"-720", "360", one_degree}, AbscissaControl::kFrom, nullptr},
+      {2, {"-360", "180", one_degree}, AbscissaControl::kFrom, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row.from + " to " + c.row.to);
+    file->engine.number_of_strokes = c.strokes;
+    AbscissaRows rows;
+    rows[0] = c.row;
+    rows[1] = {"-100", "100", one_degree};
+    const kordal::dialogs::AbscissaReading reading = Read(*file, rows, list);
+    OwnedAbscissa kept;
+    SetBlocks(&kept.a, {{7200, 4, 3600}});
+    if (c.refusal == nullptr) {
+      ASSERT_FALSE(reading.refused) << reading.refused->text;
+      EXPECT_TRUE(reading.ranges[0] && reading.ranges[1]);
+      EXPECT_EQ(kordal::dialogs::ApplyRanges(*file, reading, 2, &kept.a), AbscissaResult::kConverted);
+      continue;
+    }
+    ASSERT_TRUE(reading.refused);
+    EXPECT_EQ(reading.refused->row, 0);
+    EXPECT_EQ(reading.refused->control, c.control);
+    EXPECT_EQ(reading.refused->text, c.refusal);
+    EXPECT_EQ(kordal::dialogs::ApplyRanges(*file, reading, 2, &kept.a), AbscissaResult::kNoRange);
+    EXPECT_EQ(Blocks(kept.a), (std::vector<uint32_t>{7200, 4, 3600})) << "the abscissa keeps its range";
+  }
 }
 
 // ---- The abscissa command and the rebuild -------------------------------------------------
@@ -208,7 +279,8 @@ TEST_F(AbscissaCommand, TheDialogWorksOnTheInterpolatedResolutionWhileTheClockIn
     uint32_t clock_type;
     uint32_t pulses;
   };
-  for (const Case& c : {Case{0, CLOCK_CRANK_ANGLE, 3600}, Case{1, CLOCK_CRANK_ANGLE, 1800}, Case{1, CLOCK_TIME, 1800}}) {
+  for (const Case& c :
+       {Case{0, CLOCK_CRANK_ANGLE, 3600}, Case{1, CLOCK_CRANK_ANGLE, 1800}, Case{1, CLOCK_TIME, 1800}}) {
     daq().clock_interpolate = c.interpolate;
     daq().clock_type = c.clock_type;
     ScriptedAbscissaUi ui;
@@ -259,7 +331,7 @@ TEST_F(AbscissaCommand, RebuildDropsARangePastTheTwoCyclesAndTrimsOneReachingBey
     std::vector<uint32_t> rebuilt;
   };
   const Case cases[] = {
-      {{{7200, 20, 200}, {20000, 20, 10}}, {7200, 20, 180}},  // the second starts past the limit: dropped
+      {{{7200, 20, 200}, {20000, 20, 10}}, {7200, 20, 180}},   // the second starts past the limit: dropped
       {{{7200, 20, 200}, {14000, 20, 100}}, {7200, 20, 180}},  // the second reaches past it: trimmed
   };
   for (const Case& c : cases) {

@@ -21,6 +21,7 @@ set_tests_properties(
   TypedNumbers.APairRefusedGoesBackToTheFieldItNames
   CANVisionPagesTest.TypedNumbersAreStoredExactlyOrRefusedNamingTheFieldAndTheText
   LSChannelPageTest.TypedSlopeAndOffsetAreStoredExactlyOrRefusedNamingTheFieldAndTheText
+  AbscissaDialog.EveryTypedKeyStaysAndATextOKCannotTakeKeepsBothRanges
   # A grid editor holding a refused number checks it again when the focus leaves it for another
   # test's window, inside the test's own timed loops.
   AdvancedConfigDialog.EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen

@@ -11,6 +11,7 @@
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 #include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <clocale>
@@ -26,7 +27,9 @@
 #include "dialogs/configure_daq/configure_daq_model.h"
 #include "tests/daq/template_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/modal_run.h"
 #include "tests/dialogs/live_source_fixture.h"
+#include "tests/support/abscissa_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -174,6 +177,59 @@ TEST_F(AbscissaDialog, AnAngleThatDoesNotReadIsRefusedNamingTheFieldAndTheAbscis
     ASSERT_EQ(abscissa_.number_of_blocks, 1u);
     EXPECT_EQ(abscissa_.start[0], 7200u);
     EXPECT_EQ(abscissa_.samples[0], 720u);
+  }
+}
+
+// Typed with real keys over the first range's To of two ranges, OK: every key stays in the
+// field; a text that does not read, or an angle off the cycle, is refused naming the field and
+// the text, the dialog open on it and both ranges kept.
+TEST_F(AbscissaDialog, EveryTypedKeyStaysAndATextOKCannotTakeKeepsBothRanges) {
+  const struct {
+    const char* locale;
+    const char* typed;
+    const char* refusal;
+  } cases[] = {
+      {"C", "abc", "To: \"abc\" is not a number."},
+      {"C", "720", "To: \"720\" is not between -720 and 360."},
+      {"C", "99999999999", "To: \"99999999999\" is not between -720 and 360."},
+      {"C", "1e308", "To: \"1e308\" is not between -720 and 360."},
+      {"de_DE.UTF-8", "1.5", "To: \"1.5\" is not a number here: write it as 1,5."},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + c.locale);
+    Free_Abscissa(&abscissa_);
+    Initialise_Abscissa(&abscissa_);
+    abscissa_.type = ABSCISSA_CRANKANGLE;
+    SetBlocks(&abscissa_, {{7200, 20, 101}, {12400, 4, 500}});
+    const std::vector<uint32_t> blocks = Blocks(abscissa_);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    auto dialog = Dialog(true);
+    auto* to = dynamic_cast<wxTextCtrl*>(dialog->FindWindow(AbscissaDlg::ID_ROW1_TO));
+    ASSERT_FALSE(dynamic_cast<wxTextCtrl*>(dialog->FindWindow(AbscissaDlg::ID_ROW2_TO))->IsEmpty());
+    dialogs_test::MessageBoxAnswerer answers;
+    wxString text_after;
+    bool focused = false;
+    const int result = dialogs_test::RunModal(dialog.get(), [&] {
+      to->SetFocus();
+      RunLoopUntil([&] { return wxWindow::FindFocus() == to; }, 2000);
+      to->SelectAll();
+      wxUIActionSimulator keys;
+      keys.Text(c.typed);
+      RunLoopUntil([&] { return to->GetValue() == c.typed; }, 2000);
+      dialogs_test::Press(*dialog, wxID_OK);
+      if (!dialog->IsModal()) return;
+      RunLoopUntil([&] { return wxWindow::FindFocus() == to; }, 2000);
+      focused = wxWindow::FindFocus() == to;
+      text_after = to->GetValue();
+      dialog->EndModal(wxID_CANCEL);
+    });
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{c.refusal});
+    EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
+    EXPECT_EQ(text_after.utf8_string(), c.typed) << "every key reached the field";
+    EXPECT_TRUE(focused) << "back on the refused field";
+    EXPECT_EQ(Blocks(abscissa_), blocks) << "both ranges kept";
   }
 }
 
