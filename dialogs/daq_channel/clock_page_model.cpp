@@ -53,6 +53,18 @@ uint32_t Resolution(const ClockPageValues& values) {
   return ResolutionValue(values.resolution_text, values.resolution_selected);
 }
 
+std::string Label(const Prompts& prompts, const char* text) {
+  return prompts.translate ? prompts.translate(text) : std::string(text);
+}
+
+// Whether the Resolution reads as `field` holds it; a refusal goes to the page.
+bool ResolutionTaken(const ClockPageValues& values, const kordal::util::NumberField& field, const Prompts& prompts) {
+  const kordal::util::NumberReading reading =
+      ReadResolution(values.resolution_text, values.resolution_selected, field, prompts.translate);
+  if (!reading.value) RefuseNumber(prompts, reading.refusal);
+  return reading.value.has_value();
+}
+
 // Whether the page holds the clock kind and edge the set-up already has: an unusual edge that
 // the set-up (a template, a loaded configuration) brought was chosen before and is not asked
 // about at every OK.
@@ -75,11 +87,8 @@ bool CheckCrankAngleClock(const ClockPageValues& values, const DAQStructure& sto
       !prompts.ask("Encoders normally use a rising edge.  Are you sure you sure you want to use a falling edge?")) {
     return false;
   }
-  const uint32_t resolution = Resolution(values);
-  if (resolution == 0 || resolution > kMaximumResolution) {
-    prompts.warn("You must select or enter a valid encoder resolution between 1 and 28800 pulses per rev");
+  if (!ResolutionTaken(values, ResolutionField(values.clock_index, 0, Label(prompts, "Resolution")), prompts))
     return false;
-  }
   if (values.clock_filter < 0) return prompts.warn("You must select or enter a valid clock filter selection"), false;
   return true;
 }
@@ -103,7 +112,8 @@ bool UniqueCounters(const ClockPageValues& values) {
 // The encoder's counter checks and its low-resolution question.
 bool CheckEncoderCounters(const ClockPageValues& values, const Prompts& prompts) {
   if (values.rpm_counter < 1 &&
-      !prompts.ask("You should select a valid RPM Counter.  Are you sure you want to continue without specifying one?")) {
+      !prompts.ask(
+          "You should select a valid RPM Counter.  Are you sure you want to continue without specifying one?")) {
     return false;
   }
   if (values.cdm_counter < 0) return prompts.warn("You must select a valid CDM counter"), false;
@@ -112,20 +122,17 @@ bool CheckEncoderCounters(const ClockPageValues& values, const Prompts& prompts)
     return false;
   }
   return Resolution(values) >= 360 ||
-         prompts.ask("The encoder resolution is low.  You may want to change the clock type to \"Trigger Wheel "
-                     "(Interpolate External Clock)\".  Are you sure you want to continue?");
+         prompts.ask(
+             "The encoder resolution is low.  You may want to change the clock type to \"Trigger Wheel "
+             "(Interpolate External Clock)\".  Are you sure you want to continue?");
 }
 
 bool CheckClock(const ClockPageValues& values, const DAQStructure& stored, const Prompts& prompts) {
   if (values.clock_index < 0) return prompts.warn("You must select a valid clock type"), false;
   if (values.device == nullptr) return prompts.warn("You must select a valid device"), false;
-  if (values.clock_index == kInternalClock) {
-    const uint32_t rate = Resolution(values);
-    const uint32_t maximum = MaximumRate(values.device);
-    if (rate != 0 && rate <= maximum) return true;
-    prompts.warn("You must select or enter a valid time resolution between 1 and " + std::to_string(maximum) + " Hz");
-    return false;
-  }
+  if (values.clock_index == kInternalClock)
+    return ResolutionTaken(
+        values, ResolutionField(kInternalClock, MaximumRate(values.device), Label(prompts, "Resolution")), prompts);
   if (!CheckCrankAngleClock(values, stored, prompts)) return false;
   return values.clock_index != kEncoderClock || CheckEncoderCounters(values, prompts);
 }
@@ -162,7 +169,8 @@ void StoreCounters(const ClockPageValues& values, DAQStructure& daq) {
   }
   daq.rpm_counter_number = 0;
   daq.rpm_counter[0] = '\0';
-  const bool per_tooth = values.device->serial_number == kSimulatedDeviceSerial || values.clock_index == kTriggerWheelClock;
+  const bool per_tooth =
+      values.device->serial_number == kSimulatedDeviceSerial || values.clock_index == kTriggerWheelClock;
   daq.speed_calculation = per_tooth ? 1 : 0;
   if (per_tooth) daq.cdm_counter_enabled = 1;
 }
@@ -215,12 +223,26 @@ ResolutionList ResolutionEntries(uint32_t value, int clock_index, uint32_t maxim
   return list;
 }
 
+kordal::util::NumberField ResolutionField(int clock_index, uint32_t maximum_rate, const std::string& label) {
+  const double maximum = clock_index == kInternalClock ? maximum_rate : kMaximumResolution;
+  return {label, kordal::util::NumberForm::kWhole, 1.0, maximum,
+          kordal::util::StorageOf<decltype(DAQStructure::encoder_resolution)>()};
+}
+
+kordal::util::NumberReading ReadResolution(const std::string& text, bool entry_selected,
+                                           const kordal::util::NumberField& field,
+                                           const kordal::util::TranslateText& translate) {
+  return kordal::util::ReadNumberField(field, entry_selected ? text.substr(0, text.find(' ')) : text, translate);
+}
+
 uint32_t ResolutionOf(const std::string& text) { return ResolutionValue(text, true); }
 
 uint32_t ResolutionValue(const std::string& text, bool entry_selected) {
-  const std::string number = entry_selected ? text.substr(0, text.find(' ')) : text;
-  if (number.empty() || number.size() > 9 || number.find_first_not_of("0123456789") != std::string::npos) return 0;
-  return static_cast<uint32_t>(std::stoul(number));
+  kordal::util::NumberField field;
+  field.form = kordal::util::NumberForm::kWhole;
+  field.storage = kordal::util::StorageOf<decltype(DAQStructure::encoder_resolution)>();
+  const std::optional<double> value = ReadResolution(text, entry_selected, field, nullptr).value;
+  return value ? static_cast<uint32_t>(*value) : 0;
 }
 
 std::string SampleClockDevice(const DAQDeviceInfo& device, const std::function<std::string(const char*)>& chassis_of) {
@@ -291,10 +313,14 @@ bool ValidateClock(const ClockPageValues& values, DAQStructure& daq, const Promp
   StoreCounters(values, daq);
   StoreFilter(values, daq);
   if (daq.clock_type != 1) return true;
+  // An offset from a file or an older set-up may lie outside what the trigger page takes.
   const float offset = std::clamp(daq.trigger_tdc_offset, 0.0f, 360.0f);
   if (offset == daq.trigger_tdc_offset) return true;
+  std::string notice = Label(prompts, "Trigger TDC offset %s has been brought into 0 to 360: it is now %s.");
+  for (const float angle : {daq.trigger_tdc_offset, offset})
+    if (const size_t at = notice.find("%s"); at != std::string::npos) notice.replace(at, 2, TDCOffsetShown(angle));
   daq.trigger_tdc_offset = offset;
-  prompts.inform("Trigger TDC offset has been modified");
+  prompts.inform(notice);
   return true;
 }
 

@@ -56,10 +56,17 @@ struct ResolutionList {
 // current value wherever it stands and a value missing from the table appended last; index 2
 // the rates up to `maximum_rate` as "%u Hz" (none for 0), the current rate selected.
 ResolutionList ResolutionEntries(uint32_t value, int clock_index, uint32_t maximum_rate);
-// The number before the first blank of an entry; 0 when it is no decimal number.
+// The Resolution field of a clock index, named `label`: 1 to 28800 pulses per revolution for a
+// crank-angle clock, 1 to `maximum_rate` Hz for the internal clock, as the record's uint32.
+kordal::util::NumberField ResolutionField(int clock_index, uint32_t maximum_rate, const std::string& label);
+// The combo box's value read as `field` holds it: a selected entry's number before its first
+// blank, else the typed text whole ("500" 500; "500 PPR" refused naming the field and the text).
+kordal::util::NumberReading ReadResolution(const std::string& text, bool entry_selected,
+                                           const kordal::util::NumberField& field,
+                                           const kordal::util::TranslateText& translate);
+// The number before the first blank of an entry; 0 when it is no whole number.
 uint32_t ResolutionOf(const std::string& text);
-// The combo box's value: a selected entry's number before its first blank, else the typed text
-// read whole ("500" 500, "500 PPR" 0); 0 for anything that is no decimal number.
+// The combo box's value as ReadResolution reads it without limits; 0 for anything refused.
 uint32_t ResolutionValue(const std::string& text, bool entry_selected);
 // A typed resolution confirmed with Enter: 1 to 28800 selects its entry, appended when absent;
 // false (the "Hint" tooltip) leaves the list as it was.
@@ -122,9 +129,10 @@ struct ClockPageValues {
 // The serial number of the virtual engine's simulated device.
 inline constexpr uint32_t kSimulatedDeviceSerial = 0x1A2B3C4D;
 
-// The OK check, the first failing check in order with its questions (No fails); on success
-// writes the clock into `daq` and, for a crank-angle clock, brings the trigger TDC offset into
-// 0 to 360 with "Trigger TDC offset has been modified".
+// The OK check, the first failing check in order with its questions (No fails), a Resolution
+// its field refuses refused naming the field and the text; on success writes the clock into
+// `daq` and, for a crank-angle clock, brings a stored trigger TDC offset outside 0 to 360 into
+// it, saying what it was and what it is now.
 bool ValidateClock(const ClockPageValues& values, DAQStructure& daq, const Prompts& prompts);
 
 }  // namespace kordal::dialogs

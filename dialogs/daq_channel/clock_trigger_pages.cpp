@@ -15,6 +15,7 @@
 #include "dialogs/daq_channel/trigger_preview.h"
 #include "util/gui/hint_balloon.h"
 #include "util/gui/messages.h"
+#include "util/gui/typed_numbers.h"
 #include "util/log.h"
 
 namespace {
@@ -43,7 +44,8 @@ void AddPreviews(wxGridBagSizer* grid, int row, wxWindow* wheel, wxWindow* patte
   grid->AddGrowableRow(row + 1, 1);
 }
 
-Prompts BoxPrompts(wxEditDAQChannel& dialog) {
+// The page's boxes; a typed number refused goes back to `number_field`.
+Prompts BoxPrompts(wxEditDAQChannel& dialog, wxWindow* number_field) {
   return {[&dialog](const std::string& text) {
             ShowMessageBox(Shown(text.c_str()), "KordalRT", wxOK | wxICON_WARNING, &dialog);
           },
@@ -52,7 +54,11 @@ Prompts BoxPrompts(wxEditDAQChannel& dialog) {
           },
           [&dialog](const std::string& text) {
             ShowMessageBox(Shown(text.c_str()), "KordalRT", wxOK | wxICON_INFORMATION, &dialog);
-          }};
+          },
+          [&dialog, number_field](const std::string& refusal) {
+            kordal::gui::RefuseTypedNumber(number_field, refusal, &dialog);
+          },
+          kordal::gui::TranslatedText};
 }
 
 void FillEdges(wxChoice* edge, uint32_t stored) {
@@ -121,8 +127,8 @@ void TriggerPage::CreateControls(wxEditDAQChannel& dialog, wxGridBagSizer* grid)
        {"None", "Extra Double Missing Tooth (Subaru 36-2-2-2)", "Extra Single Missing Tooth (Orbital 24-2-1)"})
     gap_->Append(Shown(text));
   edge_ = new wxChoice(&dialog, wxEditDAQChannel::ID_CHOICE_1039);
+  // Every key reaches the offset: OK reads it, and names what it cannot.
   tdc_ = new wxTextCtrl(&dialog, kTDCOffsetId);
-  tdc_->SetMaxLength(10);
   wheel_ = new wxTriggerWheel(&dialog, kWheelId, 60, 4, 90.0);
   pattern_ = new wxTriggerPattern(&dialog, kPatternId, 60, 4, 90.0);
   AddLabelled(dialog, grid, 0, 0, "Device", dialog.device_choice());
@@ -155,7 +161,7 @@ void TriggerPage::UpdateGUIControls(wxEditDAQChannel& dialog) {
   gap_->SetSelection(StoredGapIndex(daq));
   FillEdges(edge_, daq.trigger_edge);
   dialog.RefreshDeviceChoices(daq.trigger_device_serial);
-  tdc_->ChangeValue(wxString::Format("%0.4f", daq.trigger_tdc_offset));
+  tdc_->ChangeValue(wxString::FromUTF8(TDCOffsetShown(daq.trigger_tdc_offset)));
   const TriggerPreview preview{static_cast<int>(daq.encoder_resolution), StoredTriggerWord(daq), daq.trigger_tdc_offset,
                                daq.trigger_edge == EDGE_FALLING};
   Show(wheel_, preview, true);
@@ -224,7 +230,7 @@ void TriggerPage::Perform(EditorOperation operation, wxEditDAQChannel& dialog) {
       pattern_->SetEdge(edge_->GetSelection() == 1);
       break;
     case EditorOperation::kTDCOffsetChanged:
-      if (const auto angle = WrappedTDCOffset(Utf8(tdc_->GetValue()))) {
+      if (const auto angle = TypedTDCOffset(Utf8(tdc_->GetValue()))) {
         wheel_->SetAngle(*angle);
         pattern_->SetAngle(*angle);
       }
@@ -245,7 +251,7 @@ bool TriggerPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
   values.edge = edge_->GetSelection();
   values.gap_index = gap_->GetSelection();
   values.tdc_text = Utf8(tdc_->GetValue());
-  return ValidateTrigger(values, *dialog.daq(), BoxPrompts(dialog));
+  return ValidateTrigger(values, *dialog.daq(), BoxPrompts(dialog, tdc_));
 }
 
 // ---- Clock page -------------------------------------------------------------------------------
@@ -385,9 +391,12 @@ void ClockPage::EnterResolution() {
   for (unsigned i = 0; i < resolution_->GetCount(); ++i) list.labels.push_back(Utf8(resolution_->GetString(i)));
   list.selection = resolution_->GetSelection();
   const std::size_t before = list.labels.size();
-  if (!kordal::dialogs::EnterResolution(Utf8(resolution_->GetValue()), ShowsAnEntry(resolution_), list)) {
-    kordal::gui::ShowHintBalloon(resolution_, Shown("Hint"),
-                                 Shown("Resolution must be between 1 and 28800 pulses per rev"));
+  const std::string typed = Utf8(resolution_->GetValue());
+  if (!kordal::dialogs::EnterResolution(typed, ShowsAnEntry(resolution_), list)) {
+    const kordal::util::NumberField field = ResolutionField(kEncoderClock, 0, Utf8(Shown("Resolution")));
+    const std::string refusal =
+        ReadResolution(typed, ShowsAnEntry(resolution_), field, kordal::gui::TranslatedText).refusal;
+    kordal::gui::ShowHintBalloon(resolution_, Shown("Hint"), wxString::FromUTF8(refusal));
     return;
   }
   if (list.labels.size() > before) resolution_->Append(wxString::FromUTF8(list.labels.back()));
@@ -432,5 +441,5 @@ bool ClockPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
   values.cdm_counter = cdm_->GetSelection();
   values.cdm_counter_text = Utf8(cdm_->GetStringSelection());
   values.speed_calculation = speed_->GetSelection();
-  return ValidateClock(values, *dialog.daq(), BoxPrompts(dialog));
+  return ValidateClock(values, *dialog.daq(), BoxPrompts(dialog, resolution_));
 }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "dialogs/daq_channel/daq_channel_page_model.h"
@@ -139,14 +138,24 @@ uint32_t WithStoredGap(uint32_t kind, const DAQStructure& daq) {
 
 uint32_t StoredTriggerWord(const DAQStructure& daq) { return WithStoredGap(daq.trigger_type, daq); }
 
-std::optional<float> WrappedTDCOffset(const std::string& text) {
-  const std::optional<double> typed = kordal::util::ParseNumber(text);
-  if (!typed || !std::isfinite(*typed)) return std::nullopt;
-  double angle = std::fmod(*typed, 360.0);
-  if (angle < 0) angle += 360.0;
-  // fmod keeps 360 as 0; the page keeps a typed 360 (subtracting only while above 360).
-  if (angle == 0 && *typed > 0) angle = 360.0;
-  return static_cast<float>(angle);
+kordal::util::NumberField TDCOffsetField(const std::string& label) {
+  return {label, kordal::util::NumberForm::kDecimal, 0.0, 360.0,
+          kordal::util::StorageOf<decltype(DAQStructure::trigger_tdc_offset)>()};
+}
+
+std::string TDCOffsetShown(float offset) { return kordal::util::NumberFieldText(offset, TDCOffsetField("")); }
+
+std::optional<float> TypedTDCOffset(const std::string& text) {
+  const std::optional<double> angle = kordal::util::ReadNumberField(TDCOffsetField(""), text, nullptr).value;
+  if (!angle) return std::nullopt;
+  return static_cast<float>(*angle);
+}
+
+void RefuseNumber(const Prompts& prompts, const std::string& refusal) {
+  if (prompts.refuse)
+    prompts.refuse(refusal);
+  else
+    prompts.warn(refusal);
 }
 
 void StoreTerminal(const std::string& text, char (&field)[256]) {
@@ -155,35 +164,21 @@ void StoreTerminal(const std::string& text, char (&field)[256]) {
   field[terminal.size()] = '\0';
 }
 
-std::optional<TDCOffsetEntry> ReadTDCOffset(const std::string& text, uint32_t resolution) {
-  if (const std::optional<double> typed = kordal::util::ParseNumber(text)) {
-    const std::optional<float> wrapped = WrappedTDCOffset(text);
-    if (!wrapped) return std::nullopt;
-    return TDCOffsetEntry{*wrapped, static_cast<double>(*wrapped) != static_cast<double>(static_cast<float>(*typed))};
-  }
-  const char* start = text.c_str();
-  char* end = nullptr;
-  const double leading = std::strtod(start, &end);
-  if (end == start || !std::isfinite(leading)) return std::nullopt;
-  const float rounded = RoundAngleToResolution(static_cast<float>(leading), resolution);
-  return TDCOffsetEntry{rounded, rounded != static_cast<float>(leading)};
-}
-
 bool ValidateTrigger(const TriggerPageValues& values, DAQStructure& daq, const Prompts& prompts) {
   if (ClassOfTriggerKind(values.kind) == TriggerKindClass::kOwnSignal && !CheckOwnSignal(values, daq, prompts)) {
     return false;
   }
   const bool stores_offset = StoresTDCOffset(values.kind, daq.encoder_resolution);
-  const std::optional<TDCOffsetEntry> offset = ReadTDCOffset(values.tdc_text, daq.encoder_resolution);
-  if (stores_offset && !offset) {
-    prompts.warn("You must enter a valid TDC offset");
+  const std::string label = prompts.translate ? prompts.translate("TDC Offset") : std::string("TDC Offset");
+  const kordal::util::NumberReading offset =
+      kordal::util::ReadNumberField(TDCOffsetField(label), values.tdc_text, prompts.translate);
+  if (stores_offset && !offset.value) {
+    RefuseNumber(prompts, offset.refusal);
     return false;
   }
   daq.trigger_type = values.kind;
   StoreSource(values, daq);
-  if (!stores_offset) return true;
-  daq.trigger_tdc_offset = offset->value;
-  if (offset->modified) prompts.inform("Trigger TDC offset has been modified");
+  if (stores_offset) daq.trigger_tdc_offset = static_cast<float>(*offset.value);
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "daq/daq_structure.h"
+#include "util/number_fields.h"
 
 namespace kordal::dialogs {
 
@@ -66,25 +67,27 @@ uint32_t WithStoredGap(uint32_t kind, const DAQStructure& daq);
 // The trigger's stored word: its kind with the stored gap.
 uint32_t StoredTriggerWord(const DAQStructure& daq);
 
-// A TDC offset text that is a number, wrapped into 0 to 360; none for any other text.
-std::optional<float> WrappedTDCOffset(const std::string& text);
-
-// What OK stores of a TDC offset text: a whole number wrapped into 0 to 360; a text that
-// begins with a number (such as "12.345x") that number brought down onto the grid of
-// 360 / resolution degrees; none for a text that begins with no number. `modified` when the
-// stored value differs from the number typed.
-struct TDCOffsetEntry {
-  float value = 0.0f;
-  bool modified = false;
-};
-std::optional<TDCOffsetEntry> ReadTDCOffset(const std::string& text, uint32_t resolution);
+// The TDC Offset field, named `label`: degrees from 0 to 360 as the trigger's float holds them.
+kordal::util::NumberField TDCOffsetField(const std::string& label);
+// The trigger's TDC offset as the field shows it in the user's locale: the shortest text that
+// reads back as the stored float ("90", "12.5", or "12,5" where a comma is the separator).
+std::string TDCOffsetShown(float offset);
+// The angle of a TDC offset text the field takes, for the previews; none for any other text
+// (which OK refuses).
+std::optional<float> TypedTDCOffset(const std::string& text);
 
 // The questions and notices of an OK check (message boxes captioned "KordalRT").
 struct Prompts {
   std::function<void(const std::string&)> warn;    // a failed check
   std::function<bool(const std::string&)> ask;     // a Yes/No question; No fails
   std::function<void(const std::string&)> inform;  // a notice after the write-back
+  // A typed number refused (the text names the field and the text): its box, then the page's
+  // number field focused; `warn` where none is given.
+  std::function<void(const std::string&)> refuse;
+  kordal::util::TranslateText translate;  // the user's language for field names; none: as written
 };
+// Shows a refusal through `refuse`, or `warn` where there is none.
+void RefuseNumber(const Prompts& prompts, const std::string& refusal);
 
 // What the trigger page's controls hold at OK.
 struct TriggerPageValues {
@@ -100,9 +103,9 @@ struct TriggerPageValues {
 
 // The OK check: for own-signal kinds the first missing device, channel or edge, then the
 // question about an edge unlike the clock's, then (where the TDC offset is stored) a TDC text
-// that holds no number. Only when every check passes it writes kind, terminal (the channel
-// text up to its first blank, 255 bytes at most), device, edge or gap flags and the TDC offset
-// into `daq`, telling "Trigger TDC offset has been modified" when reading changed the offset.
+// the TDC Offset field does not take, refused naming the field and the text. Only when every
+// check passes it writes kind, terminal (the channel text up to its first blank, 255 bytes at
+// most), device, edge or gap flags and the TDC offset as typed into `daq`.
 bool ValidateTrigger(const TriggerPageValues& values, DAQStructure& daq, const Prompts& prompts);
 
 // A text up to its first blank, cut to fit a 256-byte field, written and terminated.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ struct PromptLog {
               if (!answers.empty()) answers.erase(answers.begin());
               return answer;
             },
-            [this](const std::string& text) { lines.push_back("inform: " + text); }};
+            [this](const std::string& text) { lines.push_back("inform: " + text); },
+            [this](const std::string& text) { lines.push_back("refuse: " + text); }, nullptr};
   }
 };
 
@@ -60,8 +62,10 @@ TEST(ClockPageModel, ACurrentValueOutsideTheRangeOrTableIsListedOnceLast) {
     size_t entries;
     int selection;
   };
-  for (const Case& c : std::vector<Case>{{1234, kEncoderClock, 44, 43}, {1234, kTriggerWheelClock, 35, 34},
-                                         {60, kEncoderClock, 44, 42}, {3600, kTriggerWheelClock, 35, 11 - 11}}) {
+  for (const Case& c : std::vector<Case>{{1234, kEncoderClock, 44, 43},
+                                         {1234, kTriggerWheelClock, 35, 34},
+                                         {60, kEncoderClock, 44, 42},
+                                         {3600, kTriggerWheelClock, 35, 11 - 11}}) {
     const ResolutionList list = ResolutionEntries(c.value, c.index, 0);
     EXPECT_EQ(list.labels.size(), c.entries) << c.value;
     EXPECT_EQ(list.labels[list.selection], ResolutionLabel(c.value)) << c.value;
@@ -87,8 +91,14 @@ TEST(ClockPageModel, TypedResolutions) {
     const char* text;
     uint32_t value;
   };
-  for (const Case& c : std::vector<Case>{{"720", 720}, {"720 PPR (0.5 deg)", 720}, {"abc", 0}, {"", 0},
-                                         {"-5", 0}, {"12.5", 0}, {"99999999999", 0}, {"30000", 30000}}) {
+  for (const Case& c : std::vector<Case>{{"720", 720},
+                                         {"720 PPR (0.5 deg)", 720},
+                                         {"abc", 0},
+                                         {"", 0},
+                                         {"-5", 0},
+                                         {"12.5", 0},
+                                         {"99999999999", 0},
+                                         {"30000", 30000}}) {
     EXPECT_EQ(ResolutionOf(c.text), c.value) << c.text;
   }
   struct Read {
@@ -96,8 +106,11 @@ TEST(ClockPageModel, TypedResolutions) {
     bool selected;
     uint32_t value;
   };
-  for (const Read& c : std::vector<Read>{{"360 PPR (1.0 deg)", true, 360}, {"500", false, 500},
-                                         {"500 PPR", false, 0}, {"50000 Hz", true, 50000}, {" 500", false, 0}})
+  for (const Read& c : std::vector<Read>{{"360 PPR (1.0 deg)", true, 360},
+                                         {"500", false, 500},
+                                         {"500 PPR", false, 0},
+                                         {"50000 Hz", true, 50000},
+                                         {" 500 ", false, 500}})
     EXPECT_EQ(ResolutionValue(c.text, c.selected), c.value) << c.text;
   ResolutionList encoder = ResolutionEntries(3600, kEncoderClock, 0);
   const ResolutionList before = encoder;
@@ -159,8 +172,13 @@ TEST(ClockPageModel, ThePreviewsShowTheCrankWheelKinds) {
     uint8_t single_gap, double_gap;
     uint32_t word;
   };
-  for (const Case& c : std::vector<Case>{{3, 0, 0, 3}, {10, 0, 0, 10}, {8, 0, 0, 4}, {2, 0, 0, 1}, {7, 0, 0, 1},
-                                         {4, 0, 1, 0x20004}, {4, 1, 1, 0x10004}}) {
+  for (const Case& c : std::vector<Case>{{3, 0, 0, 3},
+                                         {10, 0, 0, 10},
+                                         {8, 0, 0, 4},
+                                         {2, 0, 0, 1},
+                                         {7, 0, 0, 1},
+                                         {4, 0, 1, 0x20004},
+                                         {4, 1, 1, 0x10004}}) {
     daq.trigger_type = c.kind;
     daq.triple_gap_sync = c.single_gap;
     daq.double_gap_sync = c.double_gap;
@@ -204,6 +222,61 @@ ClockPageValues Encoder(const DAQDeviceInfo* device) {
   return values;
 }
 
+// A Resolution typed into the combo box, in the C and the German locale: a whole number the
+// clock takes is stored as typed; any other text is refused at OK naming the field and the text,
+// and nothing is stored.
+TEST(ClockPageModel, ATypedResolutionIsStoredOrRefusedNamingTheFieldAndTheText) {
+  TestDevice device(5, 14643, 2);
+  struct Case {
+    const char* locale;
+    int clock_index;
+    const char* typed;
+    uint32_t stored;      // when taken
+    const char* refusal;  // null: taken
+  };
+  const char* const german = "de_DE.UTF-8";
+  const Case cases[] = {
+      {"C", kEncoderClock, "abc", 0, "Resolution: \"abc\" is not a number."},
+      {"C", kEncoderClock, "1,5", 0, "Resolution: \"1,5\" is not a whole number."},
+      {"C", kEncoderClock, "500 PPR", 0, "Resolution: \"500 PPR\" is not a number."},
+      {"C", kEncoderClock, "0", 0, "Resolution: \"0\" is not between 1 and 28800."},
+      {"C", kEncoderClock, "28801", 0, "Resolution: \"28801\" is not between 1 and 28800."},
+      {"C", kEncoderClock, "99999999999", 0, "Resolution: \"99999999999\" is not between 1 and 28800."},
+      {"C", kEncoderClock, "1e308", 0, "Resolution: \"1e308\" is not a whole number."},
+      {"C", kEncoderClock, "28800", 28800, nullptr},
+      {"C", kTriggerWheelClock, "720", 720, nullptr},
+      {"C", kInternalClock, "250001", 0, "Resolution: \"250001\" is not between 1 and 250000."},
+      {"C", kInternalClock, "50000", 50000, nullptr},
+      {german, kEncoderClock, "1.5", 0, "Resolution: \"1.5\" is not a whole number."},
+      {german, kEncoderClock, "3600", 3600, nullptr},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + c.locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    DAQStructure daq{};
+    daq.encoder_resolution = 7;
+    daq.time_sample_rate = 9;
+    ClockPageValues values = Encoder(&device.info);
+    values.clock_index = c.clock_index;
+    values.resolution_text = c.typed;
+    values.resolution_selected = false;
+    PromptLog log;
+    const bool taken = ValidateClock(values, daq, log.prompts());
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    const uint32_t stored = c.clock_index == kInternalClock ? daq.time_sample_rate : daq.encoder_resolution;
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(taken);
+      EXPECT_EQ(stored, c.stored);
+      continue;
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(log.lines, std::vector<std::string>{std::string("refuse: ") + c.refusal});
+    EXPECT_EQ(daq.encoder_resolution, 7u) << "nothing stored";
+    EXPECT_EQ(daq.time_sample_rate, 9u);
+  }
+}
+
 TEST(ClockPageModel, OKChecksInOrder) {
   TestDevice device(5, 14643, 2);
   struct Case {
@@ -224,22 +297,32 @@ TEST(ClockPageModel, OKChecksInOrder) {
   const std::vector<Case> cases = {
       {"type", [](ClockPageValues& v) { v.clock_index = -1; }, {}, {"warn: You must select a valid clock type"}},
       {"device", [](ClockPageValues& v) { v.device = nullptr; }, {}, {"warn: You must select a valid device"}},
-      {"rate", [](ClockPageValues& v) { v.clock_index = kInternalClock, v.resolution_text = "300000 Hz"; }, {},
-       {"warn: You must select or enter a valid time resolution between 1 and 250000 Hz"}},
+      {"rate",
+       [](ClockPageValues& v) { v.clock_index = kInternalClock, v.resolution_text = "300000 Hz"; },
+       {},
+       {"refuse: Resolution: \"300000\" is not between 1 and 250000."}},
       {"source", [](ClockPageValues& v) { v.channel = -1; }, {}, {"warn: You must select a valid clock source"}},
       {"edge", [](ClockPageValues& v) { v.edge = -1; }, {}, {"warn: You must select a valid clock edge type"}},
       {"falling", [](ClockPageValues& v) { v.edge = 1; }, {false}, {kFalling}},
       {"rising wheel", [](ClockPageValues& v) { v.clock_index = kTriggerWheelClock; }, {false}, {kRising}},
-      {"resolution", [](ClockPageValues& v) { v.resolution_text = "30000"; }, {},
-       {"warn: You must select or enter a valid encoder resolution between 1 and 28800 pulses per rev"}},
-      {"filter", [](ClockPageValues& v) { v.clock_filter = -1; }, {},
+      {"resolution",
+       [](ClockPageValues& v) { v.resolution_text = "30000"; },
+       {},
+       {"refuse: Resolution: \"30000\" is not between 1 and 28800."}},
+      {"filter",
+       [](ClockPageValues& v) { v.clock_filter = -1; },
+       {},
        {"warn: You must select or enter a valid clock filter selection"}},
       {"no rpm", [](ClockPageValues& v) { v.rpm_counter = 0; }, {false}, {kNoRPM}},
       {"cdm", [](ClockPageValues& v) { v.cdm_counter = -1; }, {}, {"warn: You must select a valid CDM counter"}},
-      {"unique", [](ClockPageValues& v) { v.clock_filter = 2, v.clock_filter_text = "/Dev1/ctr1"; }, {},
+      {"unique",
+       [](ClockPageValues& v) { v.clock_filter = 2, v.clock_filter_text = "/Dev1/ctr1"; },
+       {},
        {"warn: Selections should be unique between RPM Counter, CDM Counter and Clock Filter"}},
       {"low", [](ClockPageValues& v) { v.resolution_text = "60"; }, {false}, {kLow}},
-      {"falling then low", [](ClockPageValues& v) { v.edge = 1, v.resolution_text = "60"; }, {true, false},
+      {"falling then low",
+       [](ClockPageValues& v) { v.edge = 1, v.resolution_text = "60"; },
+       {true, false},
        {kFalling, kLow}},
   };
   for (const Case& c : cases) {
@@ -302,7 +385,8 @@ TEST(ClockPageModel, AnEncoderStoresItsTerminalCountersAndFilter) {
   values.clock_filter_text = "/Dev1/ctr2";
   PromptLog log;
   ASSERT_TRUE(ValidateClock(values, daq, log.prompts()));
-  EXPECT_EQ(log.lines, std::vector<std::string>{"inform: Trigger TDC offset has been modified"});
+  EXPECT_EQ(log.lines,
+            std::vector<std::string>{"inform: Trigger TDC offset 400 has been brought into 0 to 360: it is now 360."});
   EXPECT_EQ(daq.clock_type, 1u);
   EXPECT_EQ(daq.clock_interpolate, 0);
   EXPECT_STREQ(daq.clock_channel, "/Dev1/PFI0");
@@ -445,8 +529,9 @@ TEST(ClockPageModel, TheUniquenessCheckComparesTheCountersChosen) {
     DAQStructure daq{};
     PromptLog log;
     EXPECT_EQ(ValidateClock(values, daq, log.prompts()), c.unique) << c.what;
-    const bool warned = !log.lines.empty() &&
-                        log.lines.back() == "warn: Selections should be unique between RPM Counter, CDM Counter and Clock Filter";
+    const bool warned =
+        !log.lines.empty() &&
+        log.lines.back() == "warn: Selections should be unique between RPM Counter, CDM Counter and Clock Filter";
     EXPECT_EQ(warned, !c.unique) << c.what;
   }
 }
@@ -458,9 +543,9 @@ TEST(ClockPageModel, TheSampleClockOfACompactDAQDeviceNamesItsChassis) {
     const char* device;
     const char* pattern_device;
   };
-  for (const Case& c : {Case{14659, "cDAQ1Mod1", "cDAQ1"}, Case{14658, "cDAQ1Mod1", "cDAQ1"},
-                        Case{14637, "cDAQ1Mod1", "cDAQ1"}, Case{14659, "cDAQ2Mod1", "cDAQ2Mod1"},
-                        Case{14643, "cDAQ1Mod1", "cDAQ1Mod1"}, Case{15858, "Dev1", "Dev1"}}) {
+  for (const Case& c :
+       {Case{14659, "cDAQ1Mod1", "cDAQ1"}, Case{14658, "cDAQ1Mod1", "cDAQ1"}, Case{14637, "cDAQ1Mod1", "cDAQ1"},
+        Case{14659, "cDAQ2Mod1", "cDAQ2Mod1"}, Case{14643, "cDAQ1Mod1", "cDAQ1Mod1"}, Case{15858, "Dev1", "Dev1"}}) {
     DAQDeviceInfo device{};
     device.product_category = c.category;
     std::strcpy(device.name, c.device);
@@ -477,7 +562,8 @@ TEST(ClockPageModel, TheSampleClockOfACompactDAQDeviceNamesItsChassis) {
 
 TEST(ClockPageModel, AnEncoderBelow360PulsesAsksAbout360DoesNot) {
   TestDevice device(5, 14643, 2);
-  for (const auto& [text, asks] : std::vector<std::pair<const char*, bool>>{{"359", true}, {"360", false}, {"1", true}}) {
+  for (const auto& [text, asks] :
+       std::vector<std::pair<const char*, bool>>{{"359", true}, {"360", false}, {"1", true}}) {
     ClockPageValues values = Encoder(&device.info);
     values.resolution_text = text;
     values.resolution_selected = false;

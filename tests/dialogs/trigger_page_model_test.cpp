@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,7 +29,8 @@ struct PromptLog {
               lines.push_back("ask: " + text);
               return answer;
             },
-            [this](const std::string& text) { lines.push_back("inform: " + text); }};
+            [this](const std::string& text) { lines.push_back("inform: " + text); },
+            [this](const std::string& text) { lines.push_back("refuse: " + text); }, nullptr};
   }
 };
 
@@ -107,15 +109,22 @@ TEST(TriggerPageModel, GapIndexAddsItsFlagToTheWord) {
   EXPECT_EQ(StoredTriggerWord(daq), 3u | 0x10000u);
 }
 
-TEST(TriggerPageModel, TypedOffsetsWrapIntoOneTurn) {
+TEST(TriggerPageModel, ThePreviewsTakeATypedOffsetTheFieldTakes) {
   struct Case {
     const char* text;
     std::optional<float> angle;
   };
-  for (const Case& c : std::vector<Case>{{"370", 10.0f}, {"-30", 330.0f}, {"360", 360.0f}, {"0", 0.0f},
-                                         {"725.5", 5.5f}, {"-720", 0.0f}, {"abc", std::nullopt},
-                                         {"", std::nullopt}, {"12x", std::nullopt}}) {
-    EXPECT_EQ(WrappedTDCOffset(c.text), c.angle) << c.text;
+  for (const Case& c : std::vector<Case>{{"10", 10.0f},
+                                         {"360", 360.0f},
+                                         {"0", 0.0f},
+                                         {"359.5", 359.5f},
+                                         {"370", std::nullopt},
+                                         {"-30", std::nullopt},
+                                         {"abc", std::nullopt},
+                                         {"", std::nullopt},
+                                         {"12x", std::nullopt},
+                                         {"1e308", std::nullopt}}) {
+    EXPECT_EQ(TypedTDCOffset(c.text), c.angle) << c.text;
   }
 }
 
@@ -165,7 +174,7 @@ TEST(TriggerPageModel, AnEdgeUnlikeTheClocksIsAskedAbout) {
     SetEncoderClock(daq);
     PromptLog log;
     log.answer = answer;
-    TriggerPageValues values = Values(7, "370");
+    TriggerPageValues values = Values(7, "10");
     values.has_device = true;
     values.device_serial = 9;
     values.channel = 2;
@@ -184,7 +193,7 @@ TEST(TriggerPageModel, AnEdgeUnlikeTheClocksIsAskedAbout) {
     EXPECT_EQ(daq.trigger_device_serial, 9u);
     EXPECT_EQ(daq.trigger_edge, EDGE_FALLING);
     EXPECT_EQ(daq.trigger_tdc_offset, 10.0f);
-    EXPECT_EQ(log.lines.back(), "inform: Trigger TDC offset has been modified");
+    EXPECT_EQ(log.lines.size(), 1u) << "no notice";
   }
 }
 
@@ -220,42 +229,56 @@ TEST(TriggerPageModel, NoneStoresTheOffsetOnlyAtOnePulsePerTurn) {
   }
 }
 
-TEST(TriggerPageModel, TDCOffsetTextsAsOKStoresThem) {
+// Typed in the C and the German locale: an offset from 0 to 360 is stored exactly as typed;
+// any other text, a number outside the turn included, is refused naming the field and the text,
+// and nothing is written.
+TEST(TriggerPageModel, ATDCOffsetTextIsStoredAsTypedOrRefusedNamingIt) {
   struct Case {
+    const char* locale;
     const char* text;
-    uint32_t resolution;
-    float stored;
-    bool notice;
+    float stored;         // when taken
+    const char* refusal;  // null: taken
   };
-  for (const Case& c : {
-           Case{"370", 3600, 10.0f, true},
-           Case{"-90", 3600, 270.0f, true},
-           Case{"360", 3600, 360.0f, false},
-           Case{"359.5", 3600, 359.5f, false},
-           Case{"12.345x", 3600, 12.3f, true},  // the leading number onto the 0.1-degree grid
-           Case{"12.3x", 3600, 12.3f, false},
-           Case{"7.5 deg", 60, 6.0f, true},  // 6-degree grid
-       }) {
-    DAQStructure daq{};
-    SetEncoderClock(daq);
-    daq.encoder_resolution = c.resolution;
-    PromptLog log;
-    ASSERT_TRUE(ValidateTrigger(Values(3, c.text), daq, log.prompts())) << c.text;
-    EXPECT_NEAR(daq.trigger_tdc_offset, c.stored, 1e-4) << c.text;
-    EXPECT_EQ(log.lines, c.notice ? std::vector<std::string>{"inform: Trigger TDC offset has been modified"}
-                                  : std::vector<std::string>{})
-        << c.text;
-  }
-}
-
-TEST(TriggerPageModel, ATDCTextHoldingNoNumberRefusesOKAndStoresNothing) {
-  for (const char* text : {"abc", "", " ", "x12"}) {
+  const char* const german = "de_DE.UTF-8";
+  const Case cases[] = {
+      {"C", "360", 360.0f, nullptr},
+      {"C", "359.5", 359.5f, nullptr},
+      {"C", "0.02", 0.02f, nullptr},
+      {"C", "12.345", 12.345f, nullptr},
+      {"C", "1,5", 0, "TDC Offset: \"1,5\" is not a number here: write it as 1.5."},
+      {"C", "1,5x", 0, "TDC Offset: \"1,5x\" is not a number."},
+      {"C", "12.345x", 0, "TDC Offset: \"12.345x\" is not a number."},
+      {"C", "abc", 0, "TDC Offset: \"abc\" is not a number."},
+      {"C", "", 0, "TDC Offset: \"\" is not a number."},
+      {"C", " ", 0, "TDC Offset: \" \" is not a number."},
+      {"C", "x12", 0, "TDC Offset: \"x12\" is not a number."},
+      {"C", "370", 0, "TDC Offset: \"370\" is not between 0 and 360."},
+      {"C", "-90", 0, "TDC Offset: \"-90\" is not between 0 and 360."},
+      {"C", "1000", 0, "TDC Offset: \"1000\" is not between 0 and 360."},
+      {"C", "99999999999", 0, "TDC Offset: \"99999999999\" is not between 0 and 360."},
+      {"C", "1e308", 0, "TDC Offset: \"1e308\" is not between 0 and 360."},
+      {german, "1.5", 0, "TDC Offset: \"1.5\" is not a number here: write it as 1,5."},
+      {german, "1e308", 0, "TDC Offset: \"1e308\" is not between 0 and 360."},
+      {german, "1,5", 1.5f, nullptr},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " in " + c.locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
     DAQStructure daq{};
     SetEncoderClock(daq);
     daq.trigger_type = 4;
     PromptLog log;
-    EXPECT_FALSE(ValidateTrigger(Values(3, text), daq, log.prompts())) << text;
-    EXPECT_EQ(log.lines, std::vector<std::string>{"warn: You must enter a valid TDC offset"}) << text;
+    const bool taken = ValidateTrigger(Values(3, c.text), daq, log.prompts());
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    if (c.refusal == nullptr) {
+      EXPECT_TRUE(taken);
+      EXPECT_EQ(daq.trigger_tdc_offset, c.stored);
+      EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+      continue;
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(log.lines, std::vector<std::string>{std::string("refuse: ") + c.refusal});
     EXPECT_EQ(daq.trigger_type, 4u) << "nothing is written";
     EXPECT_EQ(daq.trigger_tdc_offset, 45.0f);
   }
@@ -266,6 +289,17 @@ TEST(TriggerPageModel, ATDCTextHoldingNoNumberRefusesOKAndStoresNothing) {
   EXPECT_TRUE(ValidateTrigger(Values(1, "abc"), daq, log.prompts()));
   EXPECT_TRUE(log.lines.empty());
   EXPECT_EQ(daq.trigger_tdc_offset, 45.0f);
+}
+
+TEST(TriggerPageModel, TheOffsetShowsAsTheShortestTextThatReadsBackInTheUsersLocale) {
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  EXPECT_EQ(TDCOffsetShown(90.0f), "90");
+  EXPECT_EQ(TDCOffsetShown(0.02f), "0.02");
+  EXPECT_EQ(TDCOffsetShown(359.8f), "359.8");
+  ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr);
+  const std::string german = TDCOffsetShown(12.5f);
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  EXPECT_EQ(german, "12,5");
 }
 
 TEST(TriggerPageModel, ARefusedOKLeavesTheStoredOffset) {

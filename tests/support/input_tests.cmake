@@ -6,7 +6,7 @@ set_tests_properties(
   FileList.SimulatedUserInput
   ProgressOnScreen.KeysHeldOnTheKeyboardSkipThenAbort
   BatchProcessDialog.ResampleTimebaseSwitchesToTheIFileOnce
-  ClockTriggerPagesTest.TheTDCOffsetTakesTenCharactersAtMost
+  ClockTriggerPagesTest.TheTDCOffsetKeepsEveryTypedKeyAndOKNamesWhatItCannotTake
   EditDAQChannelDialog.RenameTakesIdentifierCharactersAndChecksTheNameAsStored
   FormatTreeDialog.CtrlAInAPageReachesThePage
   FormatTreeDialog.TheColumnsMoveWithTheirTicksAndTheLastTickStays

@@ -12,7 +12,7 @@ namespace kordal::gui {
 namespace {
 
 void SelectAll(wxWindow* control) {
-  if (auto* text = dynamic_cast<wxTextCtrl*>(control)) text->SelectAll();
+  if (auto* text = dynamic_cast<wxTextEntry*>(control)) text->SelectAll();
   if (auto* spin = dynamic_cast<wxSpinCtrl*>(control)) spin->SetSelection(-1, -1);
 }
 

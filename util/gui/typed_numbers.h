@@ -40,7 +40,7 @@ std::optional<std::pair<double, double>> ReadTextPair(wxTextCtrl* first, const k
                                                       wxTextCtrl* second, const kordal::util::NumberField& second_field,
                                                       wxWindow* dialog);
 
-// A refusal a model gave for a text typed into `control` (a text or spin field): the box over
+// A refusal a model gave for a text typed into `control` (a text, combo or spin field): the box over
 // `dialog`, then the field focused with its text selected.
 void RefuseTypedNumber(wxWindow* control, const std::string& refusal, wxWindow* dialog);
 

@@ -9,6 +9,7 @@
 #include <wx/timer.h>
 
 #include <array>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -97,12 +98,13 @@ TEST_F(ClockTriggerPagesTest, TheTriggerPageOpensOnTheWheelAndItsPreviewsFollowT
   EXPECT_EQ(Wheel(dialog).word, 4u);
   Screenshot(dialog, "trigger_page_60_2");
   wxTextCtrl* tdc = Find<wxTextCtrl>(dialog, wxEditDAQChannel::ID_TEXT_1009);
-  EXPECT_EQ(tdc->GetValue(), "90.0000");
+  EXPECT_EQ(tdc->GetValue(), "90");
   struct Case {
     const char* text;
     double angle;
   };
-  for (const Case& c : std::vector<Case>{{"370", 10.0}, {"-30", 330.0}, {"abc", 330.0}}) {
+  // A text the field refuses keeps the last angle.
+  for (const Case& c : std::vector<Case>{{"10", 10.0}, {"330", 330.0}, {"370", 330.0}, {"abc", 330.0}}) {
     tdc->SetValue(c.text);
     EXPECT_DOUBLE_EQ(Wheel(dialog).angle, c.angle) << c.text;
     EXPECT_DOUBLE_EQ(Pattern(dialog).angle, c.angle) << c.text;
@@ -132,15 +134,46 @@ TEST_F(ClockTriggerPagesTest, TheTriggerPageOpensOnTheWheelAndItsPreviewsFollowT
   EXPECT_EQ(daq().triple_gap_sync, 0);
 }
 
-// Typed from the keyboard, the TDC offset stops at ten characters.
-TEST_F(ClockTriggerPagesTest, TheTDCOffsetTakesTenCharactersAtMost) {
-  wxEditDAQChannel dialog(parent_, &daq(), 6, nullptr);
-  wxTextCtrl* tdc = Find<wxTextCtrl>(dialog, wxEditDAQChannel::ID_TEXT_1009);
-  dialog.Show();
-  tdc->Clear();
-  ASSERT_TRUE(kordal::user_input::TypeText(tdc, "123.4567890123"));
-  EXPECT_EQ(tdc->GetValue(), "123.456789");
-  dialog.Hide();
+// Typed from the keyboard, every key stays in the TDC offset; OK refuses a text the field does
+// not take, naming the field and the text, back on the field with the stored offset kept.
+TEST_F(ClockTriggerPagesTest, TheTDCOffsetKeepsEveryTypedKeyAndOKNamesWhatItCannotTake) {
+  const struct {
+    const char* locale;
+    const char* typed;
+    const char* refusal;
+  } cases[] = {
+      {"C", "99999999999", "TDC Offset: \"99999999999\" is not between 0 and 360."},
+      {"C", "1,5", "TDC Offset: \"1,5\" is not a number here: write it as 1.5."},
+      {"C", "1,5x", "TDC Offset: \"1,5x\" is not a number."},
+      {"de_DE.UTF-8", "1.5", "TDC Offset: \"1.5\" is not a number here: write it as 1,5."},
+  };
+  const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + " in " + c.locale);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, c.locale), nullptr) << "no " << c.locale << ": scripts/setup builds it";
+    wxEditDAQChannel dialog(parent_, &daq(), 6, nullptr);
+    wxTextCtrl* tdc = Find<wxTextCtrl>(dialog, wxEditDAQChannel::ID_TEXT_1009);
+    dialogs_test::MessageBoxAnswerer answers;
+    wxString text_after;
+    bool focused = false;
+    dialogs_test::WhenShown<wxEditDAQChannel>([&](wxEditDAQChannel* shown) {
+      tdc->Clear();
+      EXPECT_TRUE(kordal::user_input::TypeText(tdc, c.typed));
+      text_after = tdc->GetValue();
+      wxCommandEvent ok(wxEVT_BUTTON, wxEditDAQChannel::ID_OK);
+      shown->ProcessWindowEvent(ok);
+      if (!shown->IsModal()) return;
+      focused = RunLoopUntil([&] { return wxWindow::FindFocus() == tdc; }, 2000);
+      shown->EndModal(wxID_CANCEL);
+    });
+    const int result = dialog.ShowModal();
+    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(text_after.utf8_string(), c.typed) << "every key reached the field";
+    EXPECT_EQ(answers.texts(), std::vector<std::string>{c.refusal});
+    EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
+    EXPECT_TRUE(focused) << "back on the refused field";
+    EXPECT_EQ(daq().trigger_tdc_offset, 90.0f);
+  }
 }
 
 TEST_F(ClockTriggerPagesTest, ARefusedOKStoresNothing) {

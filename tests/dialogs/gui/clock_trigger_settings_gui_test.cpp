@@ -150,7 +150,7 @@ TEST_F(ClockTriggerSettings, EnterAddsAValidTypedResolutionAndLeavesTheListOther
   box->SetValue("500 PPR");
   int result = 0;
   EXPECT_EQ(dialogs_test::PressInModalRun(dialog, wxEditDAQChannel::ID_OK, &result),
-            std::vector<std::string>{"You must select or enter a valid encoder resolution between 1 and 28800 pulses per rev"});
+            std::vector<std::string>{"Resolution: \"500 PPR\" is not a number."});
   EXPECT_EQ(result, wxID_CANCEL);
   EXPECT_EQ(daq().encoder_resolution, 3600u);
 }
@@ -187,13 +187,15 @@ TEST_F(ClockTriggerSettings, TheTriggersTDCOffsetTextAtOK) {
     std::vector<std::string> boxes;
     float stored;
   };
-  const std::string notice = "Trigger TDC offset has been modified";
   for (const Case& c : {
-           Case{"370", {notice}, 10.0f},
-           Case{"-90", {notice}, 270.0f},
+           Case{"370", {"TDC Offset: \"370\" is not between 0 and 360."}, 90.0f},
+           Case{"-90", {"TDC Offset: \"-90\" is not between 0 and 360."}, 90.0f},
+           Case{"1000", {"TDC Offset: \"1000\" is not between 0 and 360."}, 90.0f},
+           Case{"1e308", {"TDC Offset: \"1e308\" is not between 0 and 360."}, 90.0f},
            Case{"360", {}, 360.0f},
-           Case{"12.345x", {notice}, 12.3f},
-           Case{"abc", {"You must enter a valid TDC offset"}, 90.0f},
+           Case{"12.345", {}, 12.345f},
+           Case{"12.345x", {"TDC Offset: \"12.345x\" is not a number."}, 90.0f},
+           Case{"abc", {"TDC Offset: \"abc\" is not a number."}, 90.0f},
        }) {
     daq().trigger_tdc_offset = 90.0f;
     wxEditDAQChannel dialog(parent_, &daq(), 6, nullptr);
