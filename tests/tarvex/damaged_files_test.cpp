@@ -248,13 +248,17 @@ struct BlockAt {
   std::vector<uint64_t> links;  // file positions of its links
 };
 
-// Where the links of each MDF 3 block kind lie in it.
-std::vector<uint32_t> Mdf3LinkPlaces(const std::string& id, uint16_t size) {
+// Where the links of the MDF 3 block at `at` lie in it; a text range table's conversion links
+// its default text and the text of each range.
+std::vector<uint32_t> Mdf3LinkPlaces(const Bytes& bytes, uint64_t at, const std::string& id) {
+  const uint16_t size = Get<uint16_t>(bytes, at + 2);
   std::vector<uint32_t> places;
   if (id == "HD") places = {4, 8, 12};
   if (id == "DG") places = {4, 8, 16};
   if (id == "CG") places = {4, 8, 12};
   if (id == "CN") places = {4, 8, 12, 20, 218, 222};
+  if (id == "CC" && Get<uint16_t>(bytes, at + 42) == 12)
+    for (uint32_t place = 62; place + 4 <= size; place += 20) places.push_back(place);
   std::vector<uint32_t> kept;
   for (uint32_t p : places)
     if (p + 4 <= size) kept.push_back(p);
@@ -276,7 +280,7 @@ std::vector<BlockAt> Blocks(const Bytes& bytes, bool mdf4) {
       for (uint64_t k = 0; k < Get<uint64_t>(bytes, at + 16) && at + 24 + 8 * k + 8 <= bytes.size(); ++k)
         block.links.push_back(at + 24 + 8 * k);
     } else {
-      for (uint32_t place : Mdf3LinkPlaces(block.id, Get<uint16_t>(bytes, at + 2))) block.links.push_back(at + place);
+      for (uint32_t place : Mdf3LinkPlaces(bytes, at, block.id)) block.links.push_back(at + place);
     }
     for (uint64_t place : block.links)
       if (!(block.id == "DG" && !mdf4 && place == at + 16))
