@@ -22,6 +22,7 @@
 #include "analysis/lookups.h"
 #include "platform/memory/large_block.h"
 #include "util/log.h"
+#include "util/text_encoding.h"
 
 namespace {
 
@@ -34,6 +35,9 @@ thread_local std::string last_refusal;
 // What the last load of this thread read but did not store as it stands: cycles that are not
 // whole, cycles beyond the data file's.
 thread_local std::string last_left_out;
+
+// The fields each data line of the last load of this thread held.
+thread_local uint32_t last_fields = 0;
 
 // Reports what a load leaves out (a log entry) and keeps it for its caller.
 void leave_out(const char* format, ...) __attribute__((format(printf, 1, 2)));
@@ -62,8 +66,9 @@ void refuse(int level, const char* format, ...) {
   }
 }
 
-// Records of a text file: lines ending in LF or CR LF, a line break inside double quotes
-// belonging to its field. Reads in large blocks; a record longer than the limit is an error.
+// Records of a text file: lines ending in LF or CR LF (or CR alone, in a file whose first
+// block holds CR but no LF), a line break inside double quotes belonging to its field. Reads in
+// large blocks; a record longer than the limit is an error.
 class RecordReader {
  public:
   enum Result { kRecord, kEnd, kTooLong, kReadError };
@@ -76,7 +81,7 @@ class RecordReader {
     has_quote_ = false;
     for (;;) {
       const char* base = buffer_.get();
-      const char* newline = static_cast<const char*>(memchr(base + scan, '\n', end_ - scan));
+      const char* newline = static_cast<const char*>(memchr(base + scan, line_end_, end_ - scan));
       const size_t stop = newline != nullptr ? static_cast<size_t>(newline - base) : end_;
       for (const char* q = base + scan; (q = static_cast<const char*>(memchr(q, '"', base + stop - q))); ++q) {
         quoted = !quoted;
@@ -98,6 +103,7 @@ class RecordReader {
       end_ -= begin_;
       begin_ = 0;
       const size_t got = std::fread(buffer_.get() + end_, 1, kBlock - end_, file_);
+      if (!line_end_known_ && got > 0) learn_line_end(end_ + got);
       end_ += got;
       if (got == 0) {
         if (std::ferror(file_)) return kReadError;
@@ -112,9 +118,16 @@ class RecordReader {
 
  private:
   static constexpr size_t kBlock = 1 << 20;  // many records a read, few pages to fault in
+  // Files of old Macintosh programs end their lines with CR alone; a file with any LF in its
+  // first block ends them with LF (a CR before it is dropped).
+  void learn_line_end(size_t bytes) {
+    line_end_known_ = true;
+    const char* base = buffer_.get();
+    if (memchr(base, '\n', bytes) == nullptr && memchr(base, '\r', bytes) != nullptr) line_end_ = '\r';
+  }
   Result take(std::string_view& record, size_t stop, size_t next) {
     size_t length = stop - begin_;
-    if (length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
+    if (line_end_ == '\n' && length > 0 && buffer_[begin_ + length - 1] == '\r') --length;
     if (length > kMaxCsvLineLength) return kTooLong;
     record = std::string_view(buffer_.get() + begin_, length);
     begin_ = next;
@@ -125,6 +138,8 @@ class RecordReader {
   size_t begin_ = 0, end_ = 0;
   bool eof_ = false;
   bool has_quote_ = false;
+  char line_end_ = '\n';
+  bool line_end_known_ = false;
 };
 
 // A record without quotes: the separators are found sixteen bytes at a time.
@@ -231,6 +246,9 @@ std::string_view trim(std::string_view text) {
   while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.remove_suffix(1);
   return text;
 }
+
+// Blank lines are no data lines only at the end of the file, where they move nothing.
+bool blank(std::string_view record) { return record.find_first_not_of(" \t\r") == std::string_view::npos; }
 
 enum class NumberStatus { kOk, kEmpty, kTooLong, kNotANumber, kNotFinite, kOutOfRange };
 
@@ -391,19 +409,21 @@ uint32_t read_sample_rate(std::FILE* file) {
   return static_cast<uint32_t>(value);
 }
 
-// Lines of the file; -1 when a line is too long or the file cannot be read.
+// Lines of the file up to its last one that is not blank; -1 when a line is too long or the
+// file cannot be read.
 int64_t count_lines(std::FILE* file, const char* path) {
   RecordReader reader(file);
   std::string_view record;
-  int64_t lines = 0;
+  int64_t lines = 0, last = 0;
   for (;;) {
     const RecordReader::Result result = reader.next(record);
-    if (result == RecordReader::kEnd) return lines;
+    if (result == RecordReader::kEnd) return last;
     if (result != RecordReader::kRecord) {
       report_record_error(result, path, lines + 1);
       return -1;
     }
     ++lines;
+    if (!blank(record)) last = lines;
   }
 }
 
@@ -624,12 +644,16 @@ class CsvLoad {
         size_(data_size),
         targets_(targets),
         format_(format),
-        point_(format.decimal == '.') {
+        point_(format.decimal == '.'),
+        expected_fields_(format.fields) {
     // Up to a megabyte of lines: the more lines a copy takes, the fewer pages of the result
     // each line's values are spread over.
     pending_rows_ = std::clamp<size_t>((size_t{1} << 18) / std::max<size_t>(file->number_of_cycles, 1), 16, 256);
     // Left uninitialised: every line writes all its cycles before a flush reads them.
-    if (layout == 2) pending_ = std::make_unique_for_overwrite<float[]>(pending_rows_ * size_t{file->number_of_cycles});
+    if (layout == 2) {
+      pending_ = std::make_unique_for_overwrite<float[]>(pending_rows_ * size_t{file->number_of_cycles});
+      lacking_.assign(file->number_of_cycles, CycleLack{});
+    }
   }
 
   bool read(uint32_t header_lines, uint32_t names_line, uint32_t units_line) {
@@ -646,6 +670,15 @@ class CsvLoad {
       }
       const bool header = line_ <= header_lines;
       if (header && line_ != names_line && line_ != units_line) continue;
+      if (!header && blank(record)) {
+        if (blank_line_ == 0) blank_line_ = line_;
+        continue;
+      }
+      if (!header && blank_line_ != 0) {
+        refuse(LOG_ERROR, "CSV file '%s' line %llu is blank, and data lines follow it (line %llu)\n", file_->filename,
+               static_cast<unsigned long long>(blank_line_), static_cast<unsigned long long>(line_));
+        return false;
+      }
       if (!header && layout_ == 2 && format_.IsDefault() && !reader.has_quote() && read_plain_cycles(record)) continue;
       if (!split_fields(record, format_, fields_, scratch_)) {
         refuse(LOG_ERROR, "CSV file '%s' line %llu has more than %u columns\n", file_->filename,
@@ -653,18 +686,17 @@ class CsvLoad {
         return false;
       }
       if (header) {
-        assign_header(line_ == names_line, line_ == units_line);
-      } else if (!read_data_line()) {
+        assign_header(line_ == names_line, line_ == units_line, kordal::text::IsValidUtf8(record));
+      } else if (!fits_layout(fields_.size()) || !read_data_line()) {
         return false;
       }
     }
     if (layout_ == 2 && rows_ % pending_rows_ != 0 && rows_ < samples()) flush_pending(rows_);
-    if (missing_ != 0)
-      logmessage(LOG_WARNING, "%llu missing or empty values read as 0\n", static_cast<unsigned long long>(missing_));
     return true;
   }
 
   size_t rows() const { return rows_; }
+  size_t fields() const { return expected_fields_; }
 
   // Refuses (reported) a file none of whose data lines reaches the first column to read: its
   // values would all be read as 0.
@@ -688,18 +720,39 @@ class CsvLoad {
     for (uint32_t cycle = 0; cycle < cycles; ++cycle)
       std::copy_n(&pending_[size_t{cycle} * pending_rows_], rows - first_row, values + first_row + size_t{cycle} * n);
   }
-  uint32_t cycles_read() const { return cycles_seen_; }
+  // Layout 2: the cycles from the first on that are whole, every line holding a number in their
+  // column. Those after them are left out (named); 0 (reported) when none is whole or a whole
+  // cycle follows one that is not, which would move the cycles after the gap.
+  uint32_t whole_cycles() const {
+    const uint32_t cycles = static_cast<uint32_t>(lacking_.size());
+    uint32_t whole = 0;
+    while (whole < cycles && lacking_[whole].samples == 0) ++whole;
+    bool whole_after = false;
+    for (uint32_t cycle = whole + 1; cycle < cycles && !whole_after; ++cycle) whole_after = lacking_[cycle].samples == 0;
+    if (whole == 0 || whole_after) {
+      const CycleLack& gap = lacking_[whole];
+      refuse(LOG_ERROR, "CSV file '%s' line %llu column %zu %s, a sample of cycle %u was expected: %s\n",
+             file_->filename, static_cast<unsigned long long>(gap.first_line), gap.column + 1,
+             gap.empty ? "is empty" : "is missing", whole + 1,
+             whole == 0 ? "no cycle is whole" : "the cycle lacks samples, and whole cycles follow it");
+      return 0;
+    }
+    if (whole < cycles) name_left_out_columns(whole);
+    return whole;
+  }
 
  private:
   bool complete() const { return layout_ == 2 ? rows_ >= samples() : rows_ >= size_; }
   uint32_t samples() const { return file_->channels[0].samples_per_cycle; }
 
-  void assign_header(bool names, bool units) {
+  // A names or units line that is not UTF-8 is Windows-1252, the legacy 8-bit text.
+  void assign_header(bool names, bool units, bool utf8) {
     size_t target = 0;
     for (size_t i = 0; i < fields_.size() && target < targets_.size(); ++i) {
       if (skipped(skip_, i)) continue;
       ChannelData& c = file_->channels[targets_[target++].channel];
-      const std::string field(fields_[i].substr(0, 99));
+      const std::string field = utf8 ? std::string(fields_[i].substr(0, 99))
+                                     : kordal::text::Windows1252ToUtf8(fields_[i].substr(0, 99));
       if (names && units) {
         split_name_and_units(field, c);
       } else if (names) {
@@ -752,9 +805,81 @@ class CsvLoad {
              static_cast<unsigned long long>(line_), i + 1, field.c_str(), number_problem(status), expected_number());
       return false;
     }
-    if (status == NumberStatus::kEmpty) ++missing_;
+    if (status == NumberStatus::kEmpty) {
+      refuse_missing(i);
+      return false;
+    }
     out = static_cast<float>(v * c.slope + c.offset);
     return true;
+  }
+
+  // A column to read without a number: an empty cell, or a column the data lines lack.
+  void refuse_missing(size_t i) const {
+    const auto line = static_cast<unsigned long long>(line_);
+    if (i < fields_.size()) {
+      refuse(LOG_ERROR, "CSV file '%s' line %llu column %zu is empty, %s was expected\n", file_->filename, line, i + 1,
+             expected_number());
+    } else {
+      refuse(LOG_ERROR,
+             "CSV file '%s' line %llu has no column %zu, a column to import: its data lines hold %zu fields, split "
+             "at %s\n",
+             file_->filename, line, i + 1, fields_.size(), separator_name(format_).c_str());
+    }
+  }
+
+
+  // Columns are read by position: a data line holds the fields of the first (in layout 2 it may
+  // end before the last ones, whose cycles it then lacks).
+  bool fits_layout(size_t fields) {
+    if (expected_fields_ == 0) {
+      expected_fields_ = fields;
+      expected_line_ = line_;
+      return true;
+    }
+    if (fields == expected_fields_ || (layout_ == 2 && fields < expected_fields_)) return true;
+    char where[64] = "the first file's data lines hold";
+    if (expected_line_ != 0)
+      std::snprintf(where, sizeof where, "its first data line (line %llu) holds",
+                    static_cast<unsigned long long>(expected_line_));
+    refuse(LOG_ERROR,
+           "CSV file '%s' line %llu holds %zu field%s where %s %zu, split at %s: a field too many or too few "
+           "would move the columns after it\n",
+           file_->filename, static_cast<unsigned long long>(line_), fields, fields == 1 ? "" : "s", where,
+           expected_fields_, separator_name(format_).c_str());
+    return false;
+  }
+
+  // Layout 2: what a cycle's column lacks.
+  struct CycleLack {
+    uint64_t samples = 0;     // lines without a number in it
+    uint64_t first_line = 0;  // the first of them
+    size_t column = 0;        // its column (0-based)
+    bool empty = false;       // the first one is an empty cell, not a line ending before it
+  };
+  void lack(uint32_t cycle, size_t column, bool empty) {
+    CycleLack& l = lacking_[cycle];
+    if (l.samples++ == 0) {
+      l.first_line = line_;
+      l.column = column;
+      l.empty = empty;
+    }
+  }
+  void name_left_out_columns(uint32_t whole) const {
+    const uint32_t cycles = static_cast<uint32_t>(lacking_.size());
+    const CycleLack& first = lacking_[whole];
+    uint64_t samples = 0;
+    for (uint32_t cycle = whole; cycle < cycles; ++cycle) samples += lacking_[cycle].samples;
+    char which[64];
+    if (whole + 1 < cycles)
+      std::snprintf(which, sizeof which, "cycles %u to %u are not whole and are", whole + 1, cycles);
+    else
+      std::snprintf(which, sizeof which, "cycle %u is not whole and is", whole + 1);
+    leave_out(
+        "CSV file '%s' holds %u whole cycle%s: %s not imported; %llu samples are missing, the first at line %llu "
+        "column %zu (%s)",
+        file_->filename, whole, whole == 1 ? "" : "s", which, static_cast<unsigned long long>(samples),
+        static_cast<unsigned long long>(first.first_line), first.column + 1,
+        first.empty ? "an empty cell" : "the line ends before it");
   }
 
   const char* expected_number() const {
@@ -782,23 +907,24 @@ class CsvLoad {
       const size_t fields = fields_.size(), stride = pending_rows_;
       const double slope = first.slope, offset = first.offset;
       float* out = pending_.get() + rows_ % pending_rows_;
-      uint32_t present = 0;
       size_t column = 0;
       // value() with its usual field in line: this loop carries every sample of the file.
-      for (uint32_t cycle = 0; cycle < cycles; ++cycle, out += stride) {
+      for (uint32_t cycle = 0; cycle < cycles; ++cycle, out += stride, ++column) {
         column = next_column(column);
         double v;
-        if (column < fields) {
-          ++present;
-          if (point_ && parse_plain_decimal(fields_[column], v)) {
-            *out = static_cast<float>(v * slope + offset);
-            ++column;
-            continue;
-          }
+        const bool held = column < fields;
+        if (held && point_ && parse_plain_decimal(fields_[column], v)) {
+          *out = static_cast<float>(v * slope + offset);
+          continue;
         }
-        if (!other_value(column++, first, *out)) return false;
+        if (!held || trim(fields_[column]).empty()) {
+          lack(cycle, column, held);
+          *out = 0.0f;  // a cycle that lacks a sample is not imported
+          continue;
+        }
+        if (!other_value(column, first, *out)) return false;
       }
-      finish_cycles_line(present);
+      finish_cycles_line();
       return true;
     } else {
       if (!value(next_column(0), first, targets_[0].values[rows_])) return false;
@@ -808,8 +934,7 @@ class CsvLoad {
   }
 
   // Layout 2: the line's cycles are in the gathered lines.
-  void finish_cycles_line(uint32_t present) {
-    cycles_seen_ = rows_ == 0 ? present : std::min(cycles_seen_, present);
+  void finish_cycles_line() {
     if (rows_ % pending_rows_ == pending_rows_ - 1 || rows_ + 1 == samples()) flush_pending(rows_ + 1);
     ++rows_;
   }
@@ -856,8 +981,13 @@ class CsvLoad {
     }
     for (; p != end; ++p) separators += separator(*p) ? 1 : 0;  // the rest counts toward the limit only
     if (separators >= kMaxCsvColumns) return false;
+    if (expected_fields_ != 0 && separators + 1 > expected_fields_) return false;  // refused field by field
+    if (expected_fields_ == 0) {
+      expected_fields_ = separators + 1;
+      expected_line_ = line_;
+    }
     most_fields_ = std::max(most_fields_, separators + 1);
-    finish_cycles_line(cycles);
+    finish_cycles_line();
     return true;
   }
 
@@ -869,11 +999,14 @@ class CsvLoad {
   CsvFormat format_;
   bool point_;              // numbers have a decimal point: the plain decimals are read in line
   size_t most_fields_ = 0;  // the most fields a data line held
+  size_t expected_fields_;     // the fields of a data line; 0 until the first is read
+  uint64_t expected_line_ = 0;  // the line that gave that count; 0 when the format did
+  uint64_t blank_line_ = 0;     // the first blank line since the last data line
+  std::vector<CycleLack> lacking_;
   std::vector<std::string_view> fields_;
   std::string scratch_;
-  uint64_t line_ = 0, missing_ = 0;
+  uint64_t line_ = 0;
   size_t rows_ = 0;
-  uint32_t cycles_seen_ = 0;
   size_t pending_rows_ = 16;
   std::unique_ptr<float[]> pending_;
 };
@@ -1046,22 +1179,23 @@ void name_left_out_cycles(const FileData* file, const std::vector<Target>& targe
       file->filename, rest, n, file->engine.number_of_strokes * 180, in_sync);
 }
 
-// Layout 2: a cycle is a column, whole when every line of a cycle holds it (a line that ends
-// early lacks the last columns). Names the cycles that are not, whose missing samples read
-// as 0.
-void name_cut_columns(const FileData* file, const CsvLoad& load, size_t rows, const CsvShape& shape,
-                      uint32_t header_lines) {
-  if (rows < shape.n) {
-    leave_out(
-        "CSV file '%s' holds %zu of the %u data lines a cycle needs after line %u: no cycle is whole, the "
-        "samples of the lines missing read as 0",
-        file->filename, rows, shape.n, header_lines);
-  } else if (load.cycles_read() < shape.cycles) {
-    leave_out(
-        "CSV file '%s' holds cycles that are not whole from cycle %u on (a line up to line %u lacks their "
-        "column); their missing samples read as 0",
-        file->filename, load.cycles_read() + 1, header_lines + shape.n);
+// Layout 2: the file keeps the whole cycles before the first that is not; false (reported)
+// when no cycle is whole or a whole one follows a gap.
+bool keep_whole_cycles(FileData* file, CsvLoad& load, CsvShape& shape, uint32_t header_lines) {
+  if (load.rows() < shape.n) {
+    refuse(LOG_ERROR,
+           "CSV file '%s' holds %zu of the %u data lines a cycle needs after line %u: no cycle is whole\n",
+           file->filename, load.rows(), shape.n, header_lines);
+    return false;
   }
+  const uint32_t whole = load.whole_cycles();
+  if (whole == 0) return false;
+  if (whole < shape.cycles)
+    logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n", whole,
+               shape.cycles);
+  shape.cycles = whole;
+  file->number_of_cycles = shape.cycles;
+  return true;
 }
 
 // Layout 1 of crank-angle data: the channels, aligned to the engine cycle, are stored from
@@ -1127,11 +1261,14 @@ std::string Csv_Refusal() { return last_refusal; }
 
 std::string Csv_Left_Out() { return last_left_out; }
 
+uint32_t Csv_Fields() { return last_fields; }
+
 uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_lines, uint32_t names_line,
                        uint32_t units_line, const uint8_t* skip, uint32_t first_cycle, uint32_t layout, int discard_tdc,
                        const CsvFormat& format) {
   last_refusal.clear();
   last_left_out.clear();
+  last_fields = 0;
   logmessage(LOG_NOTICE, "Loading CSV file\n");
   if (!check_prepared(file)) return 0;
   if (skip == nullptr) logmessage(LOG_ERROR, "Columns to skip is NULL\n");
@@ -1151,12 +1288,14 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
     return 0;
   }
   if (!load.reaches_columns()) return 0;
+  last_fields = static_cast<uint32_t>(load.fields());
   count_loaded_points(targets, rows, layout, shape.n);
-  if (layout == 2 && load.cycles_read() < shape.cycles) {
-    logmessage(LOG_WARNING, "There are only %u cycles available in the data versus the expected %u\n",
-               load.cycles_read(), shape.cycles);
+  if (layout == 2 && !keep_whole_cycles(file, load, shape, header_lines)) return 0;
+  if (layout != 2 && shape.kind != ABSCISSA_CRANKANGLE && rows < shape.size) {
+    refuse(LOG_ERROR, "CSV file '%s' holds %zu data lines after line %u, where %zu were expected\n", file->filename,
+           rows, header_lines, shape.size);
+    return 0;
   }
-  if (staged) name_cut_columns(file, load, rows, shape, header_lines);
   if (shape.kind == ABSCISSA_CRANKANGLE && layout == 1) {
     if (!save_crank_angle_cycles(file, targets, shape, rows, resolution, header_lines, first_cycle, discard_tdc))
       return 0;

@@ -5,14 +5,22 @@
 //
 // Fields are separated by commas or tabs unless a CsvFormat names the separator; a field in
 // double quotes may hold separators, doubled quotes and line breaks (RFC 4180). Lines end with
-// LF or CR LF. Numbers are read in the "C" locale, with the CsvFormat's decimal separator. A line longer than 65535
-// characters, a number field longer than 20 characters, a field that is not a number and one that is not finite
-// ("nan", "inf") or beyond a float's range are reported with their line and column and fail the load; the channels keep
-// what they held. Skip flags apply to every layout.
+// LF, CR LF or, in a file whose first block holds no LF, CR. Numbers are read in the "C" locale, with the CsvFormat's
+// decimal separator. A line longer than 65535 characters, a number field longer than 20 characters, a field that is
+// not a number and one that is not finite ("nan", "inf") or beyond a float's range are reported with their line and
+// column and fail the load; the channels keep what they held. Skip flags apply to every layout. A names or units line
+// that is not UTF-8 is read as Windows-1252.
 //
-// Layouts of the data lines: 1 one column per selected channel, one line per sample;
-// 2 the first channel, one column per cycle, one line per sample position; any other the
-// first channel, one value per line.
+// Columns are read by position, so every data line must hold the fields of the first one (or
+// CsvFormat::fields): a line with another count fails the load, naming it and both counts. Blank
+// lines at the end of the file are no data lines; one before a data line fails the load.
+//
+// Layouts of the data lines: 1 one column per selected channel, one line per sample: an empty
+// cell in a column to read fails the load, naming its line and column; 2 the first channel, one
+// column per cycle, one line per sample position: a line may end before the last columns, and a
+// cycle whose column lacks a number on some line is not whole: those at the end are left out
+// (Csv_Left_Out names them), one before a whole cycle fails the load, naming the line and column
+// of its first missing number; any other the first channel, one value per line, as layout 1.
 #include <cstdint>
 #include <string>
 
@@ -28,6 +36,7 @@ struct CsvFormat {
   char separator = '\0';    // the one separating character; '\0' for commas and tabs
   bool merge_runs = false;  // a run of separators counts as one and leading ones as none (spaces, tabs)
   char decimal = '.';       // '.' or ','; with ',' a number holding a point is refused
+  uint32_t fields = 0;      // the fields each data line holds; 0: as many as the first data line
   bool IsDefault() const { return separator == '\0' && !merge_runs && decimal == '.'; }
 };
 
@@ -52,8 +61,12 @@ uint32_t Load_CSV_File(FileData* file, uint32_t resolution, uint32_t header_line
 // Empty when the call stored data or refused its arguments rather than the file.
 std::string Csv_Refusal();
 
-// What the last Load_CSV_File call of this thread read but did not import as it stands, one
-// line each (also logged at LOG_WARNING): the lines of a last cycle that is not whole, cycles
-// beyond the data file's, cycles of layout 2 whose column ends early. Empty when every line
-// read went into whole cycles.
+// What the last Load_CSV_File call of this thread read but did not import, one line each (also
+// logged at LOG_WARNING): the lines of a last cycle that is not whole, cycles beyond the data
+// file's, the cycles of layout 2 at the end that are not whole. Empty when every line read went
+// into whole cycles.
 std::string Csv_Left_Out();
+
+// The fields each data line of the last Load_CSV_File call of this thread held (0 when it read
+// none): what the files after it must hold to be read with the same columns.
+uint32_t Csv_Fields();

@@ -157,7 +157,7 @@ std::string Refusal(const std::string& path) {
 class WizardImport {
  public:
   WizardImport(const CsvWizardChoice& choice, CsvConversionHost& host)
-      : choice_(choice), host_(host), daq_(host.Daq()), mask_(kMaxCsvColumns, 1) {}
+      : choice_(choice), host_(host), daq_(host.Daq()), mask_(kMaxCsvColumns, 1), format_(choice.format) {}
   ~WizardImport() {
     if (progress_) host_.ProgressDone();
   }
@@ -221,6 +221,7 @@ class WizardImport {
   CsvConversionHost& host_;
   const DAQStructure* daq_;
   std::vector<uint8_t> mask_;  // 1 skips a column
+  CsvFormat format_;           // the wizard's, with the fields of the first file's data lines once it is read
   std::vector<int32_t> columns_;
   FileDataPtr file_;
   DataSource source_;
@@ -397,8 +398,10 @@ uint32_t WizardImport::LoadFile(const std::string& path, uint32_t number, uint32
   const uint32_t units = choice_.units_row >= 0 ? uint32_t(choice_.units_row) + 1 : 0;
   const uint32_t cycles =
       Load_CSV_File(file_.get(), kWizardResolution, static_cast<uint32_t>(std::max(choice_.data_row, 0)), names, units,
-                    mask_.data(), number, PerColumn() ? 2 : 1, choice_.mode == kCsvAllCycles ? 1 : 0, choice_.format);
+                    mask_.data(), number, PerColumn() ? 2 : 1, choice_.mode == kCsvAllCycles ? 1 : 0, format_);
   logtext(LOG_NOTICE, fs::path(path).filename().string() + ": " + std::to_string(cycles));
+  // Every file is read with the columns the wizard showed of the first.
+  if (cycles > 0 && format_.fields == 0) format_.fields = Csv_Fields();
   if (const std::string left_out = Csv_Left_Out(); cycles > 0 && !left_out.empty())
     left_out_ += (left_out_.empty() ? "" : "\n") + left_out;
   // A one-cycle file must give its cycle; the other layouts fail only on a file that gave none.
@@ -426,7 +429,8 @@ bool WizardImport::RunPass(const std::vector<std::string>& files) {
       result_.not_written.push_back(files[i]);
       continue;
     }
-    file_->number_of_cycles = allocated;
+    // The file's whole cycles only: the reader leaves out those at the end that are not.
+    file_->number_of_cycles = cycles;
     CompleteSpeedAndOffset(file_.get(), daq_);
     WriteOutput(IFileNameOf(files[i]), {files[i]});
   }
@@ -546,18 +550,6 @@ FileDataPtr BuildRawFile(const std::string& path, const DAQStructure* daq) {
   return file;
 }
 
-// One pass fills one channel: the reader fills the first channel (one cycle per column) or
-// the channels marked for loading, so the pass's channel is put first and marked alone.
-uint32_t RawPassLoad(FileData* file, uint32_t channel, const std::vector<uint8_t>& mask) {
-  std::swap(file->channels[0], file->channels[channel]);
-  for (uint32_t n = 0; n < file->number_of_channels; ++n) file->channels[n].selected = n == 0 ? 1 : 0;
-  const RawPass& pass = kRawPasses[channel];
-  const uint32_t cycles = Load_CSV_File(file, 1, pass.first_row, 0, 0, mask.data(), channel, pass.layout, 0);
-  file->number_of_cycles = kRawCycles;
-  std::swap(file->channels[0], file->channels[channel]);
-  return cycles;
-}
-
 // What the layout needs of the file for one channel's pass.
 std::string RawLayoutNeeded(uint32_t channel) {
   const RawPass& pass = kRawPasses[channel];
@@ -574,28 +566,61 @@ std::string RawLayoutNeeded(uint32_t channel) {
   return text;
 }
 
+// One pass fills one channel: the reader fills the first channel (one cycle per column) or
+// the channels marked for loading, so the pass's channel is put first and marked alone. The
+// file keeps its cycle count: a crank-angle pass may crop it to the cycles it found whole.
+uint32_t RawPassLoad(FileData* file, uint32_t channel, const std::vector<uint8_t>& mask) {
+  std::swap(file->channels[0], file->channels[channel]);
+  for (uint32_t n = 0; n < file->number_of_channels; ++n) file->channels[n].selected = n == 0 ? 1 : 0;
+  const RawPass& pass = kRawPasses[channel];
+  const uint32_t cycles_before = file->number_of_cycles;
+  const uint32_t cycles = Load_CSV_File(file, 1, pass.first_row, 0, 0, mask.data(), channel, pass.layout, 0);
+  file->number_of_cycles = cycles_before;
+  std::swap(file->channels[0], file->channels[channel]);
+  return cycles;
+}
+
+// The crank-angle passes, then the speed of the cycles every one of them holds whole; what a
+// pass left out in `left_out`. False (the box shown) when a pass gave no cycle.
+bool RawPasses(FileData* file, const std::string& path, CsvConversionHost& host, std::string& left_out) {
+  std::vector<uint8_t> all_but_first(kMaxCsvColumns, 0), speed_only(kMaxCsvColumns, 1);
+  all_but_first[0] = 1;
+  speed_only[kRawSpeedColumn] = 0;
+  uint32_t whole = kRawCycles;
+  for (uint32_t channel = 0; channel < kRawChannels; ++channel) {
+    const bool speed = channel + 1 == kRawChannels;
+    // Every channel keeps the same cycles: the speed is read for those only.
+    if (speed && !Set_Number_Of_Cycles(file, nullptr, whole)) return false;
+    const uint32_t cycles = RawPassLoad(file, channel, speed ? speed_only : all_but_first);
+    if (cycles == 0) {
+      host.ShowError("Error loading CSV files", Refusal(path) + ".\n" + RawLayoutNeeded(channel));
+      return false;
+    }
+    if (const std::string text = Csv_Left_Out(); !text.empty())
+      left_out += std::string(kRawLayout[channel].name) + ": " + text + "\n";
+    whole = std::min(whole, cycles);
+  }
+  return true;
+}
+
 }  // namespace
 
 bool ImportRawCsvFile(const std::string& path, CsvConversionHost& host) {
   const DAQStructure* daq = host.Daq();
   FileDataPtr file = BuildRawFile(path, daq);
   if (!file) return false;
-  std::vector<uint8_t> all_but_first(kMaxCsvColumns, 0), speed_only(kMaxCsvColumns, 1);
-  all_but_first[0] = 1;
-  speed_only[kRawSpeedColumn] = 0;
-  for (uint32_t channel = 0; channel < kRawChannels; ++channel) {
-    if (RawPassLoad(file.get(), channel, channel + 1 == kRawChannels ? speed_only : all_but_first) == 0) {
-      host.ShowError("Error loading CSV files", Refusal(path) + ".\n" + RawLayoutNeeded(channel));
-      return false;
-    }
-  }
+  std::string left_out;
+  if (!RawPasses(file.get(), path, host, left_out)) return false;
   for (uint32_t n = 0; n < kRawChannels; ++n) file->channels[n].selected = 1;
   const AnalysisSettings settings = SpeedSettings(daq);
   FindSpeeds(file.get(), settings.engine_speed_type, settings.engine_speed);
   DataSource source = CarryingSource(file.get(), path, fs::path(path).stem().string(), 1);
   host.EditEngine(&source);  // the conversion goes on however the dialog ends
   CompleteEngineGeometry(&file->engine);
-  return WriteIFile(file.get(), path + ".avl", {path}, host);
+  const std::string output = path + ".avl";
+  if (!WriteIFile(file.get(), output, {path}, host)) return false;
+  if (!left_out.empty()) host.ShowWarning(kPartWarning, left_out + "Written: " + output);
+  return true;
 }
 
 }  // namespace kordal::project

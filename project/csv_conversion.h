@@ -79,12 +79,15 @@ struct CsvWizardChoice {
 
 // Runs the wizard's import; an empty item list does nothing. No output replaces any input of
 // the import, and one that would replace another file is written only when the user agrees;
-// an input that gave no cycle is written nowhere. An output written without part of what its
-// files held (a last cycle that is not whole, cycles past the 1000 an All Cycles output holds,
-// cycles of a column that ends early) is followed by a warning that names it.
+// an input that gave no cycle is written nowhere. Every file is read with the fields of the first
+// file's data lines. An output written without part of what its files held (a last cycle that is
+// not whole, cycles past the 1000 an All Cycles output holds, the last cycles of One Cycle Per
+// Column whose column lacks samples) is followed by a warning that names it.
 CsvImportResult ImportCsvWizardFiles(const CsvWizardChoice& choice, CsvConversionHost& host);
 
-// Converts one raw-data CSV file to "<path>.avl"; true when it was written.
+// Converts one raw-data CSV file to "<path>.avl"; true when it was written. Its channels keep the
+// cycles every crank-angle block holds whole; a block whose last cycles are not whole is
+// followed by a warning that names them.
 bool ImportRawCsvFile(const std::string& path, CsvConversionHost& host);
 
 // The engine of an import that has no acquisition set-up to copy (bore 94, stroke 71.1,

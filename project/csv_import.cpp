@@ -159,6 +159,8 @@ constexpr uint64_t kLongLinePassBudget = uint64_t{64} << 20;
 // A text file's own lines, read a block at a time: each line's first kCsvLineBuffer - 1 bytes
 // are kept, the rest of a longer line is counted, not kept. Passing over the rest of such lines
 // stops for good once kLongLinePassBudget bytes are passed over, inside the line that spent it.
+// Lines end as the CSV reader ends them: at LF (a CR before it dropped), or at CR in a file
+// whose first block holds CR but no LF.
 class TextLines {
  public:
   explicit TextLines(FILE* file) : file_(file), block_(kBlock), text_(kCsvLineBuffer) {}
@@ -167,13 +169,13 @@ class TextLines {
   bool Next() {
     if (stopped_) return false;
     std::size_t kept = 0;
-    char last = '\0';  // the line's last byte before its LF
+    char last = '\0';  // the line's last byte before its line end
     bool any = false, ended = false;
     length_ = {};
     while (!ended && (at_ < end_ || Fill())) {
       any = true;
       const char* start = block_.data() + at_;
-      const char* newline = static_cast<const char*>(std::memchr(start, '\n', end_ - at_));
+      const char* newline = static_cast<const char*>(std::memchr(start, line_end_, end_ - at_));
       const std::size_t piece = newline != nullptr ? std::size_t(newline - start) : end_ - at_;
       const std::size_t taken = std::min(piece, text_.size() - 1 - kept);
       std::memcpy(text_.data() + kept, start, taken);
@@ -190,12 +192,12 @@ class TextLines {
       }
     }
     if (!any) return false;
-    if (length_.whole && last == '\r') --length_.bytes;
+    if (length_.whole && line_end_ == '\n' && last == '\r') --length_.bytes;
     text_[kept] = '\0';
     if (length_.Cut()) KeepWholeCharacters(kept);
     return true;
   }
-  // The line's first part, NUL-terminated, without its LF.
+  // The line's first part, NUL-terminated, without its line end.
   const char* text() const { return text_.data(); }
   const CsvLineLength& length() const { return length_; }
 
@@ -205,6 +207,11 @@ class TextLines {
   bool Fill() {
     at_ = 0;
     end_ = std::fread(block_.data(), 1, block_.size(), file_);
+    if (!line_end_known_ && end_ > 0) {
+      line_end_known_ = true;
+      const char* block = block_.data();
+      if (std::memchr(block, '\n', end_) == nullptr && std::memchr(block, '\r', end_) != nullptr) line_end_ = '\r';
+    }
     return end_ > 0;
   }
   // The kept part of a cut line ends with whole UTF-8 characters: a cut one would make the
@@ -220,6 +227,8 @@ class TextLines {
   CsvLineLength length_;
   uint64_t passed_ = 0;
   bool stopped_ = false;
+  char line_end_ = '\n';
+  bool line_end_known_ = false;
 };
 
 }  // namespace

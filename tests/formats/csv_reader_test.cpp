@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -200,7 +201,7 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
       {"1,2\n3,1e39\n", "line 2 column 2: '1e39' lies beyond the range of a sample (3.4e38)"},
       {"1,2\n3,1.00000000000000000000001\n", "line 2 column 2: '1.00000000000000000000001' is longer than 20"},
       {"1,2\n" + std::string(70000, '1') + "\n", "line 2 is longer than 65535 characters"},
-      {"1,2,3\n4,1e999999\n", "'1e999999' is not a number"},
+      {"1,2\n4,1e999999\n", "'1e999999' is not a number"},
       {"1,2\n3,+\n", "line 2 column 2: '+' is not a number"},
       {"1,2\n+-3,4\n", "line 2 column 1: '+-3' is not a number"},
   };
@@ -218,16 +219,67 @@ TEST_F(CsvReader, BadFieldsAndLongLinesAreReported) {
     EXPECT_EQ(file->channels[1].data[0], 42.0f);  // nothing stored
     EXPECT_FALSE(file->channels[1].loaded);
   }
-  // Empty and missing fields read as 0 and are counted.
-  const std::string path = Write("1,\n2\n+3, 4 \n");
-  FilePtr file = TimeHeader(path, 2, 0);
-  file->channels[0].selected = file->channels[1].selected = 1;
-  LogCapture log;
-  Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0);
-  EXPECT_TRUE(log.Contains("2 missing or empty values read as 0"));
-  EXPECT_EQ(Csv_Refusal(), "") << "a load that stored its lines";
-  EXPECT_EQ(file->channels[0].data[2], 3.0f);
-  EXPECT_EQ(file->channels[1].data[2], 4.0f);
+}
+
+// Columns are read by position: a data line with a field too many or too few, a cell to read
+// that is empty and a blank line before more data would each move or replace values. They are
+// refused with the line (and column), in every layout but the one of a column per cycle, and
+// whatever the separator; blank lines at the end of the file are no data lines.
+TEST_F(CsvReader, LinesThatDoNotFitTheirColumnsAreRefusedNamingThem) {
+  struct Case {
+    std::string text;
+    uint32_t layout;
+    std::string report;  // empty: the file loads
+    CsvFormat format = {};
+  };
+  const CsvFormat german = {';', false, ','}, semicolons = {';', false, '.'}, three_fields = {'\0', false, '.', 3};
+  const Case cases[] = {
+      {"1,2\n3,4\n", 1, ""},
+      {"1,2\n3,4\n\n \r\n", 1, ""},  // blank lines at the end
+      {"1,2\r3,4\r", 1, ""},           // CR alone ends the lines
+      {"1;2\n1;;2\n", 1,
+       "line 2 holds 3 fields where its first data line (line 1) holds 2, split at ';': a field too many or too few "
+       "would move the columns after it",
+       semicolons},
+      {"1,5;2\n1,5;;2\n", 1, "line 2 holds 3 fields where its first data line (line 1) holds 2", german},
+      {"1.5,2\n1.000,5,2\n", 1, "line 2 holds 3 fields where its first data line (line 1) holds 2, split at commas"},
+      {"1,2\n3\n", 1, "line 2 holds 1 field where its first data line (line 1) holds 2"},
+      {"1,2\n3,4,5\n", 3, "line 2 holds 3 fields where its first data line (line 1) holds 2"},
+      {"1,\n3,4\n", 1, "line 1 column 2 is empty, a number was expected"},
+      {"1;2\n3; \n", 1, "line 2 column 2 is empty, a number with a decimal comma was expected", german},
+      {"1,2\n\n3,4\n", 1, "line 2 is blank, and data lines follow it (line 3)"},
+      {"1,2\n3,4\n", 1, "line 1 holds 2 fields where the first file's data lines hold 3", three_fields},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write(c.text);
+    FilePtr file = TimeHeader(path, 2, 0, c.report.empty() ? 0.0f : 2.0f);
+    file->channels[0].selected = 1;
+    file->channels[1].selected = c.layout == 1 ? 1 : 0;
+    file->channels[0].data[1] = file->channels[1].data[1] = 42.0f;
+    LogCapture log;
+    const uint32_t cycles = Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, c.layout, 0, c.format);
+    if (c.report.empty()) {
+      EXPECT_EQ(cycles, 1u) << c.text << Csv_Refusal();
+      EXPECT_EQ(file->channels[0].samples_per_cycle, 2u) << c.text;
+      EXPECT_EQ(file->channels[0].data[1], 3.0f) << c.text;
+      EXPECT_EQ(Csv_Fields(), 2u) << c.text;
+      continue;
+    }
+    EXPECT_EQ(cycles, 0u) << c.text;
+    EXPECT_EQ(Csv_Refusal(), "CSV file '" + path + "' " + Csv_Refusal().substr(path.size() + 12)) << c.text;
+    EXPECT_NE(Csv_Refusal().find(c.report), std::string::npos) << c.text << "\n" << Csv_Refusal();
+    EXPECT_TRUE(log.Has(LOG_ERROR, Csv_Refusal() + "\n")) << c.text;
+    EXPECT_EQ(file->channels[0].data[1], 42.0f) << c.text;  // nothing stored
+    EXPECT_FALSE(file->channels[0].loaded) << c.text;
+  }
+  // A column to read that no data line holds is named with the fields the lines hold.
+  const std::string path = Write("1,2\n3,4\n");
+  FilePtr file = TimeHeader(path, 3, 0);
+  file->channels[0].selected = file->channels[1].selected = file->channels[2].selected = 1;
+  EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 1, 0), 0u);
+  EXPECT_NE(Csv_Refusal().find("line 1 has no column 3, a column to import: its data lines hold 2 fields"),
+            std::string::npos)
+      << Csv_Refusal();
 }
 
 // Numbers in every form a file may hold read as std::from_chars reads them: the plain
@@ -274,12 +326,11 @@ TEST_F(CsvReader, NumbersReadAsFromCharsReadsThem) {
   }
 }
 
-// One column per cycle: lines are gathered and stored cycle by cycle; samples after the
-// last line read are 0, the room after the last cycle keeps what it held, and a load that
-// fails stores nothing.
+// One column per cycle: lines are gathered and stored cycle by cycle; the room after the last
+// cycle keeps what it held, and a load that fails stores nothing.
 TEST_F(CsvReader, ColumnPerCycleStoresEveryLineAndKeepsTheRoomAfter) {
   std::string text;
-  const uint32_t cycles = 5, lines = 700;  // of 720 samples a cycle, in blocks of lines that do not divide 700
+  const uint32_t cycles = 5, lines = 720;  // of 720 samples a cycle, in blocks of lines that do not divide 720
   for (uint32_t s = 0; s < lines; ++s) {
     for (uint32_t c = 0; c < cycles; ++c) text += (c ? "," : "") + std::to_string(s * 10 + c) + ".5";
     text += "\n";
@@ -293,11 +344,15 @@ TEST_F(CsvReader, ColumnPerCycleStoresEveryLineAndKeepsTheRoomAfter) {
   ASSERT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), cycles);
   for (uint32_t cycle = 0; cycle < cycles; ++cycle)
     for (uint32_t s = 0; s < 720; ++s)
-      ASSERT_EQ(c.data[cycle * 720 + s], s < lines ? static_cast<float>(s * 10 + cycle + 0.5) : 0.0f)
-          << cycle << " " << s;
+      ASSERT_EQ(c.data[cycle * 720 + s], static_cast<float>(s * 10 + cycle + 0.5)) << cycle << " " << s;
   for (uint32_t k = cycles * 720; k < (cycles + 2) * 720; ++k) ASSERT_EQ(c.data[k], 7.0f) << k;
 
-  const std::string bad = Write(text + "1,2,x,4,5\n");
+  const size_t line_100 = [&] {
+    size_t at = 0;
+    for (int k = 0; k < 100; ++k) at = text.find('\n', at) + 1;
+    return at;
+  }();
+  const std::string bad = Write(text.substr(0, line_100) + "1,2,x,4,5\n" + text.substr(line_100));
   FilePtr failing = CrankHeader(bad, cycles, 1, 1, 0);
   failing->channels[0].selected = 1;
   failing->channels[0].data[0] = 42.0f;
@@ -309,8 +364,8 @@ TEST_F(CsvReader, ColumnPerCycleStoresEveryLineAndKeepsTheRoomAfter) {
 }
 
 // One column per cycle with skipped columns: the usual line (plain decimals only) and every
-// other shape of line -- quotes, tabs, spaces, signs, exponents, long digit runs, empty and
-// missing fields, more fields than cycles -- give the values from_chars gives each field.
+// other shape of line -- quotes, tabs, spaces, signs, exponents, long digit runs -- give the
+// values from_chars gives each field.
 TEST_F(CsvReader, ColumnPerCycleReadsEveryShapeOfLine) {
   struct Line {
     std::string text;
@@ -325,39 +380,115 @@ TEST_F(CsvReader, ColumnPerCycleReadsEveryShapeOfLine) {
       {"0,1.2345678901234567,3,y,0.1234567890123456,99999999999999.9",
        {static_cast<float>(1.2345678901234567), 3.0f, static_cast<float>(0.1234567890123456),
         static_cast<float>(99999999999999.9)}},
-      {"0,,2,y,3,4", {0.0f, 2.0f, 3.0f, 4.0f}},
-      {"0,1,2,y,3,4,,5,", {1.0f, 2.0f, 3.0f, 4.0f}},
-      {"0,1,2,y,3,", {1.0f, 2.0f, 3.0f, 0.0f}},
-      {"0,1,2", {1.0f, 2.0f, 0.0f, 0.0f}},
-      {"", {0.0f, 0.0f, 0.0f, 0.0f}},
       {"0,6.5,7.5,y,8.5,9.5\r", {6.5f, 7.5f, 8.5f, 9.5f}},
   };
+  // A cycle holds 720 lines: the shapes, then plain lines.
   std::string text;
   for (const Line& line : lines) text += line.text + "\n";
+  for (size_t s = std::size(lines); s < 720; ++s) text += "0,1,2,y,3,4\n";
   skip_[0] = skip_[3] = 1;
   const uint32_t cycles = 4;
   FilePtr file = CrankHeader(Write(text), cycles, 1, 1, 0);
   file->channels[0].selected = 1;
   LogCapture log;
-  ASSERT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), cycles);
+  ASSERT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), cycles) << Csv_Refusal() << Csv_Left_Out();
   const ChannelData& c = file->channels[0];
   for (size_t s = 0; s < std::size(lines); ++s)
     for (uint32_t cycle = 0; cycle < cycles; ++cycle)
       EXPECT_EQ(std::bit_cast<uint32_t>(c.data[cycle * c.samples_per_cycle + s]),
                 std::bit_cast<uint32_t>(lines[s].values[cycle]))
           << lines[s].text << " cycle " << cycle;
-  EXPECT_TRUE(log.Contains("8 missing or empty values read as 0"));
-  EXPECT_TRUE(log.Contains("There are only 0 cycles available in the data versus the expected 4"));
+  EXPECT_EQ(Csv_Left_Out(), "");
 
   // The column limit holds for the usual line too, even where the cycles end well before it.
   std::string wide = "0,1,2,y,3,4";
   for (uint32_t i = 7; i <= kMaxCsvColumns; ++i) wide += ",9";  // 2000 fields
   for (const auto& [extra, loads] : {std::pair{std::string(), true}, std::pair{std::string(",9"), false}}) {
-    FilePtr w = CrankHeader(Write(wide + extra + "\n"), cycles, 1, 1, 0);
+    std::string wide_text;
+    for (int s = 0; s < 720; ++s) wide_text += wide + extra + "\n";
+    FilePtr w = CrankHeader(Write(wide_text), cycles, 1, 1, 0);
     w->channels[0].selected = 1;
     LogCapture wide_log;
     EXPECT_EQ(Load_CSV_File(w.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0), loads ? cycles : 0u) << extra;
     EXPECT_EQ(wide_log.Contains("line 1 has more than 2000 columns"), !loads);
+  }
+}
+
+// One column per cycle: a line may end before the last columns, whose cycles then lack a
+// sample, as an empty cell does. The cycles at the end that lack samples are left out and
+// named (how many samples, the first line and column); a cycle that lacks samples before a
+// whole one, a line with more fields than the first and too few lines for a cycle are refused.
+TEST_F(CsvReader, ColumnPerCycleLeavesOutCyclesCutAtTheEndAndRefusesGaps) {
+  struct Case {
+    const char* what;
+    std::function<std::string(int line)> line;  // the data line of a sample (0-719)
+    uint32_t lines = 720;
+    uint32_t whole;        // the cycles imported; 0: refused
+    std::string report;    // what Csv_Left_Out or the refusal says
+    CsvFormat format = {};
+  };
+  const auto cells = [](int s, int count, const char* separator = ",") {
+    std::string text = std::to_string(s - 360);
+    for (int c = 0; c < count; ++c) text += separator + std::to_string(c * 1000 + s) + ".5";
+    return text;
+  };
+  const Case cases[] = {
+      {"whole", [&](int s) { return cells(s, 3); }, 720, 3, ""},
+      {"the last column 100 lines short, the lines ending early",
+       [&](int s) { return cells(s, s < 620 ? 3 : 2); }, 720, 2,
+       "holds 2 whole cycles: cycle 3 is not whole and is not imported; 100 samples are missing, the first at line "
+       "621 column 4 (the line ends before it)"},
+      {"the last column 100 lines short, in empty cells as a spreadsheet writes them",
+       [&](int s) { return s < 620 ? cells(s, 3) : cells(s, 2) + ","; }, 720, 2,
+       "holds 2 whole cycles: cycle 3 is not whole and is not imported; 100 samples are missing, the first at line "
+       "621 column 4 (an empty cell)"},
+      {"the last two columns short",
+       [&](int s) { return s < 700 ? cells(s, 3) : s < 710 ? cells(s, 2) + "," : cells(s, 1) + ",,"; }, 720, 1,
+       "holds 1 whole cycle: cycles 2 to 3 are not whole and are not imported; 30 samples are missing, the first at "
+       "line 711 column 3 (an empty cell)"},
+      {"one empty cell of the last cycle, semicolons",
+       [&](int s) { return s == 5 ? cells(s, 2, ";") + ";" : cells(s, 3, ";"); }, 720, 2,
+       "holds 2 whole cycles: cycle 3 is not whole and is not imported; 1 samples are missing, the first at line 6 "
+       "column 4 (an empty cell)",
+       {';', false, '.'}},
+      {"an empty cell before whole cycles",
+       [&](int s) { return s == 9 ? std::to_string(s) + ",1,,3" : cells(s, 3); }, 720, 0,
+       "line 10 column 3 is empty, a sample of cycle 2 was expected: the cycle lacks samples, and whole cycles follow "
+       "it"},
+      {"a doubled separator",
+       [&](int s) { return s == 9 ? cells(s, 1, ";") + ";;1;2" : cells(s, 3, ";"); }, 720, 0,
+       "line 10 holds 5 fields where its first data line (line 1) holds 4, split at ';': a field too many or too few "
+       "would move the columns after it",
+       {';', false, '.'}},
+      {"a line too few", [&](int s) { return cells(s, 3); }, 719, 0,
+       "holds 719 of the 720 data lines a cycle needs after line 0: no cycle is whole"},
+      {"a blank line", [&](int s) { return s == 9 ? std::string() : cells(s, 3); }, 720, 0,
+       "line 10 is blank, and data lines follow it (line 11)"},
+  };
+  skip_[0] = 1;
+  for (const Case& c : cases) {
+    std::string text;
+    for (uint32_t s = 0; s < c.lines; ++s) text += c.line(int(s)) + "\n";
+    const std::string path = Write(text);
+    FilePtr file = CrankHeader(path, 3, 1, 1, 0);
+    file->channels[0].selected = 1;
+    float* before = file->channels[0].data;
+    LogCapture log;
+    EXPECT_EQ(Load_CSV_File(file.get(), 1, 0, 0, 0, skip_.data(), 0, 2, 0, c.format), c.whole) << c.what;
+    const std::string said = c.whole == 0 ? Csv_Refusal() : Csv_Left_Out();
+    if (c.report.empty())
+      EXPECT_EQ(said, "") << c.what;
+    else
+      EXPECT_EQ(said, "CSV file '" + path + "' " + c.report) << c.what;
+    if (c.whole == 0) {
+      EXPECT_EQ(file->channels[0].data, before) << c.what;
+      continue;
+    }
+    EXPECT_EQ(file->number_of_cycles, c.whole) << c.what;
+    const ChannelData& channel = file->channels[0];
+    for (uint32_t cycle = 0; cycle < c.whole; ++cycle)
+      for (uint32_t s : {0u, 5u, 619u, 719u})
+        EXPECT_EQ(channel.data[cycle * 720 + s], float(cycle * 1000 + s) + 0.5f) << c.what << " " << cycle << " " << s;
   }
 }
 

@@ -261,13 +261,14 @@ class CsvWholeCycles : public CsvConversionTest {
   // The wizard walked step by step as a user walks it: the angle in column A (or a fixed 360
   // pulses per revolution), the names in row 1, no units, the data from row 2, `columns`.
   CsvWizardChoice Walk(int32_t layout, const std::vector<std::string>& files, bool fixed,
-                       const std::vector<int>& columns) {
-    model_ = std::make_unique<CsvImportModel>(layout, CsvImportStored{kCsvComma, ",", fixed, 360, false});
+                       const std::vector<int>& columns, int32_t delimiter = kCsvComma, bool decimal_comma = false) {
+    model_ = std::make_unique<CsvImportModel>(layout, CsvImportStored{delimiter, ",", fixed, 360, false});
     model_->SetFiles(files);
     CsvNextResult next = model_->Next({});
     while (next.outcome == CsvNext::kMoved) {
       CsvStepInput input;
-      input.delimiter_choice = kCsvComma;
+      input.delimiter_choice = delimiter;
+      input.decimal_comma = decimal_comma;
       input.fixed_ticked = fixed;
       input.resolution_text = "360";
       const int step = model_->step();
@@ -350,8 +351,8 @@ TEST_F(CsvWholeCycles, EveryLayoutImportsEveryWholeCycleAndNamesACutOne) {
        false,
        {1},
        "columns",
-       "holds cycles that are not whole from cycle 3 on (a line up to line 721 lacks their column); their missing "
-       "samples read as 0",
+       "holds 2 whole cycles: cycle 3 is not whole and is not imported; 420 samples are missing, the first at line "
+       "302 column 4 (the line ends before it)",
        ""},
       {"one cycle per file",
        kCsvCyclePerFile,
@@ -403,6 +404,129 @@ TEST_F(CsvWholeCycles, EveryLayoutImportsEveryWholeCycleAndNamesACutOne) {
       const auto [ok, report] = Check(ifile, c.check, read);
       EXPECT_TRUE(ok) << what << ":\n" << report;
     }
+  }
+}
+
+// The lines of a file, each as `change` makes it from its number (1-based) and its text.
+std::string EachLine(const std::string& text, const std::function<std::string(int, std::string)>& change) {
+  std::string out;
+  int number = 0;
+  for (size_t at = 0, end; at < text.size(); at = end + 1) {
+    end = text.find('\n', at);
+    out += change(++number, text.substr(at, end - at)) + "\n";
+  }
+  return out;
+}
+
+// A file of commas and decimal points as a decimal-comma locale writes it: semicolons, and
+// commas for the points.
+std::string Semicolons(std::string line) {
+  for (char& c : line) c = c == ',' ? ';' : c == '.' ? ',' : c;
+  return line;
+}
+
+// A line that does not fit the columns the wizard showed, a cell to import that is empty and a
+// column that the file lost after the wizard read it would each move or replace samples: the
+// import refuses them naming the line (and column), in every layout, writing nothing, and names
+// the cycles it leaves out of One Cycle Per Column whose column a spreadsheet ended early. Lines
+// that end in CR alone and names in Windows-1252 are read as they stand.
+TEST_F(CsvWholeCycles, LinesThatDoNotFitTheWizardsColumnsAreRefusedOrNamed) {
+  struct Case {
+    const char* what;
+    int32_t layout;
+    std::string text;      // of the file the wizard reads, one.csv
+    std::string imported;  // the file's text at the import; empty: the same
+    std::vector<int> columns;
+    std::string refusal;       // what the box says after the file's name; empty: written
+    std::string warning = {};  // what the written file's warning says after its name
+    bool german = false;       // semicolons and decimal commas
+    bool cr = false;           // CR alone ends the lines
+  };
+  const std::string rows = ReadBytes(Rows("rows.csv", 0, true, false));
+  const std::string columns = ReadBytes(Columns("columns.csv", kSamples));
+  const auto at_line = [](int line, std::function<std::string(std::string)> change) {
+    return [=](int number, std::string text) { return number == line ? change(text) : text; };
+  };
+  const auto first_comma = [](const std::string& text) { return text.find(','); };
+  const std::string german_rows = EachLine(rows, [](int, std::string line) { return Semicolons(line); });
+  const Case cases[] = {
+      {"a doubled semicolon on line 1817", kCsvAllCycles,
+       EachLine(german_rows, at_line(1817, [](std::string l) { return l.insert(l.find(';'), ";"); })), "", {1, 2},
+       "line 1817 holds 4 fields where its first data line (line 2) holds 3, split at ';': a field too many or too "
+       "few would move the columns after it",
+       "", true},
+      {"a decimal comma in a comma file", kCsvAllCycles,
+       EachLine(rows, at_line(1000, [&](std::string l) { return l.replace(l.rfind('.'), 1, ","); })), "", {1, 2},
+       "line 1000 holds 4 fields where its first data line (line 2) holds 3, split at ','"},
+      {"an empty cell", kCsvAllCycles, EachLine(rows, at_line(700, [](std::string l) { return l.substr(0, l.rfind(',') + 1); })),
+       "", {1, 2}, "line 700 column 3 is empty, a number with a decimal point was expected"},
+      {"an empty cell, decimal commas", kCsvAllCycles,
+       EachLine(german_rows, at_line(700, [](std::string l) { return l.substr(0, l.rfind(';') + 1); })), "", {1, 2},
+       "line 700 column 3 is empty, a number with a decimal comma was expected", "", true},
+      {"a line of the angle only", kCsvAllCycles,
+       EachLine(rows, at_line(5, [&](std::string l) { return l.substr(0, first_comma(l)); })), "", {1, 2},
+       "line 5 holds 1 field where its first data line (line 2) holds 3"},
+      {"a column lost after the wizard read the file", kCsvAllCycles, rows,
+       EachLine(rows, [](int, std::string l) { return l.substr(0, l.rfind(',')); }), {1, 2},
+       "line 2 has no column 3, a column to import: its data lines hold 2 fields, split at ','"},
+      {"one cycle per column, the last one ended early in empty cells", kCsvCyclePerColumn,
+       EachLine(columns, [](int n, std::string l) { return n > kSamples - 99 ? l.substr(0, l.rfind(',') + 1) : l; }),
+       "", {1}, "",
+       "holds 2 whole cycles: cycle 3 is not whole and is not imported; 100 samples are missing, the first at line "
+       "622 column 4 (an empty cell)"},
+      {"one cycle per column, a middle one with an empty cell", kCsvCyclePerColumn,
+       EachLine(columns, at_line(9, [](std::string l) {
+                  const size_t second = l.find(',', l.find(',') + 1);
+                  return l.substr(0, second + 1) + l.substr(l.find(',', second + 1));
+                })),
+       "", {1}, "line 9 column 3 is empty, a sample of cycle 2 was expected: the cycle lacks samples, and whole "
+       "cycles follow it"},
+      {"CR alone ends the lines", kCsvAllCycles, rows, "", {1, 2}, "", "", false, true},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    if (c.cr) std::replace(text.begin(), text.end(), '\n', '\r');
+    const std::string path = Write("one.csv", text);
+    const std::string ifile = IFileNameOf(path);
+    fs::remove(ifile);
+    FakeHost host;
+    const CsvWizardChoice choice =
+        Walk(c.layout, {path}, false, c.columns, c.german ? kCsvSemicolon : kCsvComma, c.german);
+    if (!c.imported.empty()) Write("one.csv", c.imported);
+    ImportCsvWizardFiles(choice, host);
+    if (!c.refusal.empty()) {
+      ASSERT_EQ(host.errors, std::vector<std::string>{"Error loading one or more CSV files"}) << c.what;
+      EXPECT_NE(host.reasons[0].find("CSV file '" + path + "' " + c.refusal), std::string::npos)
+          << c.what << ": " << host.reasons[0];
+      EXPECT_FALSE(fs::exists(ifile)) << c.what;
+      continue;
+    }
+    EXPECT_TRUE(host.errors.empty()) << c.what << ": " << (host.reasons.empty() ? "" : host.reasons[0]);
+    if (c.warning.empty()) {
+      EXPECT_TRUE(host.warnings.empty()) << c.what;
+    } else {
+      ASSERT_EQ(host.warnings, std::vector<std::string>{"Part of the CSV data was not imported"}) << c.what;
+      EXPECT_EQ(host.warning_reasons[0], "CSV file '" + path + "' " + c.warning + "\nWritten: " + ifile) << c.what;
+    }
+    const auto [ok, report] = Check(ifile, c.layout == kCsvCyclePerColumn ? "columns" : "rows", {path});
+    EXPECT_TRUE(ok) << c.what << ":\n" << report;
+  }
+}
+
+// Names in a file that is not UTF-8 are Windows-1252, the legacy 8-bit text; a UTF-8 file's stay
+// as they stand.
+TEST_F(CsvWholeCycles, NamesOfAFileThatIsNotUtf8AreWindows1252) {
+  for (const bool utf8 : {false, true}) {
+    const std::string beta = utf8 ? "\xC3\x9F" : "\xDF", euro = utf8 ? "\xE2\x82\xAC" : "\x80";
+    const std::string rows = ReadBytes(Rows("rows.csv", 0, true, false));
+    const std::string path = Write("names.csv", "deg,Druck " + beta + "2,P" + euro + rows.substr(rows.find('\n')));
+    FakeHost host;
+    ImportCsvWizardFiles(Walk(kCsvAllCycles, {path}, false, {1, 2}), host);
+    ASSERT_TRUE(host.errors.empty()) << host.reasons[0];
+    ReadBack back(IFileNameOf(path));
+    ASSERT_TRUE(back.ok);
+    EXPECT_NE(back.Channel("Druck \xC3\x9F" "2"), nullptr) << utf8 << " " << back.file->channels[0].name;
+    EXPECT_NE(back.Channel("P\xE2\x82\xAC"), nullptr) << utf8 << " " << back.file->channels[1].name;
   }
 }
 
@@ -808,9 +932,18 @@ TEST_F(RawCsvTest, ConvertsTheFourChannels) {
   EXPECT_TRUE(host_.errors.empty());
   EXPECT_EQ(host_.source_name, "raw");
   EXPECT_FLOAT_EQ(host_.engine.bore, 94.0f);
+  // The blocks hold 3 of the layout's 1000 cycles: the output holds those, and says so.
+  ASSERT_EQ(host_.warnings, std::vector<std::string>{"Part of the CSV data was not imported"});
+  for (const char* name : {"CYLPR1", "CRK", "Inj1"})
+    EXPECT_NE(host_.warning_reasons[0].find(std::string(name) + ": CSV file '" + path +
+                                            "' holds 3 whole cycles: cycles 4 to 1000 are not whole and are not "
+                                            "imported; 7178400 samples are missing"),
+              std::string::npos)
+        << host_.warning_reasons[0];
+  EXPECT_NE(host_.warning_reasons[0].find("Written: " + path + ".avl"), std::string::npos);
   ReadBack back(path + ".avl");
   ASSERT_TRUE(back.ok);
-  EXPECT_EQ(back.file->number_of_cycles, 1000u);
+  EXPECT_EQ(back.file->number_of_cycles, uint32_t(kCycles));
   const char* names[] = {"CYLPR1", "CRK", "Inj1"};
   for (int channel = 0; channel < 3; ++channel) {
     const ChannelData* c = back.Channel(names[channel]);
@@ -822,9 +955,9 @@ TEST_F(RawCsvTest, ConvertsTheFourChannels) {
   }
   const ChannelData* speed = back.Channel("SPEED");
   ASSERT_NE(speed, nullptr);
-  ASSERT_EQ(speed->samples_per_cycle, 1000u);
+  ASSERT_EQ(speed->samples_per_cycle, uint32_t(kCycles));
   // Cycle channels are stored as 16-bit steps of their range (data-format option 1).
-  for (int cycle : {0, 1, 500, 999}) EXPECT_NEAR(speed->data[cycle], Speed(cycle), 0.02) << cycle;
+  for (int cycle = 0; cycle < kCycles; ++cycle) EXPECT_NEAR(speed->data[cycle], Speed(cycle), 0.02) << cycle;
 }
 
 TEST_F(RawCsvTest, NoSpeedLinesFailTheFourthPass) {

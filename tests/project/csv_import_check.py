@@ -9,8 +9,8 @@ LAYOUT says how the CSV holds its cycles:
   rows     one file, a names row, one column per channel (a column named "deg" is the crank
            angle), cycle after cycle down the rows; a last cycle that is not whole is not
            imported;
-  columns  one file, a names row, the crank angle and then one column per cycle of CYLPR1; a
-           cycle whose column ends early is imported with its missing samples as 0;
+  columns  one file, a names row, the crank angle and then one column per cycle of CYLPR1; the
+           cycles at the end whose column ends early (or holds empty cells) are not imported;
   files    one file per cycle, a names row, the crank angle and the channel the names row
            names last;
   folder   as files, the channel CYLPR1 (the single-cylinder layout takes no names row).
@@ -46,8 +46,10 @@ def expected_cycles(layout, samples, files):
         return {n: c[:whole * samples].reshape((whole, samples)) for n, c in zip(names, columns) if n != "deg"}, whole
     if layout == "columns":
         _, columns = table(files[0])
-        cycles = [numpy.concatenate([c, numpy.zeros(samples - len(c))]) for c in columns[1:]]
-        return {"CYLPR1": numpy.array(cycles)}, sum(len(c) == samples for c in columns[1:])
+        whole = 0
+        while whole + 1 < len(columns) and len(columns[whole + 1]) == samples:
+            whole += 1
+        return {"CYLPR1": numpy.array(columns[1:whole + 1])}, whole
     name = table(files[0])[0][-1] if layout == "files" else "CYLPR1"
     cycles = [table(path)[1][-1] for path in files]
     return {name: numpy.array(cycles)}, len(cycles)

@@ -90,16 +90,26 @@ TEST_F(CsvImportTest, PreviewTableOfOneFile) {
   }
 }
 
+// Lines ending in CR LF, LF or CR alone (as old Macintosh programs end them) give the rows
+// Python's csv module reads, and the wizard goes on to the row of the data with them.
 TEST_F(CsvImportTest, PreviewCellsAsPythonsCsvModuleReadsThem) {
-  const std::string path = Write("cells.csv",
-                                 "Angle,\"Pressure, cyl 1\",Speed\r\ndeg,bar,rpm\r\n-360.0,1.25,2000\r\n"
-                                 "-359.5,,2001\r\n");
-  CsvImportModel model(kCsvAllCycles, {kCsvComma, ",", false, 360, false});
-  model.SetFiles({path});
-  model.LoadPreview();
-  const auto expected = ParseWithPython(path);
-  ASSERT_EQ(model.preview().rows.size(), expected.size());
-  for (size_t r = 0; r < expected.size(); ++r) EXPECT_EQ(model.preview().rows[r], expected[r]) << "row " << r;
+  for (const std::string end : {"\r\n", "\n", "\r"}) {
+    const std::string path = Write("cells.csv", "Angle,\"Pressure, cyl 1\",Speed" + end + "deg,bar,rpm" + end +
+                                                    "-360.0,1.25,2000" + end + "-359.5,,2001" + end);
+    CsvImportModel model(kCsvAllCycles, {kCsvComma, ",", false, 360, false});
+    model.SetFiles({path});
+    ASSERT_EQ(model.Next({}).outcome, CsvNext::kMoved);
+    const auto expected = ParseWithPython(path);
+    ASSERT_EQ(model.preview().rows.size(), expected.size()) << int(end.back());
+    for (size_t r = 0; r < expected.size(); ++r)
+      EXPECT_EQ(model.preview().rows[r], expected[r]) << "row " << r << " " << int(end.back());
+    model.Next(Choose({0}));
+    model.Next(Choose({0}));
+    model.Next(Choose({1}));
+    EXPECT_EQ(model.View().preselected, std::vector<int>{2}) << int(end.back());
+    EXPECT_EQ(model.Next(Choose({2})).outcome, CsvNext::kMoved) << int(end.back());
+    EXPECT_EQ(model.data_row(), 2);
+  }
 }
 
 TEST_F(CsvImportTest, PreviewDecodesWindows1252WhenNotUtf8) {
