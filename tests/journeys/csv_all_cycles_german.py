@@ -2,8 +2,9 @@
 
 Fresh home, LANG=de_DE.UTF-8, bare X without a session bus: the files of csv_all_cycles.py with
 decimal commas ("-360,000;0,000;0,000"). The wizard shows the delimiter Semicolon and the
-decimal separator Comma; the file with "nan" is refused naming its line, column and cell; the
-cut file's warning names its last 300 lines; each I-File, read by ifile.py, holds the CSV's
+decimal separator Comma; the file with "nan" is refused naming its line, column and cell, the
+one with a doubled ";" naming its line and the fields it holds, the one with an empty cell
+naming its line and column; the cut file's warning names its last 300 lines; each I-File, read by ifile.py, holds the CSV's
 whole cycles with its samples and peaks.
 """
 import functools

@@ -1,7 +1,8 @@
 """A CSV file of two pressure channels whose crank angle runs on through its three cycles
 (-360 to 1799), imported through the CSV Import wizard's All Cycles layout; the same file with
-one "nan" in it, which the import refuses with its line and column; and the same file with
-its last cycle cut short, whose lost lines the import names.
+one "nan" in it, with a doubled ";" in one line and with one empty cell, each of which the
+import refuses with its line (and column); and the same file with its last cycle cut short,
+whose lost lines the import names.
 
 Beside csv_import_steps.py, whose wizard steps these reuse: the files are written as a
 spreadsheet of the user's locale writes them, the wizard is walked by clicks on its table and
@@ -27,6 +28,8 @@ PEAKS = {"PCYL1": [(5.0, 30.5), (10.0, 34.75), (15.0, 38.25)],
          "PCYL2": [(0.0, 20.125), (5.0, 22.5), (10.0, 24.875)]}
 WIDTH = 60.0
 NAN_LINE, NAN_COLUMN = 1000, 3  # the "nan" cell of the refused file, counted from 1
+DOUBLED_LINE = 1817  # the line whose first ";" is doubled ("1455.000;;38.250;24.451")
+EMPTY_LINE, EMPTY_COLUMN = 700, 3  # the empty cell
 CUT = 300  # lines of the last cycle in the file whose last cycle is cut short
 
 ALL_CYCLES_LAYOUT = ("Layout: one column per channel and one row per sample, cycle after cycle down the rows; the "
@@ -52,10 +55,12 @@ def channel_values():
     return values
 
 
-def write_csv(path, decimal_comma, nan=False, lines_cut=0):
+def write_csv(path, decimal_comma, nan=False, lines_cut=0, fault=None):
     """The file as a spreadsheet writes it: ";" between the fields, a names row, then the angle
     and the two channels with three decimals, a decimal comma where asked; with `nan`, the cell
-    of NAN_LINE and NAN_COLUMN holds "nan"; the last `lines_cut` lines left out."""
+    of NAN_LINE and NAN_COLUMN holds "nan"; with `fault` "doubled" the first ";" of DOUBLED_LINE
+    is doubled, with "empty" the cell of EMPTY_LINE and EMPTY_COLUMN is empty; the last
+    `lines_cut` lines left out."""
     def written(value):
         text = f"{value:.3f}"
         return text.replace(".", ",") if decimal_comma else text
@@ -67,6 +72,12 @@ def write_csv(path, decimal_comma, nan=False, lines_cut=0):
         fields = lines[NAN_LINE - 1].split(";")
         fields[NAN_COLUMN - 1] = "nan"
         lines[NAN_LINE - 1] = ";".join(fields)
+    if fault == "doubled":
+        lines[DOUBLED_LINE - 1] = lines[DOUBLED_LINE - 1].replace(";", ";;", 1)
+    if fault == "empty":
+        fields = lines[EMPTY_LINE - 1].split(";")
+        fields[EMPTY_COLUMN - 1] = ""
+        lines[EMPTY_LINE - 1] = ";".join(fields)
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write("\r\n".join(lines[:len(lines) - lines_cut]) + "\r\n")
 
@@ -121,15 +132,24 @@ def finish(desktop):
     return None, []
 
 
-def check_nan_refused(desktop, path):
-    """The import of the file with "nan" is refused in a box that names the file's line and
-    column and the cell; no I-File is written."""
+# What the box refusing each faulty file names: its line (and column) and what is wrong there.
+REFUSALS = {
+    "with_nan.csv": [f"line {NAN_LINE}", f"column {NAN_COLUMN}", "'nan'", "finite"],
+    "doubled.csv": [f"line {DOUBLED_LINE} holds 4 fields", "(line 2) holds 3", "split at ';'"],
+    "empty_cell.csv": [f"line {EMPTY_LINE} column {EMPTY_COLUMN} is empty"],
+}
+
+
+def check_refused(desktop, path):
+    """The import of a faulty file is refused in a box that names the file's line (and column)
+    and what is wrong there; no I-File is written."""
     box, lines = finish(desktop)
     text = " ".join(lines)
     print(f"the box after the wizard: {text!r}", flush=True)
+    name = os.path.basename(path)
     if box is None:
-        raise JourneyFailure("the file with 'nan' went on to the engine dialog: the import took it")
-    wanted = [f"line {NAN_LINE}", f"column {NAN_COLUMN}", "nan", "finite"]
+        raise JourneyFailure(f"{name} went on to the engine dialog: the import took it")
+    wanted = [name] + REFUSALS[name]
     squeezed = text.replace(" ", "")
     if not all(w.replace(" ", "") in squeezed for w in wanted):
         raise JourneyFailure(f"the box says {text!r}, which does not name {wanted}")
@@ -193,14 +213,16 @@ def check_ifile(path, angles, channels):
 
 
 def walk(desktop, executable, decimal_comma):
-    """The journey: the file with "nan" refused, then the whole file imported and read back."""
+    """The journey: the faulty files refused, then the cut and the whole file imported and read
+    back."""
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
     documents = os.path.join(desktop.home, "Documents")
-    refused = os.path.join(documents, "with_nan.csv")
-    write_csv(refused, decimal_comma, nan=True)
-    walk_wizard(desktop, refused, decimal_comma)
-    check_nan_refused(desktop, refused)
+    for name, fault in (("with_nan.csv", None), ("doubled.csv", "doubled"), ("empty_cell.csv", "empty")):
+        refused = os.path.join(documents, name)
+        write_csv(refused, decimal_comma, nan=fault is None, fault=fault)
+        walk_wizard(desktop, refused, decimal_comma)
+        check_refused(desktop, refused)
     for name, cut in (("cut.csv", CUT), ("pressure.csv", 0)):
         path = os.path.join(documents, name)
         write_csv(path, decimal_comma, lines_cut=len(CYCLE) - cut if cut else 0)

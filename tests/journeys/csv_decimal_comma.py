@@ -5,7 +5,9 @@ with decimal commas goes through the same steps: the wizard's table's step shows
 delimiter Semicolon and the decimal separator Comma, lists Semicolon among the delimiters and
 splits the file at ";" only; the I-File beside the CSV, read by ifile.py, holds every sample
 of the CSV; the data list shows each peak's angle and pressure as numpy finds them in the
-CSV, for cycles 1 and 3.
+CSV, for cycles 1 and 3. The file whose last column ends 100 lines early in empty cells is
+imported with its 2 whole cycles and a warning naming the cycle left out, the samples missing
+and where.
 """
 import functools
 

@@ -1,5 +1,7 @@
 """A CSV file of one cylinder's pressure, one cycle per column, imported through the CSV Import
-wizard and read back from the program and from the I-File it writes.
+wizard and read back from the program and from the I-File it writes; and the same file with
+its last column ended early in empty cells, as a spreadsheet writes a shorter column, whose
+import leaves that cycle out and names it.
 
 Beside steps.py, whose menu and dialog steps these use: the file is written as a spreadsheet
 of the user's locale writes it, the wizard is walked by clicks on its table and buttons, and
@@ -12,6 +14,7 @@ import os
 import time
 
 import numpy
+import pandas
 
 import ifile
 import journey
@@ -24,6 +27,7 @@ from journey import JourneyFailure, until
 ANGLES = numpy.arange(-360, 360)
 PEAKS = [(5.0, 41.234), (10.0, 47.321), (15.0, 53.468)]
 WIDTH = 60.0
+SHORT = 100  # the last lines of the short file, whose last column is empty
 
 
 def cycle_pressures():
@@ -36,16 +40,20 @@ def cycle_pressures():
     return cycles
 
 
-def write_csv(path, decimal_comma):
+def write_csv(path, decimal_comma, short=0):
     """The file as a spreadsheet writes it: ";" between the fields, a names row, then the angle
-    and each cycle's pressure with three decimals, a decimal comma where asked."""
+    and each cycle's pressure with three decimals, a decimal comma where asked; the last cycle's
+    cells of the last `short` lines empty ("1.000;1.000;")."""
     def written(value):
         text = f"{value:.3f}"
         return text.replace(".", ",") if decimal_comma else text
     cycles = cycle_pressures()
     lines = [";".join(["Angle", "Cycle 1", "Cycle 2", "Cycle 3"])]
     for row, angle in enumerate(ANGLES):
-        lines.append(";".join([written(float(angle))] + [written(c[row]) for c in cycles]))
+        cells = [written(c[row]) for c in cycles]
+        if row >= len(ANGLES) - short:
+            cells[-1] = ""
+        lines.append(";".join([written(float(angle))] + cells))
     with open(path, "w", encoding="utf-8", newline="") as f:
         f.write("\r\n".join(lines) + "\r\n")
 
@@ -234,15 +242,17 @@ def check_options(desktop, wizard, decimal_comma, header="AngleCycle1Cycle2Cycle
         raise JourneyFailure(f"the table's first lines read {table!r}: not the file split at ';' with {first}")
 
 
-def walk_wizard(desktop, path, decimal_comma):
+def walk_wizard(desktop, path, decimal_comma, tick_load_after=True):
     """The wizard from the file to its last step: the file; the angle in column A (Load after
-    import ticked); the data from row 2; the cycles from column B on. Then Configure Engine and
-    the pressure channel's properties, each taken with OK."""
+    import ticked, unless it comes ticked from the import before); the data from row 2; the
+    cycles from column B on. Then Configure Engine and the pressure channel's properties, each
+    taken with OK."""
     wizard = open_wizard(desktop)
     add_file(desktop, wizard, path)
     next_step(desktop, wizard, "Select the column indicating the crank angle abscissa")
     check_options(desktop, wizard, decimal_comma)
-    click(desktop, wizard, LOAD_AFTER)
+    if tick_load_after:
+        click(desktop, wizard, LOAD_AFTER)
     click(desktop, wizard, COLUMN_A)
     next_step(desktop, wizard, "Select the row where the data starts")
     click(desktop, wizard, ROW_2)
@@ -271,6 +281,31 @@ def refused(desktop, others):
 
 
 # -- what the import gave -------------------------------------------------------------------
+
+def whole_cycles(path, decimal_comma):
+    """The angle and the cycle columns of the file that pandas reads without a missing cell."""
+    table = pandas.read_csv(path, sep=";", decimal="," if decimal_comma else ".", encoding="utf-8")
+    columns = [table[name].to_numpy() for name in table.columns[1:]]
+    return table[table.columns[0]].to_numpy(), [c for c in columns if not numpy.isnan(c).any()]
+
+
+def check_short_named(desktop, path, whole):
+    """The import of the file whose last column ends early ends with a warning that names the
+    file, the cycle left out, the samples it lacks and where the first is missing."""
+    box = until("the warning after the import", lambda: desktop.windows(steps.BOX))[0]
+    steps.ready(desktop, box)
+    desktop.shot("short-column-named")
+    text = " ".join(desktop.window_text(box))
+    print(f"the box after the import: {text!r}", flush=True)
+    first = len(ANGLES) - SHORT + 2  # the file's line, after the names row
+    wanted = ["Part of the CSV data was not imported", os.path.basename(path), f"holds {whole} whole cycles",
+              f"cycle {whole + 1} is not whole and is not imported", f"{SHORT} samples are missing",
+              f"line {first} column {whole + 2}", "an empty cell"]
+    squeezed = text.replace(" ", "")
+    if not all(w.replace(" ", "") in squeezed for w in wanted):
+        raise JourneyFailure(f"the box says {text!r}, which does not name {wanted}")
+    desktop.key("Return")
+    desktop.wait_gone(box)
 
 def check_ifile(path, angles, cycles):
     """The I-File, read by ifile.py: CYLPR1 in bar, one cycle per CSV column, at the CSV's
@@ -371,5 +406,13 @@ def walk(desktop, executable, decimal_comma):
     steps.go_to_cycle(desktop, len(cycles))
     check_shown(desktop, frame, angles, cycles, len(cycles), other_than=first)
     check_ifile(os.path.splitext(path)[0] + ".dat", angles, cycles)
+    short = os.path.join(desktop.home, "Documents", "short.csv")
+    write_csv(short, decimal_comma, short=SHORT)
+    angles, cycles = whole_cycles(short, decimal_comma)
+    walk_wizard(desktop, short, decimal_comma, tick_load_after=False)
+    dat = os.path.splitext(short)[0] + ".dat"
+    steps.wait_written(dat, "the I-File beside the short CSV")
+    check_short_named(desktop, short, len(cycles))
+    check_ifile(dat, angles, cycles)
     desktop.close(steps.main_window(desktop))
     program.wait_ended(30)

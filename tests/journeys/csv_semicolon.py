@@ -10,8 +10,11 @@ data from row 2, the cycles from column B, Load after import; Configure Engine a
 channel's properties taken with OK. The I-File beside the CSV, read by ifile.py, holds every
 sample of the CSV at its angles; a data list of the loaded file's APMAX1 and PMAX1 shows, for
 cycle 1 and for cycle 3 typed into the cycle field, the angle and the pressure of the
-cycle's peak as numpy finds them in the CSV. The program ends with status 0 at the window
-manager's close.
+cycle's peak as numpy finds them in the CSV. Then the same file with the last cycle's cells of
+its last 100 lines empty, as a spreadsheet writes a shorter column ("1.000;1.000;"): a warning
+after the import names the file, its 2 whole cycles, cycle 3 left out, the 100 samples missing
+and the line and column of the first; the I-File holds the 2 whole cycles as pandas reads them.
+The program ends with status 0 at the window manager's close.
 """
 import functools
 
