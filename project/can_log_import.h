@@ -8,8 +8,9 @@
 // stamp, a direction (at most 2 characters), the identifier (at most 8 hexadecimal digits),
 // the data length and the data bytes, each one hexadecimal token of one or two digits ("41" is
 // 0x41). A line is taken only when more than four fields were read and exactly the data length
-// plus five; bytes a line does not give are 0. Lines are read up to 1023 characters; a longer
-// one is read in pieces, each parsed as a line. GUI thread; the log is read synchronously.
+// plus five, each byte a whole token of one or two digits; bytes a frame's length leaves are 0.
+// Lines are read up to 1023 characters; a longer one is read in pieces, each parsed as a line.
+// GUI thread; the log is read synchronously.
 #include <cstdint>
 #include <string>
 
@@ -29,8 +30,9 @@ bool ParseCANLogLine(const char* line, CANLogFrame* frame);
 std::string CANLogFrameText(const CANLogFrame& frame);
 
 // Opens the database and the log and decodes every frame the database knows into the log. A
-// database or log that does not open, a line that is not taken and an unknown identifier are
-// passed over without a message.
+// database or log that does not open and an unknown identifier are passed over without a
+// message; the lines that are not taken (blank ones aside) are named in one warning, with how
+// many there were and the first ten line numbers.
 void LoadCANLog(const std::string& log_path, const std::string& database_path);
 
 }  // namespace kordal::project

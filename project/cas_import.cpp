@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
+#include <sstream>
 #include <memory>
 
 #include "analysis/abscissa.h"
@@ -43,6 +45,18 @@ T Number(const std::string& value, T fallback) {
   T number{};
   const auto [end, error] = std::from_chars(p, value.c_str() + value.size(), number);
   return error == std::errc() && end != p ? number : fallback;
+}
+
+// The number a keyword's value holds; `fallback`, named in a warning, when it holds none.
+template <typename T>
+T KeywordNumber(const std::string& keyword, const std::string& value, T fallback) {
+  const T unset = std::numeric_limits<T>::max();
+  const T number = Number<T>(value, unset);
+  if (number != unset) return number;
+  std::ostringstream taken;
+  taken << fallback;
+  logtext(LOG_WARNING, "CAS keyword " + keyword + ": '" + value + "' is not a number; " + taken.str() + " is taken\n");
+  return fallback;
 }
 
 int32_t DataTypeCode(const std::string& word) {
@@ -83,13 +97,13 @@ bool Assign(CasHeader& h, const std::string& keyword, const std::string& value) 
                                                {"USEROFFSET", &h.user_offset}};
   for (const auto& [name, field] : reals)
     if (Is(keyword, name.c_str())) {
-      *field = Number<float>(value, name.find("SCALE") != std::string::npos ? 1.0f : 0.0f);
+      *field = KeywordNumber<float>(keyword, value, name.find("SCALE") != std::string::npos ? 1.0f : 0.0f);
       return true;
     }
   if (Is(keyword, "RECLEN")) {
-    h.reclen = Number<uint32_t>(value, 0);
+    h.reclen = KeywordNumber<uint32_t>(keyword, value, 0);
   } else if (Is(keyword, "BLOCKSIZE")) {
-    h.blocksize = Number<int32_t>(value, 0);
+    h.blocksize = KeywordNumber<int32_t>(keyword, value, 0);
   } else if (Is(keyword, "DATATYPE")) {
     h.datatype = DataTypeCode(value);
   } else {

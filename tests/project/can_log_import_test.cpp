@@ -41,6 +41,10 @@ TEST(CANLogLine, TakenOnlyWhenTheBytesMatchTheLength) {
       {"2 0.75 Rx 7FF 0", true, 0x7FF, 0, {}},
       {"3 1.0 Rx 100 9 1 2 3 4 5 6 7 8 9", false, 0x100, 9, {}},
       {"4 1.0 Rx 100", false, 0x100, 0, {}},
+      // Bytes are read by position: a token of three digits or one too many is no frame.
+      {"5 1.0 Rx 1A0 2 123 4", false, 0x1A0, 2, {}},
+      {"6 1.0 Rx 1A0 2 41 42 43", false, 0x1A0, 2, {}},
+      {"7 1.0 Rx 1A0 2 4x 42", false, 0x1A0, 2, {}},
       {"date Mon Dec 19 12:00:00 2026", false, 0, 0, {}},
       {"", false, 0, 0, {}},
   };
@@ -93,11 +97,16 @@ TEST_F(CANLogImport, KnownFramesAreLoggedAndDecodedAsCanmatrixDecodesThem) {
       "1 0.5 Rx 1A0 2 41 42\r\n"
       "2 0.6 Rx 1A0 3 41 42\r\n"  // three bytes announced, two given
       "3 0.7 Rx 2B0 2 01 02\r\n"  // not in the database
+      "\r\n"
       "4 0.8 Rx 1A0 2 14 FE\n");
   kordal::project::LoadCANLog(log, Database());
   std::vector<std::string> frames;
   for (const std::string& entry : log_.Entries())
-    if (entry.find("DBC::") == std::string::npos) frames.push_back(entry);
+    if (entry.find("DBC::") == std::string::npos && entry.find("CAN log") == std::string::npos)
+      frames.push_back(entry);
+  // The lines that hold no frame are named, the blank one aside.
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "CAN log '" + log + "': 2 lines are no frame of the layout and are passed over "
+                                    "(line 1, 3)\n"));
   EXPECT_EQ(frames, (std::vector<std::string>{"000001A0: 02 41 42 00 00 00 00 00 00",
                                               "000001A0: 02 14 FE 00 00 00 00 00 00"}));
   kordal::test::WriteTextFile((folder_ / "frames.txt").string(), "Speed 4142\nSpeed 14FE\n");

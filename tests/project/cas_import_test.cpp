@@ -251,7 +251,7 @@ TEST_F(CasImportTest, UnitsAndScaling) {
        10.0f,
        (10.0f * 2 + 1) * (3 * 0.00001f) + 4,
        "bar"},
-      {{"VERTSCALE=x"}, 7.0f, 7.0f, ""},  // a value that does not convert keeps the default
+      {{"VERTSCALE=x"}, 7.0f, 7.0f, ""},  // a value that does not convert keeps the default, named
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -263,6 +263,7 @@ TEST_F(CasImportTest, UnitsAndScaling) {
     EXPECT_FLOAT_EQ(ch->data[0], c.value) << name;
     EXPECT_STREQ(ch->units, c.units) << name;
   }
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "CAS keyword VERTSCALE: 'x' is not a number; 1 is taken\n"));
 }
 
 TEST_F(CasImportTest, CycleCountsStampsAndIncompleteCycles) {
