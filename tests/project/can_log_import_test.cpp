@@ -41,8 +41,10 @@ TEST(CANLogLine, TakenOnlyWhenTheBytesMatchTheLength) {
       {"2 0.75 Rx 7FF 0", true, 0x7FF, 0, {}},
       {"3 1.0 Rx 100 9 1 2 3 4 5 6 7 8 9", false, 0x100, 9, {}},
       {"4 1.0 Rx 100", false, 0x100, 0, {}},
-      // Bytes are read by position: a token of three digits or one too many is no frame.
-      {"5 1.0 Rx 1A0 2 123 4", false, 0x1A0, 2, {}},
+      // Bytes are read by position: a token of three digits, which gave two bytes, or one too
+      // many is no frame.
+      {"5 1.0 Rx 1A0 2 123", false, 0x1A0, 2, {}},
+      {"5 1.0 Rx 1A0 3 123 4", false, 0x1A0, 3, {}},
       {"6 1.0 Rx 1A0 2 41 42 43", false, 0x1A0, 2, {}},
       {"7 1.0 Rx 1A0 2 4x 42", false, 0x1A0, 2, {}},
       {"date Mon Dec 19 12:00:00 2026", false, 0, 0, {}},
