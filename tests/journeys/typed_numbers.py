@@ -14,6 +14,17 @@ Last a hexadecimal cell: Configure CANbus, its Configuration page, the AK's CAN 
 without Return: the dialog opened again shows 0x7E8. Every key of both shows in the cell as
 typed, letters and the x included.
 
+Then the number fields of four more dialogs (`more_dialogs`). Diagram > Diagram Defaults: Border
+Size typed over by 30 and OK clicked without Return: opened again it shows 30; "abc" typed with
+OK: a box "Property Error" names the row and the text. Configure CANbus, CANbus Output: Add, and
+Enter on CDMCOUNT in Select Channels, gives a signal row; double-clicked, its channel editor
+opens. Slope typed over by "abc", OK: a box names the field and the text and the editor stays
+open; then 0.02 (0,02 under de_DE) with OK: the editor opened again shows it as typed.
+Configure File, Cycles To Record typed over by 5, OK: a box says 5 is not between 10 and 100000;
+15 with OK is shown when the dialog opens again. Last a new diagram of CYLPR1: in Diagram
+Settings (Ctrl+F) its axis page's Y Maximum typed over by 1e308, OK: a box names the row and the
+text, which the axis could not draw.
+
 Run in the C locale here and under de_DE.UTF-8 on a bare X session (typed_numbers_de.py).
 """
 import re
@@ -180,7 +191,201 @@ def can_id_kept(desktop):
     desktop.wait_gone(dialog)
 
 
-def walk(desktop, executable, refusals, valid, shown, spin_refusals):
+# Diagram Defaults, from its corner (negative: from its right or bottom).
+DEFAULTS_ROWS = steps.VIEWLESS_DIAGRAM_MENU + ["Show Full Screen", "Diagram Defaults"]
+BORDER_SIZE_CELL = (290, 345)
+BORDER_SIZE_BOX = (225, 337, 150, 16)
+DEFAULTS_OK = (-60, -23)
+# Configure CANbus's CANbus Output page and the channel editor a signal row opens.
+CAN_OUTPUT_TAB = (90, 28)
+CAN_ADD = (-50, 92)
+CAN_FIRST_ROW = (150, 111)
+CDMCOUNT_OF_ACQUISITION = ["Down"] * 12
+SLOPE_FIELD = (510, 224)
+SLOPE_BOX = (468, 213, 80, 22)
+EDITOR_OK = (-144, -28)
+# Configure File's Cycles To Record.
+CYCLES_FIELD = (160, 228)
+CYCLES_BOX = (135, 218, 60, 20)
+CONFIGURE_FILE_OK = (-148, -28)
+# Diagram Settings: the axis page in the tree, Y Maximum on it, OK.
+AXIS_PAGE = (120, 46)
+Y_MAXIMUM_CELL = (690, 240)
+Y_MAXIMUM_BOX = (596, 232, 120, 16)
+SETTINGS_OK = (-243, -28)
+
+
+def shows(desktop, window, box, wanted, what, **reading):
+    """The text a field of the window shows (box from the window's corner), read off the screen
+    until it is `wanted` (the caret, read as a bracket, bar or "!" at the end, left off)."""
+    x, y = steps.place(desktop, window, *box[:2])
+    read = []
+
+    def reads():
+        read[:] = [re.sub(r"[|}\]\[)!]+$", "", " ".join(desktop.text((x, y, *box[2:]), **reading)).strip())]
+        return read[0] == wanted
+    try:
+        until(f"{what} to show {wanted!r}", reads, 15)
+    except JourneyFailure:
+        raise JourneyFailure(f"{what} shows {read[0]!r}, not {wanted!r}") from None
+    print(f"{what} shows {read[0]!r}")
+
+
+def type_over(desktop, window, field, box, text):
+    """The window's text field clicked, its text selected and typed over by `text`, which it must
+    then show (read back off the screen)."""
+    desktop.click(*steps.place(desktop, window, *field))
+    desktop.key("ctrl+a")
+    desktop.type(text)
+    shows(desktop, window, box, text, "the field")
+
+
+def refused_by_box(desktop, window, ok, text, saying, what, title=steps.BOX):
+    """OK of the window at `ok`: a box says each of `saying`, and after its OK the window is
+    still open."""
+    desktop.click(*steps.place(desktop, window, *ok))
+    box, lines = steps.box_saying(desktop, saying[0], title=title)
+    said = " ".join(lines)
+    desktop.shot(f"refused-{what}")
+    missing = [part for part in saying if part not in said]
+    if missing:
+        raise JourneyFailure(f"the box that answered {what} {text!r} says {said!r}, without {missing}")
+    desktop.key("Return")
+    desktop.wait_gone(box)
+    if window not in desktop.windows("."):
+        raise JourneyFailure(f"the dialog closed after it refused {what} {text!r}")
+
+
+def new_window(desktop, before, pattern, what):
+    found = until(f"{what} to open", lambda: [w for w in desktop.windows(pattern) if w not in before])
+    steps.ready(desktop, found[0])
+    return found[0]
+
+
+def open_defaults(desktop):
+    before = set(desktop.windows("."))
+    desktop.activate(steps.main_window(desktop))
+    steps.menu(desktop, "d", DEFAULTS_ROWS, "Diagram Defaults")
+    return new_window(desktop, before, "^Diagram Defaults$", "Diagram Defaults")
+
+
+def defaults_border_kept(desktop):
+    """Border Size 30 typed and OK without Return is what Diagram Defaults shows when opened
+    again (it once showed 25); "abc" with OK is refused naming the row."""
+    dialog = open_defaults(desktop)
+    cell_point = steps.place(desktop, dialog, *BORDER_SIZE_CELL)
+    desktop.click(*cell_point)
+    desktop.click(*cell_point)
+    desktop.key("ctrl+a")
+    desktop.type("30")
+    shows(desktop, dialog, BORDER_SIZE_BOX, "30", "Border Size")
+    steps.press(desktop, dialog, *DEFAULTS_OK, "OK with Border Size typed and no Return")
+    dialog = open_defaults(desktop)
+    shows(desktop, dialog, BORDER_SIZE_BOX, "30", "Border Size when Diagram Defaults opens again")
+    desktop.shot("border-size-reopened")
+    desktop.click(*cell_point)
+    desktop.click(*cell_point)
+    desktop.key("ctrl+a")
+    desktop.type("abc")
+    shows(desktop, dialog, BORDER_SIZE_BOX, "abc", "Border Size")
+    refused_by_box(desktop, dialog, DEFAULTS_OK, "abc", ["Border Size", '"abc"', "not a number"], "Border Size",
+                   title=ERROR_BOX)
+    desktop.key("Escape")
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+
+
+def open_signal_editor(desktop, dialog):
+    before = set(desktop.windows("."))
+    desktop.click(*steps.place(desktop, dialog, *CAN_FIRST_ROW), count=2)
+    return new_window(desktop, before, "^Edit Channel", "the CAN signal's editor")
+
+
+def can_output_slope(desktop, valid):
+    """A CAN output signal's Slope "abc" is refused naming the field (it once closed the editor
+    keeping the old slope); `valid` typed with OK is what the editor shows when opened again (0.02
+    once came back as 0.01999999)."""
+    dialog = open_can_configuration(desktop)
+    desktop.click(*steps.place(desktop, dialog, *CAN_OUTPUT_TAB))
+    desktop.click(*steps.place(desktop, dialog, *CAN_ADD))
+    steps.choose_channels(desktop, CDMCOUNT_OF_ACQUISITION)
+    editor = open_signal_editor(desktop, dialog)
+    shows(desktop, editor, SLOPE_BOX, "1", "Slope as the new signal has it")
+    type_over(desktop, editor, SLOPE_FIELD, SLOPE_BOX, "abc")
+    refused_by_box(desktop, editor, EDITOR_OK, "abc", ["Slope", '"abc"', "not a number"], "Slope")
+    desktop.key("ctrl+a")
+    desktop.type(valid)
+    shows(desktop, editor, SLOPE_BOX, valid, "Slope")
+    steps.press(desktop, editor, *EDITOR_OK, "the editor's OK with a slope it takes")
+    editor = open_signal_editor(desktop, dialog)
+    shows(desktop, editor, SLOPE_BOX, valid, "Slope when the editor opens again")
+    desktop.shot("slope-reopened")
+    desktop.key("Escape")
+    desktop.wait_gone(editor)
+    desktop.activate(dialog)
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+
+
+def open_configure_file(desktop):
+    before = set(desktop.windows("."))
+    desktop.activate(steps.main_window(desktop))
+    steps.menu(desktop, "a", ACQUISITION_ROWS, "Configure File")
+    return new_window(desktop, before, "^Configure File$", "Configure File")
+
+
+def cycles_to_record(desktop):
+    """Cycles To Record 5 is refused, the box saying the limits a recording has (it once showed 5
+    as taken and stored 10); 15 with OK is what the dialog shows when opened again."""
+    dialog = open_configure_file(desktop)
+    type_over(desktop, dialog, CYCLES_FIELD, CYCLES_BOX, "5")
+    refused_by_box(desktop, dialog, CONFIGURE_FILE_OK, "5",
+                   ["Cycles To Record", '"5"', "between 10 and 100000"], "Cycles To Record")
+    desktop.key("ctrl+a")
+    desktop.type("15")
+    shows(desktop, dialog, CYCLES_BOX, "15", "Cycles To Record")
+    steps.press(desktop, dialog, *CONFIGURE_FILE_OK, "OK with 15 cycles to record")
+    dialog = open_configure_file(desktop)
+    shows(desktop, dialog, CYCLES_BOX, "15", "Cycles To Record when Configure File opens again")
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+
+
+def y_maximum_refused(desktop):
+    """A new diagram of CYLPR1; Y Maximum 1e308 in Diagram Settings is refused naming the row and
+    the text (it was once taken, and every y label read -nan)."""
+    steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION)
+    main = steps.main_window(desktop)
+    # Ctrl+F acts on the diagram in front, once there is one to act on.
+    until("the new diagram to be drawn", lambda: "Crank Angle" in " ".join(desktop.window_text(main)))
+    before = set(desktop.windows("."))
+    desktop.activate(main)
+    desktop.key("ctrl+f")
+    dialog = new_window(desktop, before, "^Diagram Settings", "Diagram Settings")
+    desktop.click(*steps.place(desktop, dialog, *AXIS_PAGE))
+    cell_point = steps.place(desktop, dialog, *Y_MAXIMUM_CELL)
+    until("the axis page", lambda: "Y Axis" in " ".join(desktop.window_text(dialog)), 15)
+    desktop.click(*cell_point)
+    desktop.click(*cell_point)
+    desktop.key("ctrl+a")
+    desktop.type("1e308")
+    # The cell's editor writes in a typewriter face, whose 1 the reader takes for an l.
+    shows(desktop, dialog, Y_MAXIMUM_BOX, "1e308", "Y Maximum", characters="0123456789e")
+    refused_by_box(desktop, dialog, SETTINGS_OK, "1e308", ["Maximum", '"1e308"', "between"], "Y Maximum",
+                   title=ERROR_BOX)
+    desktop.key("Escape")
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+
+
+def more_dialogs(desktop, slope):
+    defaults_border_kept(desktop)
+    can_output_slope(desktop, slope)
+    cycles_to_record(desktop)
+    y_maximum_refused(desktop)
+
+
+def walk(desktop, executable, refusals, valid, shown, spin_refusals, slope="0.02"):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
     dialog = open_advanced(desktop)
@@ -198,6 +403,7 @@ def walk(desktop, executable, refusals, valid, shown, spin_refusals):
     desktop.wait_gone(dialog)
     spin_refused(desktop, spin_refusals)
     can_id_kept(desktop)
+    more_dialogs(desktop, slope)
     desktop.close(steps.main_window(desktop))
     program.wait_ended(30)
 
