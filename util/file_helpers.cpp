@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "util/log.h"
@@ -48,21 +50,67 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
   return true;
 }
 
-// What a save puts between the target's name and mkstemp's six characters: a name no user
-// file has, so that a save may remove what an earlier one left behind.
-constexpr const char* kTemporaryInfix = ".saving-";
-constexpr int kTemporaryRandomCharacters = 6;
+// What a save puts after the target's name: a mark, 16 random hexadecimal digits and, after a
+// dash, 8 digits of a check over the target's name and the random part. Only a file this
+// program made has that exact form with a check that fits, so a user's own file named like a
+// temporary ("<target>.saving-MyCopy") is never taken for a save's leftover and removed.
+constexpr const char* kTemporaryMark = ".kordalrt-saving-";
+constexpr std::size_t kRandomDigits = 16;
+constexpr std::size_t kCheckDigits = 8;
+constexpr int kTemporaryNameAttempts = 100;
 constexpr time_t kStaleAfterSeconds = 60;
 
-// Whether `name` is a temporary of a save of `target` (its own, or of its ".bak" copy).
+std::string Hexadecimal(const uint8_t* bytes, std::size_t count) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (std::size_t i = 0; i < count; ++i) text += {kDigits[bytes[i] >> 4], kDigits[bytes[i] & 15]};
+  return text;
+}
+
+bool IsLowerHexadecimal(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+std::string TemporaryCheck(const std::string& target_name, const std::string& random) {
+  const std::string text = target_name + '\0' + random;
+  const kordal::digest::Sha1Value digest = kordal::digest::Sha1::Of(text.data(), text.size());
+  return Hexadecimal(digest.data(), kCheckDigits / 2);
+}
+
+// The random part of a new temporary's name; false when the kernel gives no random bytes.
+bool RandomDigits(std::string* digits) {
+  uint8_t bytes[kRandomDigits / 2];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t read = getrandom(bytes + got, sizeof bytes - got, 0);
+    if (read < 0 && errno != EINTR) return false;
+    if (read > 0) got += static_cast<std::size_t>(read);
+  }
+  *digits = Hexadecimal(bytes, sizeof bytes);
+  return true;
+}
+
+std::string TemporarySuffix(const std::string& target_name, const std::string& random) {
+  return kTemporaryMark + random + "-" + TemporaryCheck(target_name, random);
+}
+
+// Whether `name` is a temporary that a save of `target` (its own, or of its ".bak" copy) made.
 bool IsTemporaryOf(const std::string& name, const std::string& target) {
-  for (const std::string& prefix : {target + kTemporaryInfix, target + ".bak" + kTemporaryInfix}) {
-    if (name.size() != prefix.size() + kTemporaryRandomCharacters || name.compare(0, prefix.size(), prefix) != 0)
+  for (const std::string& saved : {target, target + ".bak"}) {
+    const std::string prefix = saved + kTemporaryMark;
+    if (name.size() != prefix.size() + kRandomDigits + 1 + kCheckDigits || name.compare(0, prefix.size(), prefix) != 0)
       continue;
-    return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+    const std::string random = name.substr(prefix.size(), kRandomDigits);
+    if (IsLowerHexadecimal(random) && name == saved + TemporarySuffix(saved, random)) return true;
   }
   return false;
+}
+
+// The folder and the name of `path`.
+std::pair<std::string, std::string> SplitFolder(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
 bool Before(const timespec& a, const timespec& b) {
@@ -74,9 +122,7 @@ bool Before(const timespec& a, const timespec& b) {
 // modification time; null when there is none) or not changed for a minute. A temporary
 // written after the target may be a save still under way that has not taken its lock yet.
 void RemoveKilledSavesTemporaries(const std::string& path, const timespec* target) {
-  const std::string::size_type slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const auto [folder, name] = SplitFolder(path);
   DIR* dir = opendir(folder.c_str());
   if (!dir) return;
   const time_t now = std::time(nullptr);
@@ -137,6 +183,21 @@ struct SaveTemporary {
   int lock = -1;
 };
 
+// Makes the save's temporary beside `path`, readable and writable by the user alone, under a
+// name no file had; false (errno set) when none could be made.
+bool CreateTemporary(const std::string& path, SaveTemporary* temporary) {
+  const std::string target_name = SplitFolder(path).second;
+  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
+    std::string random;
+    if (!RandomDigits(&random)) return false;
+    temporary->name = path + TemporarySuffix(target_name, random);
+    temporary->fd = open(temporary->name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (temporary->fd >= 0) return true;
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
 // The first steps of every save: the target's write permission, the leftovers of killed
 // saves, the temporary file. False (errno set) when the save cannot begin.
 bool BeginSave(const std::string& path, bool replace, SaveTemporary* temporary) {
@@ -151,9 +212,7 @@ bool BeginSave(const std::string& path, bool replace, SaveTemporary* temporary) 
   RemoveKilledSavesTemporaries(path);
   // A target that does not exist yet is no failure: errno names only a call that failed.
   errno = 0;
-  temporary->name = path + kTemporaryInfix + "XXXXXX";
-  temporary->fd = mkstemp(temporary->name.data());
-  if (temporary->fd < 0) return false;
+  if (!CreateTemporary(path, temporary)) return false;
   // The lock marks the file as a save in progress until the save ends, its check and rename
   // included, whatever happens to the writer's descriptor; a killed save lets go of it.
   temporary->lock = flock(temporary->fd, LOCK_EX) == 0 ? dup(temporary->fd) : -1;

@@ -103,11 +103,13 @@ mode_t DefaultFileMode();
 
 // Saves a file safely: `write` fills a temporary file in the same folder, which then
 // takes the name `path` (with permissions `mode`) only when writing and syncing worked.
-// The temporary file is "<path>.saving-" and six random characters, locked while the save
-// runs. A save removes such files of `path` and of "<path>.bak" that killed saves left (this
-// user's and unlocked): before it writes, those older than `path` or unchanged for a minute,
-// and once it has saved, those older than the file it wrote; a newer one, which a save under
-// way may not have locked yet, is kept.
+// The temporary file is "<path>.kordalrt-saving-", 16 random hexadecimal digits, "-" and 8 of
+// a check over the target's name and those digits; it is locked while the save runs. A save
+// removes such files of `path` and of "<path>.bak" that killed saves left (of exactly that
+// form with a check that fits, this user's and unlocked): before it writes, those older than
+// `path` or unchanged for a minute, and once it has saved, those older than the file it wrote;
+// a newer one, which a save under way may not have locked yet, is kept. Any other file, one
+// named like a temporary by hand included, is never removed.
 // With `replace` false an existing `path` is never overwritten and the save fails. With
 // `replace` an existing file that the user may not write, or that has no write permission
 // at all, fails the save (errno EACCES) before `write` is called, as opening it for

@@ -1,5 +1,6 @@
 #include "platform/tdms/tdms.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -654,6 +655,25 @@ int WriteSegment(DDCFile* file, FILE* stream) {
   return ok ? DDC_NoError : DDC_CannotWriteFile;
 }
 
+// A new file beside `path` for a save to write, made exclusively under a name no file had, so
+// that nothing already there (a user's file named like it included) is written over or removed.
+FILE* CreateTemporary(const std::string& path, std::string* name) {
+  constexpr int kAttempts = 1000;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    *name = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+    const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return nullptr;
+    FILE* stream = ::fdopen(fd, "wb");
+    if (!stream) {
+      ::close(fd);
+      std::remove(name->c_str());
+    }
+    return stream;
+  }
+  return nullptr;
+}
+
 bool Exists(const char* path) {
   struct stat status;
   return ::stat(path, &status) == 0 || errno != ENOENT;
@@ -980,8 +1000,8 @@ int DDC_CreateChannelPropertyInt32(DDCChannelHandle channel, const char* propert
 int DDC_SaveFile(DDCFileHandle file) {
   if (!file) return DDC_InvalidArgument;
   if (!file->writing) return DDC_FileIsReadOnly;
-  const std::string temporary = file->path + ".tmp" + std::to_string(::getpid());
-  FILE* stream = std::fopen(temporary.c_str(), "wb");
+  std::string temporary;
+  FILE* stream = CreateTemporary(file->path, &temporary);
   if (!stream) return DDC_CannotWriteFile;
   int status = WriteSegment(file, stream);
   if (std::fflush(stream) != 0 || ::fsync(::fileno(stream)) != 0) status = DDC_CannotWriteFile;

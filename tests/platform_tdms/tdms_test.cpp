@@ -3,6 +3,7 @@
 #include "platform/tdms/tdms.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -170,8 +171,17 @@ TEST_F(TdmsTest, WhatTheWriterSavesReadsBack) {
   ASSERT_EQ(DDC_CreateChannelPropertyDouble(pressure, "Gain", 0.25), DDC_NoError);
   const float values[] = {1.5f, -2.25f, 3e6f};
   ASSERT_EQ(DDC_SetDataValues(pressure, values, 3), DDC_NoError);
+  // The user's own files named like the save's temporary stay as they are.
+  const std::vector<std::string> users = {path + ".tmp" + std::to_string(::getpid()),
+                                          path + ".tmp" + std::to_string(::getpid()) + "-0"};
+  for (const std::string& user : users) std::ofstream(user, std::ios::binary) << "the user's";
   ASSERT_EQ(DDC_SaveFile(out), DDC_NoError);
   DDC_CloseFile(out);
+  for (const std::string& user : users) {
+    std::ifstream kept(user, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), std::istreambuf_iterator<char>()), "the user's")
+        << user;
+  }
 
   DDCFileHandle again = nullptr;
   EXPECT_EQ(DDC_CreateFile(path.c_str(), "TDMS", "Run", "", "", "", &again), DDC_FileAlreadyExists);

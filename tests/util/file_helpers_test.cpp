@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -459,53 +460,111 @@ void MakeOld(const fs::path& path) { SetModified(path, std::time(nullptr) - 120)
 
 }  // namespace
 
+// The names in `folder` that `before` did not list: what a save there left behind.
+std::vector<std::string> NewNames(const fs::path& folder, const std::vector<std::string>& before) {
+  std::vector<std::string> added;
+  for (const std::string& name : NamesStartingWith(folder, ""))
+    if (std::find(before.begin(), before.end(), name) == before.end()) added.push_back(name);
+  return added;
+}
+
+// A saved file `name` in `folder`, last written two minutes ago.
+std::string OldTarget(const ScratchFolder& folder, const std::string& name) {
+  const std::string path = folder / name;
+  WriteText(path, "old");
+  MakeOld(path);
+  return path;
+}
+
+// The temporary that a save of `path` killed half-way leaves behind.
+std::string KilledSavesLeftover(const fs::path& folder, const std::string& path) {
+  const std::vector<std::string> before = NamesStartingWith(folder, "");
+  if (SaveInAChild(path, true, nullptr) <= 0) return {};
+  const std::vector<std::string> added = NewNames(folder, before);
+  return added.size() == 1 ? added[0] : std::string();
+}
+
 // A save killed half-way leaves its temporary file: the next save of that name removes it, the
 // one killed a moment before too, but not one a running save still holds, nor one written after
 // the file the save wrote (a save under way may not hold its lock yet), nor a file of another
 // name.
 TEST(SafeSave, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
   ScratchFolder folder;
-  const std::string path = folder / "config.daq";
-  WriteText(path, "old");
-  MakeOld(path);
+  const std::string path = OldTarget(folder, "config.daq");
   // Each save in a child cleans up first, so the files are made old only once all are there.
-  ASSERT_GT(SaveInAChild(path, true, nullptr), 0);
-  const std::vector<std::string> recent = NamesStartingWith(folder.path, "config.daq.saving-");
+  const std::string recent = KilledSavesLeftover(folder.path, path);
+  ASSERT_FALSE(recent.empty());
+  const std::vector<std::string> before_running = NamesStartingWith(folder.path, "");
   int release = -1;
   const pid_t running = SaveInAChild(path, false, &release);
   ASSERT_GT(running, 0);
-  ASSERT_GT(SaveInAChild(path, true, nullptr), 0);
-  ASSERT_GT(SaveInAChild(path + ".bak", true, nullptr), 0);
-  const std::vector<std::string> all = NamesStartingWith(folder.path, "config.daq.");
-  ASSERT_EQ(all.size(), 4u);
-  ASSERT_EQ(recent.size(), 1u);
-  for (const std::string& name : all)
-    if (name != recent[0]) MakeOld(folder / name);
-  for (const char* other : {"config.daq.backup", "config.daq.saving-abc", "other.daq.saving-ABC123"}) {
+  const std::vector<std::string> held = NewNames(folder.path, before_running);
+  ASSERT_EQ(held.size(), 1u);
+  const std::string killed = KilledSavesLeftover(folder.path, path);
+  const std::string killed_backup = KilledSavesLeftover(folder.path, path + ".bak");
+  const std::string newer = KilledSavesLeftover(folder.path, path);
+  ASSERT_FALSE(killed.empty() || killed_backup.empty() || newer.empty());
+  for (const std::string& name : {held[0], killed, killed_backup}) MakeOld(folder / name);
+  SetModified(folder / newer, std::time(nullptr) + 3600);  // as a save under way, not locked yet
+  for (const char* other : {"config.daq.backup", "other.daq.saving-ABC123"}) {
     WriteText(folder / other, "keep");
     MakeOld(folder / other);
   }
-  const std::string newer = "config.daq.saving-NEWER1";
-  WriteText(folder / newer, "a save under way");
-  SetModified(folder / newer, std::time(nullptr) + 3600);
 
   EXPECT_TRUE(SaveThroughTemporaryFile(path, 0600, true, [](FILE* out) { return std::fputs("new", out) >= 0; }));
   EXPECT_EQ(ReadText(path), "new");
-  // Left: the running one, the newer one and the two of other names.
-  const std::vector<std::string> after = NamesStartingWith(folder.path, "config.daq.");
-  EXPECT_EQ(after.size(), 4u);
-  EXPECT_EQ(std::count(after.begin(), after.end(), recent[0]), 0) << "killed a moment before the save";
-  EXPECT_EQ(std::count(after.begin(), after.end(), newer), 1);
-  EXPECT_TRUE(NamesStartingWith(folder.path, "config.daq.bak.").empty());
-  for (const char* other : {"config.daq.backup", "config.daq.saving-abc"})
-    EXPECT_EQ(std::count(after.begin(), after.end(), other), 1) << other;
-  EXPECT_TRUE(fs::exists(folder / "other.daq.saving-ABC123"));
+  const std::vector<std::string> after = NamesStartingWith(folder.path, "");
+  const auto left = [&](const std::string& name) { return std::count(after.begin(), after.end(), name) == 1; };
+  EXPECT_FALSE(left(recent)) << "killed a moment before the save";
+  EXPECT_FALSE(left(killed));
+  EXPECT_FALSE(left(killed_backup));
+  EXPECT_TRUE(left(held[0])) << "held by a running save";
+  EXPECT_TRUE(left(newer));
+  for (const char* other : {"config.daq.backup", "other.daq.saving-ABC123"}) EXPECT_TRUE(left(other)) << other;
+  EXPECT_EQ(after.size(), 5u);  // those four and the file saved
 
   close(release);
   int status = 0;
   waitpid(running, &status, 0);
   EXPECT_EQ(ReadText(path), "new") << "the held save failed when let go";
-  EXPECT_EQ(NamesStartingWith(folder.path, "config.daq.saving-").size(), 2u);  // the newer one and "abc"
+  EXPECT_EQ(NamesStartingWith(folder.path, "").size(), 4u) << "the held save removed its own temporary";
+}
+
+// A user's own file named like a save's temporary, or like one whose form or check is not quite
+// the program's, outlives every save however old it is, while the leftover of a killed save beside
+// it goes.
+TEST(SafeSave, AUsersFileNamedLikeATemporarySurvivesTheSave) {
+  ScratchFolder folder;
+  const std::string path = OldTarget(folder, "target.kpj");
+  const std::string leftover = KilledSavesLeftover(folder.path, path);
+  const std::string backup_leftover = KilledSavesLeftover(folder.path, path + ".bak");
+  ASSERT_FALSE(leftover.empty() || backup_leftover.empty());
+  std::string other_check = leftover, upper_case = leftover;
+  other_check.back() = other_check.back() == '0' ? '1' : '0';
+  std::transform(upper_case.begin() + static_cast<std::ptrdiff_t>(std::string("target.kpj").size()), upper_case.end(),
+                 upper_case.begin() + static_cast<std::ptrdiff_t>(std::string("target.kpj").size()),
+                 [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+  const std::vector<std::string> users = {"target.kpj.saving-MyCopy", "target.kpj.bak.saving-Notes1",
+                                          "target.kpj.saving-XXXXXX", other_check,
+                                          upper_case,                 leftover + "0",
+                                          leftover.substr(0, leftover.size() - 1)};
+  for (const std::string& name : users) {
+    WriteText(folder / name, "the user's " + name);
+    MakeOld(folder / name);
+  }
+  MakeOld(folder / leftover);
+  MakeOld(folder / backup_leftover);
+
+  for (const char* content : {"new", "newer"}) {
+    EXPECT_TRUE(
+        SaveThroughTemporaryFile(path, 0600, true, [&](FILE* out) { return std::fputs(content, out) >= 0; }));
+    MakeOld(path);
+  }
+  EXPECT_EQ(ReadText(path), "newer");
+  for (const std::string& name : users) EXPECT_EQ(ReadText(folder / name), "the user's " + name) << name;
+  EXPECT_FALSE(fs::exists(folder / leftover));
+  EXPECT_FALSE(fs::exists(folder / backup_leftover));
+  EXPECT_EQ(NamesStartingWith(folder.path, "").size(), users.size() + 1);
 }
 
 // A writer that writes by the file's name goes through the same temporary, and its save removes
@@ -513,19 +572,19 @@ TEST(SafeSave, TemporariesOfKilledSavesAreRemovedByTheNextSave) {
 TEST(SafeSave, ASaveByNameWritesThroughTheTemporaryAndRemovesKilledSavesLeftovers) {
   ScratchFolder folder;
   const std::string path = folder / "figure.png";
-  const fs::path killed = folder / "figure.png.saving-KILLED";
-  WriteText(killed, "half");
-  SetModified(killed, std::time(nullptr) - 2);
+  const std::string killed = KilledSavesLeftover(folder.path, path);
+  ASSERT_FALSE(killed.empty());
+  SetModified(folder / killed, std::time(nullptr) - 2);
   std::string written_name;
   EXPECT_TRUE(SaveThroughNamedTemporaryFile(path, 0640, [&](const std::string& temporary) {
     written_name = temporary;
     WriteText(temporary, "picture");
     return true;
   }));
-  EXPECT_EQ(written_name.rfind(path + ".saving-", 0), 0u) << written_name;
+  EXPECT_EQ(written_name.rfind(path + ".", 0), 0u) << written_name;
   EXPECT_EQ(ReadText(path), "picture");
   EXPECT_EQ(Permissions(path), 0640u);
-  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_FALSE(fs::exists(folder / killed));
   EXPECT_FALSE(SaveThroughNamedTemporaryFile(path, 0640, [](const std::string& temporary) {
     WriteText(temporary, "refused");
     return false;
