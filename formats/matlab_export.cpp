@@ -71,7 +71,6 @@ struct ChannelAxis {
 
 ChannelAxis channel_axis(const FileData* file, const ChannelData* record, uint32_t n) {
   const Abscissa& a = record->abscissa;
-  const bool has_blocks = a.number_of_blocks > 0 && a.start && a.resolution;
   ChannelAxis axis{"UNKNOWN", false, {}, {}};
   switch (a.type) {
     case ABSCISSA_CRANKANGLE: axis.type_name = "CRANKANGLE"; break;
@@ -90,7 +89,9 @@ ChannelAxis channel_axis(const FileData* file, const ChannelData* record, uint32
     return axis;
   }
   axis.single.resize(n);
-  const float first = a.type == ABSCISSA_CYCLE && has_blocks ? static_cast<float>(a.start[0]) : 0.0f;
+  // Cycles are numbered from 1, as the results, the CSV export and the views number them,
+  // whatever sample the record's block starts at.
+  const float first = a.type == ABSCISSA_CYCLE ? 1.0f : 0.0f;
   for (uint32_t i = 0; i < n; ++i) axis.single[i] = first + static_cast<float>(i);
   if (a.type == ABSCISSA_CRANKANGLE) {
     if (a.axis_data) {
@@ -353,13 +354,15 @@ bool Matlab_Write_SOC_Config(std::FILE* stream, const SOCConfig* config, const c
 
 bool Matlab_Write_Channel(std::FILE* stream, const FileData* file, uint32_t cycles, const ChannelData* record) {
   if (!stream || !file || !record) return false;
-  const uint32_t n = record->samples_per_cycle;
+  const uint32_t kind = record->abscissa.type;
+  // A per-cycle record may hold more slots than the file's cycles (a recording stopped early
+  // leaves the rest of its buffer from before): only the file's cycles are its values.
+  const uint32_t n = kind == ABSCISSA_CYCLE ? std::min(record->samples_per_cycle, cycles) : record->samples_per_cycle;
   if (n == 0) return true;
   if (!record->data && !record->double_data) {
     logmessage(LOG_WARNING, "%s: No data to export\n", record->name);
     return true;
   }
-  const uint32_t kind = record->abscissa.type;
   const uint32_t columns = kind == ABSCISSA_CRANKANGLE || kind == ABSCISSA_FREQUENCY ? cycles : 1;
   const ChannelAxis axis = channel_axis(file, record, n);
   const ChannelTypeDefinition* type = Get_Channel_Type_Definition(record->type);

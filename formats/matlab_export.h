@@ -43,8 +43,10 @@ bool Matlab_Write_Struct(std::FILE* stream, const char* name, uint32_t field_nam
 double Time_Step(const FileData* file, const ChannelData* record);
 
 // One channel structure named by the record's matlab_name: data (n x cycles for crank-angle
-// and frequency records, n x 1 otherwise), axis, texts, tdc_offset, type, cylinder and the
-// offset and start-of-combustion settings. `cycles` is bounded by what the buffers hold.
+// and frequency records, the first `cycles` values, at most its samples, x 1 for per-cycle
+// records, n x 1 otherwise), axis (per-cycle records: the cycle numbers from 1), texts,
+// tdc_offset, type, cylinder and the offset and start-of-combustion settings. `cycles` is
+// bounded by what the buffers hold.
 bool Matlab_Write_Channel(std::FILE* stream, const FileData* file, uint32_t cycles, const ChannelData* record);
 
 bool Matlab_Write_Header_Struct(std::FILE* stream, const FileData* file, const char* name);

@@ -23,6 +23,7 @@
 #include "support/log_capture.h"
 #include "tests/support/build_paths.h"
 #include "tests/plot/plot_fixtures.h"
+#include "tests/app/read_export.h"
 #include "tests/support/live_structures.h"
 
 namespace {
@@ -37,21 +38,6 @@ void FillSlot(ChannelData* record, uint32_t slot, float value) {
     std::fill_n(record->data + size_t{slot} * record->samples_per_cycle, record->samples_per_cycle, value);
   else if (record->abscissa.type == ABSCISSA_CYCLE)
     record->data[slot] = value;
-}
-
-// What one reader found in one file: per record, the value of each cycle it holds.
-std::vector<std::string> ReadBack(const std::string& mode, const std::string& path) {
-  const std::string script = std::string(KORDAL_SOURCE_DIR) + "/tests/app/data/read_export.py";
-  std::string output;
-  std::FILE* pipe = popen(("/usr/bin/python3 " + script + " " + mode + " " + path + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) return {"cannot run " + script};
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe)) output += buffer;
-  if (pclose(pipe) != 0) return {"read_export.py failed: " + output};
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -136,10 +122,11 @@ TEST_P(AcquisitionExport, HoldsTheCyclesAcquiredOldestFirst) {
   const std::vector<std::pair<std::string, std::string>> files{{"csv", Export(kordal::app::kFormatCsv, "run.csv")},
                                                                {"mat", Export(kordal::app::kFormatMatlab, "run.mat")}};
   for (const auto& [mode, path] : files) {
-    const std::vector<std::string> records = ReadBack(mode, path);
+    const std::vector<std::string> records = kordal::testing::ReadExportBack(mode, path);
     // Every raw channel and result of the template's: crank-angle CYLPR1-4, the standard
     // channels from SPEED on and the cylinders' cycle results.
     ASSERT_GE(records.size(), 6u) << mode << ": " << (records.empty() ? "" : records[0]);
+    for (const std::string& line : records) EXPECT_EQ(line.find("cycles numbered"), std::string::npos) << mode << ": " << line;
     for (const char* name : {"CYLPR1", "CYLPR4", "SPEED", "CYCDUR", "PMAX1"})
       EXPECT_NE(std::find(records.begin(), records.end(), std::string(name) + ":" + expected), records.end())
           << mode << " " << name << " should hold cycles" << expected << "; it reads\n"
@@ -203,7 +190,7 @@ TEST_P(AcquisitionExport, EveryATIMATSignalCarriesTheTimesOfItsCycles) {
         file->channels[i].cycle_duration[k % kRing] = 40.0f + static_cast<float>(k);
   Acquire(acquired);
   const uint32_t held = std::min(acquired, kCycles);
-  const std::vector<std::string> signals = ReadBack("atimat", Export(kordal::app::kFormatAtimat, "run.mat"));
+  const std::vector<std::string> signals = kordal::testing::ReadExportBack("atimat", Export(kordal::app::kFormatAtimat, "run.mat"));
   ASSERT_GE(signals.size(), 6u) << Joined(signals);
   double mean = 0.0;
   for (uint32_t c = 0; c < held; ++c) mean += (40.0 + (acquired - held + c)) / 1000.0 / held;
@@ -226,7 +213,7 @@ TEST_F(AcquisitionExport, AClearedRingExportsNoCycle) {
   ASSERT_TRUE(kordal::app::ClearAcquisitionData(live_.daq.get()));
   for (const auto& [mode, path] : {std::pair<std::string, std::string>{"csv", Export(kordal::app::kFormatCsv, "e.csv")},
                                    {"mat", Export(kordal::app::kFormatMatlab, "e.mat")}})
-    for (const std::string& record : ReadBack(mode, path))
+    for (const std::string& record : kordal::testing::ReadExportBack(mode, path))
       for (const char* name : {"CYLPR1", "CYLPR4", "SPEED", "CYCDUR", "PMAX1"})
         EXPECT_TRUE(record.rfind(std::string(name) + ":", 0) != 0 || record == std::string(name) + ":")
             << mode << " holds a cycle: " << record;

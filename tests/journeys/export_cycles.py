@@ -149,8 +149,9 @@ def text_of(field):
 
 
 def read_mat(path):
-    """{name: values} as read_csv, a MATLAB file's channels and results by their own names,
-    numbered 1.. in the order the file keeps them."""
+    """{name: values} as read_csv, a MATLAB file's channels and results by their own names:
+    crank-angle records numbered 1.. in the order the file keeps their cycles, per-cycle ones
+    by their cycle axis."""
     records = {}
     for variable, found in scipy.io.loadmat(path).items():
         if variable.startswith("__") or not isinstance(found, numpy.ndarray) or found.dtype.names is None:
@@ -167,7 +168,9 @@ def read_mat(path):
             angles = numpy.asarray(record["axis"], dtype=float).reshape(-1)
             records.setdefault(name, (list(range(1, data.shape[1] + 1)), data, angles))
         elif kind == "CYCLE":
-            records.setdefault(name, (list(range(1, data.size + 1)), data.reshape(-1), None))
+            # The cycle numbers as the file's own axis gives them.
+            numbers = [int(n) for n in numpy.asarray(record["axis"], dtype=float).reshape(-1)]
+            records.setdefault(name, (numbers, data.reshape(-1), None))
     return records
 
 

@@ -3,12 +3,16 @@ module, scipy.io.loadmat) and prints, one record a line, what each cycle holds:
 "NAME: v1 v2 ..." with the first value of each cycle (a crank-angle channel's first sample,
 a per-cycle channel's or result's value), cycle after cycle as the file orders them.
 
+A per-cycle record of a MAT file whose cycle axis is not 1, 2, ... N, and CSV cycle rows not
+numbered so, are named in a line of their own.
+
 In atimat mode it prints each signal's time base instead: "NAME: period t1 t2 ..." in seconds.
 
-Usage: read_export.py csv|mat|atimat <file> [digits]; the values have 6 significant digits
+Usage: read_export.py csv|mat|ifile|atimat <file> [digits]; the values have 6 significant digits
 unless `digits` asks for more (9 give a 4-byte float exactly).
 """
 import csv
+import os
 import sys
 
 import numpy
@@ -75,7 +79,23 @@ def read_mat(path):
         if kind == "CRANKANGLE" and data.ndim == 2:
             show(label, data[0, :])
         elif kind == "CYCLE":
-            show(label, data.reshape(-1))
+            values = data.reshape(-1)
+            numbers = numpy.asarray(record["axis"], dtype=float).reshape(-1)
+            if list(numbers) != list(range(1, len(values) + 1)):
+                print("%s: cycles numbered %s" % (label, [float(n) for n in numbers]))
+            show(label, values)
+
+
+def read_ifile(path):
+    """An AVL I-File, by the journeys' own reader of its published layout."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "journeys"))
+    import ifile
+    channels, _ = ifile.read(path)
+    for name, channel in channels.items():
+        if channel.group == "crank angle":
+            show(name, channel.cycles()[:, 0])
+        elif channel.group == "results":
+            show(name, channel.values)
 
 
 def read_atimat(path):
@@ -88,4 +108,4 @@ def read_atimat(path):
 
 
 if __name__ == "__main__":
-    {"csv": read_csv, "mat": read_mat, "atimat": read_atimat}[sys.argv[1]](sys.argv[2])
+    {"csv": read_csv, "mat": read_mat, "ifile": read_ifile, "atimat": read_atimat}[sys.argv[1]](sys.argv[2])

@@ -129,10 +129,11 @@ def check_export(mat, names):
 
     imep = mat["IMEP"][0, 0]
     same_bits(imep["data"], column(dump("imep.bin")), "IMEP data")
-    same_bits(imep["axis"], column(np.arange(3, dtype=np.float32)), "IMEP axis")
+    same_bits(imep["axis"], column(np.arange(1, 4, dtype=np.float32)), "IMEP axis: the cycles from 1")
     expect(text(imep["axis_type"]) == "CYCLE", "cycle axis type")
 
     same_bits(mat[names[8]][0, 0]["data"], column(dump("mfb50.bin")), "MFB50 data")
+    same_bits(mat[names[8]][0, 0]["axis"], column(np.arange(1, 4, dtype=np.float32)), "MFB50 axis: the cycles from 1")
     mfb = mat[names[9]][0, 0]
     same_bits(mfb["data"], cycles(dump("mfb.bin"), len(angles)), "MFB data")
     same_bits(mfb["axis"], column(angles), "MFB axis")
