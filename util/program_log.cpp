@@ -39,6 +39,45 @@ std::string LeftOutNote(uint64_t count) {
   return " (" + std::to_string(count) + (count == 1 ? " entry" : " entries") + " like this left out before)";
 }
 
+
+bool IsWordCharacter(char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; }
+
+// The end of the word that starts at `i`.
+std::size_t WordEnd(const std::string& text, std::size_t i) {
+  while (i < text.size() && IsWordCharacter(text[i])) ++i;
+  return i;
+}
+
+bool IsHexadecimalNumber(const std::string& text, std::size_t begin, std::size_t end) {
+  const bool prefixed = end - begin > 2 && text[begin] == '0' && (text[begin + 1] == 'x' || text[begin + 1] == 'X');
+  bool decimal = prefixed;
+  for (std::size_t i = prefixed ? begin + 2 : begin; i < end; ++i) {
+    if (std::isxdigit(static_cast<unsigned char>(text[i])) == 0) return false;
+    decimal = decimal || std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+  }
+  return decimal;
+}
+
+void AddNumber(std::string& kind) {
+  if (kind.empty() || kind.back() != '#') kind += '#';
+}
+
+// The word from `begin` to `end` as a kind holds it: a number as one mark, another word with
+// each of its runs of digits as one.
+void AddWord(std::string& kind, const std::string& text, std::size_t begin, std::size_t end) {
+  if (IsHexadecimalNumber(text, begin, end)) {
+    AddNumber(kind);
+    return;
+  }
+  for (std::size_t i = begin; i < end; ++i) {
+    if (std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
+      AddNumber(kind);
+    } else {
+      kind += text[i];
+    }
+  }
+}
+
 }  // namespace
 
 std::string EntryKind(const std::string& text) {
@@ -58,24 +97,40 @@ std::string EntryKind(const std::string& text) {
       kind += c;
       continue;
     }
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-      if (kind.empty() || kind.back() != '#') kind += '#';
+    if (IsWordCharacter(c)) {
+      const std::size_t end = WordEnd(text, i);
+      AddWord(kind, text, i, end);
+      i = end - 1;
       continue;
     }
     kind += c;
   }
-  return kind;
+  return kind.substr(0, kKindCharacters);
 }
 
 EntryLimiter::EntryLimiter(const EntryLimits& limits) : limits_(limits) {}
 
-bool EntryLimiter::Take(Bucket& bucket, Time now, std::size_t burst, std::chrono::milliseconds interval) {
+bool EntryLimiter::Refill(Bucket& bucket, Time now, std::size_t burst, std::chrono::milliseconds interval) {
   if (interval.count() > 0 && now > bucket.refilled) {
     const double gained = std::chrono::duration<double, std::milli>(now - bucket.refilled).count() /
                           static_cast<double>(interval.count());
     bucket.tokens = std::min(static_cast<double>(burst), bucket.tokens + gained);
   }
   bucket.refilled = std::max(bucket.refilled, now);
+  return bucket.tokens >= 1.0;
+}
+
+bool EntryLimiter::Take(Bucket& bucket, Time now, std::size_t burst, std::chrono::milliseconds interval) {
+  if (!Refill(bucket, now, burst, interval)) return false;
+  bucket.tokens -= 1.0;
+  return true;
+}
+
+// An entry of the top of the kind's burst takes from the total too; while the total has none,
+// the kind's burst shrinks to its own part, which no other kind can use up.
+bool EntryLimiter::TakeAboveOwn(Bucket& bucket, Time now) {
+  const double own = static_cast<double>(std::min(limits_.kind_own, limits_.kind_burst));
+  if (bucket.tokens > own && !Take(total_, now, limits_.total_burst, limits_.total_interval)) bucket.tokens = own;
   if (bucket.tokens < 1.0) return false;
   bucket.tokens -= 1.0;
   return true;
@@ -111,12 +166,7 @@ bool EntryLimiter::Admit(const std::string& kind, Time now, uint64_t* left_out) 
     shared_.refilled = now;
   }
   Bucket& bucket = BucketOf(kind, now);
-  // The kind's token is taken back when the total refuses, so that a flood of other kinds
-  // does not use up a quiet kind's burst.
-  const bool kind_ok = Take(bucket, now, limits_.kind_burst, limits_.kind_interval);
-  const bool total_ok = kind_ok && Take(total_, now, limits_.total_burst, limits_.total_interval);
-  if (kind_ok && !total_ok) bucket.tokens += 1.0;
-  if (!total_ok) {
+  if (!Refill(bucket, now, limits_.kind_burst, limits_.kind_interval) || !TakeAboveOwn(bucket, now)) {
     ++bucket.left_out;
     return false;
   }

@@ -6,9 +6,13 @@
 // takes a short lock, never writes and never waits for the output. Entries wait in a queue of
 // bounded bytes for the log's own writer thread, which writes them through `write` (a line
 // without its line end). What a flood cannot do is held by EntryLimits: each kind of entry
-// (its text without numbers and quoted names, see EntryKind) and all entries together are
-// limited to a burst and then a rate, and a full queue drops what comes; what was left out is
-// counted and said on the next line of the kind that is written, or on the log's last lines.
+// (its text without numbers and quoted names, see EntryKind) has an allowance of its own, a
+// burst and then a rate, and a full queue drops what comes; what was left out is counted and
+// said on the next line of the kind that is written, or on the log's last lines. One kind's
+// flood never hides another kind's lines: the top of every kind's burst also takes from a total
+// that all kinds share, but the rest of its burst and its rate are its own. So a flood of many
+// kinds is bounded by the total and by the kinds remembered, beyond which new kinds share one
+// allowance.
 // Nothing here opens a window or reports through util/log.h.
 #include <chrono>
 #include <condition_variable>
@@ -28,7 +32,10 @@ struct EntryLimits {
   // Entries of one kind written one after another, then one more each `kind_interval`.
   std::size_t kind_burst = 20;
   std::chrono::milliseconds kind_interval{1000};
-  // Entries of all kinds together.
+  // Of a kind's burst, the last `kind_own` entries and its rate are its own; the entries above
+  // them take from the total of all kinds too, and while it has none the kind keeps `kind_own`.
+  std::size_t kind_own = 5;
+  // Entries of all kinds together above their own.
   std::size_t total_burst = 200;
   std::chrono::milliseconds total_interval{100};
   // Kinds remembered; beyond them, new kinds share one limit.
@@ -38,9 +45,12 @@ struct EntryLimits {
   std::size_t entry_bytes = 16 * 1024;
 };
 
-// The kind an entry is limited by: its text with each run of digits and each quoted part
-// ('...' or "...") taken out, at most its first 48 characters; so a line that names a peer's
-// address, a count or a name counts with the other lines of its form.
+// The kind an entry is limited by: its text with every number and each quoted part ('...' or
+// "...") taken out, at most its first 48 characters; so a line that names a peer's address, a
+// count, a code or a name counts with the other lines of its form. A number is a run of digits
+// within a word, and a whole word that is hexadecimal: "0x" and hexadecimal digits ("0xAB"),
+// or hexadecimal digits among which is a decimal one ("40019E00"); a word of letters alone
+// ("FACE") stays a word.
 std::string EntryKind(const std::string& text);
 
 // The burst-then-rate limits of EntryLimits, on the times it is given; one thread at a time.
@@ -69,7 +79,9 @@ class EntryLimiter {
     uint64_t left_out = 0;
     std::string last_text;
   };
+  static bool Refill(Bucket& bucket, Time now, std::size_t burst, std::chrono::milliseconds interval);
   static bool Take(Bucket& bucket, Time now, std::size_t burst, std::chrono::milliseconds interval);
+  bool TakeAboveOwn(Bucket& bucket, Time now);
   Bucket& BucketOf(const std::string& kind, Time now);
 
   EntryLimits limits_;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "comms/xcp_daq_budget.h"
 #include "tests/comms/xcp_fixture.h"
 #include "tests/support/host_addresses.h"
+#include "util/program_log.h"
 
 namespace {
 
@@ -1021,6 +1023,70 @@ TEST_F(XCPSlavePassTest, FurtherTCPMastersAreClosedAtOnceWhileTheSlotIsHeld) {
   slave_->Pass(false);
   EXPECT_EQ(WithPid(StreamPackets(*holder), kXCPResponse).size(), 1u) << "the holder is served on";
   EXPECT_EQ(daq_.xcp.connected.load(), 1u);
+}
+
+// A master that floods commands of every unknown code whose hexadecimal digits are letters
+// (their log lines one kind, however the codes differ) hides no other kind of line in the
+// program's log: for six seconds another master asks for the slot once a second, and each
+// refusal is written. On UDP and TCP, a command a pass, as fast as the slave answers them.
+TEST_F(XCPSlavePassTest, ASecondMastersRefusalIsLoggedWhileAMasterFloodsUnknownCommands) {
+  std::vector<uint8_t> unknown;
+  for (uint8_t high : {0xA0, 0xB0, 0xC0, 0xE0})
+    for (uint8_t low = 0x0A; low <= 0x0F; ++low)
+      if (high + low != XCP_GET_SECTOR_INFO) unknown.push_back(uint8_t(high + low));
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  kordal::log::ProgramLog log(
+      [&](const std::string& line) {
+        std::lock_guard<std::mutex> lock(mutex);
+        lines.push_back(line);
+      },
+      [] { return kordal::log::EntryLimiter::Time{} + std::chrono::microseconds(g_now); });
+  kordal::log::SetEntryHook([&log](int, const std::string& text) { log.Add(text); });
+  const std::string refusal = " refused: the slot is held by the master at 127.0.0.1:";
+  for (const uint32_t transport : {XCP_TRANSPORT_UDP, XCP_TRANSPORT_TCP}) {
+    SCOPED_TRACE(transport == XCP_TRANSPORT_TCP ? "TCP" : "UDP");
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, transport);
+    std::unique_ptr<TcpSocket> holder = transport == XCP_TRANSPORT_TCP ? AcceptedTcpMaster() : nullptr;
+    const auto send = [&](const Bytes& command) {
+      const Bytes framed = Framed(command);
+      if (holder) {
+        holder->WriteFully(framed.data(), framed.size());
+      } else {
+        master_->SendTo(kLoopback, slave_->Port(), framed.data(), framed.size());
+      }
+    };
+    send(Connect());
+    slave_->Pass(false);
+    size_t flooded = 0;
+    for (int second = 0; second < 6; ++second) {
+      std::string error;
+      std::unique_ptr<TcpSocket> second_master;
+      if (holder) {
+        second_master = TcpSocket::Connect("127.0.0.1", slave_->Port(), 2000, &error);
+      } else {
+        const Bytes connect = Framed(Connect());
+        other_->SendTo(kLoopback, slave_->Port(), connect.data(), connect.size());
+      }
+      for (int pass = 0; pass < 100; ++pass, g_now += 10000) {
+        send({unknown[flooded++ % unknown.size()], 0x00});
+        slave_->Pass(false);
+        holder ? StreamPackets(*holder) : Received(*master_);
+      }
+    }
+    log.Flush();
+    std::lock_guard<std::mutex> lock(mutex);
+    const size_t refusals = size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.find(refusal) != std::string::npos;
+    }));
+    EXPECT_EQ(refusals, 6u);
+    const size_t unknown_lines = size_t(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+      return line.find("Unknown XCP command: 0x") != std::string::npos;
+    }));
+    EXPECT_LE(unknown_lines, 20u + 6u) << "the flood, one kind: its burst and then one a second";
+    lines.clear();
+  }
+  kordal::log::SetEntryHook(nullptr);
 }
 
 // XCP on a CAN channel of its own that cannot be had runs no transport: the log says why, the

@@ -29,6 +29,11 @@ TEST(EntryKind, NumbersAndQuotedNamesDoNotMakeAKind) {
       {"Could not write A2L file \"/tmp/a b.a2l\": x", "Could not write A#L file \"\": x"},
       {"Kvaser is not installed: using KordalRT's SocketCAN layer", "Kvaser is not installed: using KordalRT's Socket"},
       {"", ""},
+      // Hexadecimal numbers are numbers too; a word of letters and a name with digits are not.
+      {"Unknown XCP command: 0xAB (length 1)", "Unknown XCP command: # (length #)"},
+      {"Unknown XCP command: 0XCF (length 12)", "Unknown XCP command: # (length #)"},
+      {"XCP_WRITE_DAQ: Size 4 Address 40019E00", "XCP_WRITE_DAQ: Size # Address #"},
+      {"Address 600027FC of FACE on Dev1/ai0, CYLPR1_CA, 1.5e3", "Address # of FACE on Dev#/ai#, CYLPR#_CA, #.#"},
   };
   for (const auto& c : cases) EXPECT_EQ(EntryKind(c.text), c.kind) << c.text;
 }
@@ -85,6 +90,28 @@ TEST(EntryLimiter, AllKindsTogetherAndTheKindsKeptAreBounded) {
   EXPECT_GT(counted, 0u);
   EXPECT_LE(all.size(), 5u) << "one count per kind kept and one for the shared limit";
   EXPECT_TRUE(limiter.TakeLeftOut().empty());
+}
+
+// Thirty kinds flooding a hundred entries a second each for a minute hide none of the lines of
+// another kind that comes once a second: the flood takes the total, never a kind's own part.
+// What they all get stays bounded: the total, and each kind's own part and rate.
+TEST(EntryLimiter, AFloodOfManyKindsHidesNoLineOfAnotherKind) {
+  const EntryLimits limits;
+  EntryLimiter limiter(limits);
+  const EntryLimiter::Time start{};
+  constexpr int kKinds = 30, kSeconds = 60;
+  uint64_t left_out = 0;
+  int flood = 0, other = 0;
+  for (int ms = 0; ms < kSeconds * 1000; ms += 10) {
+    const EntryLimiter::Time now = start + std::chrono::milliseconds(ms);
+    for (int k = 0; k < kKinds; ++k) flood += limiter.Admit("flood " + std::string(1, char('A' + k)), now, &left_out);
+    if (ms % 1000 == 500) other += limiter.Admit("refused: the slot is held", now, &left_out);
+  }
+  EXPECT_EQ(other, kSeconds);
+  const int bound = int(limits.total_burst) + kSeconds * 1000 / int(limits.total_interval.count()) +
+                    kKinds * (int(limits.kind_own) + kSeconds);
+  EXPECT_LE(flood, bound);
+  EXPECT_GE(flood, kKinds * kSeconds) << "each flooding kind keeps its own rate";
 }
 
 // The lines the log's writer thread wrote, each without its time stamp.
