@@ -252,11 +252,14 @@ XCPPacket xcp_process(DAQStructure* daq, uint16_t length, const uint8_t* command
   return reply;
 }
 
-void xcp_end_session(DAQStructure* daq) {
+void xcp_end_session(DAQStructure* daq, XCPSessionEnd by, const std::string& reason) {
   if (!daq) return;
   std::lock_guard<std::mutex> lock(daq->xcp.mutex);
   kordal::comms::xcp::Command ending{daq, daq->xcp, nullptr, 0};
-  LogEntry("XCP: session ended by the slave");
+  const char* who = by == XCPSessionEnd::kMaster ? "session ended by the master: it closed its connection"
+                    : by == XCPSessionEnd::kLost ? "session ended: the connection to the master was lost"
+                                                 : "session ended by the slave";
+  LogEntry("XCP: %s%s%s%s", who, reason.empty() ? "" : " (", reason.c_str(), reason.empty() ? "" : ")");
   kordal::comms::xcp::FreeAllLists(ending);
   daq->xcp.connected = 0;
   daq->xcp.mta = {};

@@ -10,6 +10,7 @@
 // CONNECT (and on CAN the transport layer's GET_SLAVE_ID) is answered; other commands get no
 // reply, as XCP has it. Log lines, beginning with the command's name, are diagnostic entries.
 #include <cstdint>
+#include <string>
 
 #include "comms/xcp_transport.h"
 #include "daq/daq_structure.h"
@@ -49,9 +50,19 @@ enum XCPCommandCode : uint8_t {
 // DAQStructure, no bytes, or a command before CONNECT).
 XCPPacket xcp_process(DAQStructure* daq, uint16_t length, const uint8_t* command);
 
+// Who ended a master's session, as its log line says.
+enum class XCPSessionEnd {
+  kSlave,   // a rule of the slave's (a silent master, a stalled stream), or the slave's own stop
+  kMaster,  // the master closed its connection
+  kLost,    // the connection to the master failed
+};
+
 // Ends the master's session as DISCONNECT does, and frees every list whether it runs or not:
-// the slave's end of a master that fell silent. Locks the record's mutex.
-void xcp_end_session(DAQStructure* daq);
+// the end of a session without DISCONNECT. Logs who ended it ("XCP: session ended by the
+// slave", "... by the master: it closed its connection", "XCP: session ended: the connection to
+// the master was lost"), with `reason` in brackets after it when one is given. Locks the
+// record's mutex.
+void xcp_end_session(DAQStructure* daq, XCPSessionEnd by, const std::string& reason = {});
 
 // The fixed period of event channel `event` in microseconds: 10, 50, 100 and 200 ms for the
 // timed events, `crankAnglePeriod` for the crank-angle event, 0 for the cylinder events

@@ -375,6 +375,8 @@ void XCPSlave::Refreshing() {
 }
 
 void XCPSlave::Closing(bool exiting) {
+  if (daq_->xcp.connected.load())
+    xcp_end_session(daq_, XCPSessionEnd::kSlave, exiting ? "the XCP slave stops" : "its transport restarts");
   {
     std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
     xcp_free_daq(&daq_->xcp);

@@ -64,6 +64,7 @@
 #include "can/can_handle.h"
 #include "comms/peers.h"
 #include "comms/socket.h"
+#include "comms/xcp_commands.h"
 #include "comms/xcp_daq_budget.h"
 #include "comms/xcp_events.h"
 #include "comms/xcp_transport.h"
@@ -184,7 +185,7 @@ class XCPSlave {
   bool AdmitAllowList();
   void NoteSlotHeld(uint32_t address, uint16_t port);
   std::string MasterText() const;
-  void EndSession();
+  void EndSession(XCPSessionEnd by);
   void EndSessionBy(XCPSessionRule rule);
   std::string RuleText(XCPSessionRule rule) const;
   XCPPacket ReceiveTcp(uint32_t wait_ms);
@@ -192,6 +193,7 @@ class XCPSlave {
   void RefuseWaitingConnections();
   bool ReadCommandBytes(uint32_t wait_ms);
   bool CommandComplete() const;
+  void ClientGone();
   void DropClient();
   XCPPacket ReceiveUdp();
   bool Heard(uint32_t address, uint16_t port);

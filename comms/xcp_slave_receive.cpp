@@ -1,6 +1,8 @@
 // The XCP slave's reception and the rules that keep a master from holding it: TCP commands put
 // together across passes, UDP datagrams checked before they are read, the allow list, the idle
 // time-outs and the stalled stream (see comms/xcp_slave.h).
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -50,7 +52,7 @@ XCPPacket XCPSlave::ReceivePacket(uint32_t wait_ms) {
 // together over as many passes as its master takes, within kXCPCommandDeadlineMs of its first
 // byte, so that neither a slow master nor a stop request waits on the others.
 XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
-  if (client_ && !client_->IsConnected()) DropClient();
+  if (client_ && !client_->IsConnected()) ClientGone();
   if (!client_) {
     AcceptMaster(wait_ms);
     return {};
@@ -62,7 +64,7 @@ XCPPacket XCPSlave::ReceiveTcp(uint32_t wait_ms) {
   }
   if (!MayRead(wait_ms)) return {};
   if (!ReadCommandBytes(wait_ms)) {
-    DropClient();
+    ClientGone();
     return {};
   }
   if (!CommandComplete()) {
@@ -142,11 +144,25 @@ bool XCPSlave::CommandComplete() const {
   return command_.size() >= kHeaderSize && command_.size() == kHeaderSize + HeaderLength(command_.data());
 }
 
+// The TCP master's stream has ended under the slave: the master closed it (an orderly close,
+// or a reset, as a master that closes with the slave's packets unread sends), or it failed.
+void XCPSlave::ClientGone() {
+  const int error = client_ ? client_->Error() : 0;
+  if (daq_->xcp.connected.load()) {
+    if (error == 0 || error == ECONNRESET || error == EPIPE) {
+      xcp_end_session(daq_, XCPSessionEnd::kMaster);
+    } else {
+      xcp_end_session(daq_, XCPSessionEnd::kLost, std::strerror(error));
+    }
+  }
+  DropClient();
+}
+
 // The connection goes, and the session with it: a TCP master's lists run only while it can
 // hear them.
 void XCPSlave::DropClient() {
   XCPConnection& xcp = daq_->xcp;
-  if (xcp.connected.load()) xcp_end_session(daq_);
+  if (xcp.connected.load()) xcp_end_session(daq_, XCPSessionEnd::kSlave);
   {
     std::lock_guard<std::mutex> lock(xcp.mutex);
     xcp.tcpClient = nullptr;
@@ -367,17 +383,18 @@ std::string XCPSlave::RuleText(XCPSessionRule rule) const {
 }
 
 // Every rule ends the session through here, its line naming it: the session ends as
-// DISCONNECT ends it, the master told so, and the slot is free.
+// DISCONNECT ends it, the master told so, and the slot is free. A UDP master that cannot be
+// reached has lost its connection; every other rule is the slave's.
 void XCPSlave::EndSessionBy(XCPSessionRule rule) {
   LogEntry("XCP: %s", RuleText(rule).c_str());
-  EndSession();
+  EndSession(rule == XCPSessionRule::kUnreachable ? XCPSessionEnd::kLost : XCPSessionEnd::kSlave);
 }
 
-void XCPSlave::EndSession() {
+void XCPSlave::EndSession(XCPSessionEnd by) {
   XCPConnection& xcp = daq_->xcp;
   refused_ = false;
   if (xcp.connected.load()) {
-    xcp_end_session(daq_);
+    xcp_end_session(daq_, by);
     xcp_send_event(&xcp, kEventSessionTerminated);
   }
   DropClient();
@@ -396,7 +413,7 @@ void XCPSlave::CheckStalledStream() {
   CheckRepliesWaiting();
   if (!client_) return;
   if (flushed.failed) {
-    DropClient();
+    ClientGone();
   } else if (flushed.left == 0 || xcp.bytesFlushed != flushed_seen_) {
     flushed_seen_ = xcp.bytesFlushed;
     stalled_since_us_ = now;

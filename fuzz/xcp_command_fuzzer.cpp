@@ -89,7 +89,7 @@ class Slave {
           if (daq_.xcp.daqLists[list].running) xcp_prepare_daq_list(&daq_, list);
         break;
       }
-      case 4: xcp_end_session(&daq_); break;
+      case 4: xcp_end_session(&daq_, XCPSessionEnd::kSlave); break;
       default: events_.SampleCrankAngleEvent(daq_, choice % ring); break;
     }
   }

@@ -191,6 +191,22 @@ class XCPSlavePassTest : public XCPSlaveTest {
     return kept;
   }
   static std::vector<Bytes> Events(const std::vector<Bytes>& packets) { return WithPid(packets, kXCPEvent); }
+  // A TCP master the slave has accepted on a transport opened again, connected and with a
+  // running list of one SPEED entry on the 10 ms event, each command's one reply read; null
+  // when it could not connect.
+  std::unique_ptr<TcpSocket> TcpMasterWithOneList() {
+    Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
+    auto master = AcceptedTcpMaster();
+    if (!master || !daq_.xcp.tcpClient) return nullptr;
+    for (const Bytes& command : {Connect(), AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
+                                 Write(4, SpeedAddress()), ListMode(0x10, 0, 0), StartStop(1, 0)}) {
+      const Bytes framed = Framed(command);
+      EXPECT_EQ(master->WriteFully(framed.data(), framed.size()), framed.size());
+      slave_->Pass(false);
+      EXPECT_EQ(WithPid(StreamPackets(*master), kXCPResponse).size(), 1u) << int(command[0]);
+    }
+    return master;
+  }
   // A TCP master accepted with a receive window as small as it gets, its list of 251 ODTs of
   // 255 values on the 100 ms event running; null on a failure.
   std::unique_ptr<TcpSocket> NarrowMasterWithALargeList(uint32_t idle_timeout_ms = kordal::comms::kXCPIdleTimeoutMs) {
@@ -795,17 +811,8 @@ TEST_F(XCPSlavePassTest, TheKernelsFilterAdmitsTheAllowListThroughAUDPSession) {
 // A TCP master that only listens to its running lists keeps them as long as it reads them: a
 // minute and more without a command.
 TEST_F(XCPSlavePassTest, AListeningTCPMasterKeepsItsRunningListsWhileItsStreamWorks) {
-  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs}, XCP_TRANSPORT_TCP);
-  auto master = AcceptedTcpMaster();
-  ASSERT_TRUE(master && daq_.xcp.tcpClient);
-  for (const Bytes& command : {Connect(), AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
-                               Write(4, SpeedAddress()), ListMode(0x10, 0, 0), StartStop(1, 0)}) {
-    const Bytes framed = Framed(command);
-    ASSERT_EQ(master->WriteFully(framed.data(), framed.size()), framed.size());
-    slave_->Pass(false);
-    const std::vector<Bytes> replies = WithPid(StreamPackets(*master), kXCPResponse);
-    ASSERT_EQ(replies.size(), 1u) << int(command[0]);
-  }
+  auto master = TcpMasterWithOneList();
+  ASSERT_TRUE(master);
   size_t packets = 0;
   for (int i = 0; i < 140; ++i) {  // 70 s, a firing of the 10 ms event a pass
     g_now += 500000;
@@ -880,6 +887,53 @@ TEST_F(XCPSlavePassTest, AUDPMasterThatCannotBeReachedLosesItsSession) {
     EXPECT_EQ(Command(Connect(), other_.get()), std::vector<Bytes>{kConnected}) << "the slot is free";
     EXPECT_EQ(Command({XCP_DISCONNECT}, other_.get()), std::vector<Bytes>{kOk});
   }
+}
+
+// Each end of a session without DISCONNECT says who ended it. A TCP master that closes its
+// connection ends it itself, whether it closes with nothing unread or with the slave's packets
+// unread (its end then resets the stream); a silent master's idle time-out and a restart are the
+// slave's ends; a UDP master whose datagrams come back refused has lost its connection.
+TEST_F(XCPSlavePassTest, EachEndOfASessionSaysWhoEndedIt) {
+  const std::string by_master = "XCP: session ended by the master: it closed its connection";
+  const std::string by_slave = "XCP: session ended by the slave";
+  const std::string lost = "XCP: session ended: the connection to the master was lost";
+  const auto expect_only = [&](const std::string& said, const char* what) {
+    for (const std::string* line : {&by_master, &by_slave, &lost})
+      EXPECT_EQ(CountEntries(log_, *line), line == &said ? 1u : 0u) << what << ": " << *line;
+    log_.Clear();
+  };
+  for (const bool unread : {false, true}) {
+    auto master = TcpMasterWithOneList();
+    ASSERT_TRUE(master);
+    for (int pass = 0; unread && pass < 20; ++pass, g_now += 10000) slave_->Pass(false);
+    log_.Clear();
+    master->Close();
+    for (int pass = 0; pass < 100 && daq_.xcp.tcpClient; ++pass, g_now += 10000) slave_->Pass(false);
+    EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+    expect_only(by_master, unread ? "TCP master closed with packets unread" : "TCP master closed");
+  }
+  auto master = AcceptedTcpMaster();
+  const Bytes connect = Framed(Connect());
+  ASSERT_EQ(master->WriteFully(connect.data(), connect.size()), connect.size());
+  slave_->Pass(false);
+  ASSERT_EQ(daq_.xcp.connected.load(), 1u);
+  log_.Clear();
+  g_now += kordal::comms::kXCPIdleTimeoutMs * 1000u;
+  slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  expect_only(by_slave, "a silent TCP master");
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
+  ASSERT_EQ(Ask(Connect()), kConnected);
+  log_.Clear();
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
+  EXPECT_TRUE(log_.Contains(by_slave + " (its transport restarts)"));
+  expect_only(by_slave, "a restart");
+  RunOneList();
+  master_.reset();  // what the slave sends it comes back refused
+  log_.Clear();
+  for (int pass = 0; pass < 30 && daq_.xcp.connected.load(); ++pass, g_now += 100000) slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  expect_only(lost, "a UDP master that cannot be reached");
 }
 
 // Reads and commands are paced to the budget's share of the slave's clock: a flood of commands
