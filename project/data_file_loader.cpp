@@ -465,6 +465,8 @@ DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFi
     warn(nullptr);  // the reader's reason alone: the file's kind has no message of its own
     return result;
   }
+  // What a reader of another kind could not read of a file it read, as it reported it.
+  const std::string header_damage = format == kSourceFormatIFile ? std::string() : reason.reason();
   if (!report(10, "Preparing Channels")) return result;
 
   ChannelLoad channels(file.get(), format, analysis);
@@ -478,7 +480,8 @@ DataFileLoadResult LoadDataFile(const DataFileLoadRequest& request, const DataFi
   if (!complete) return result;
   // A damaged file is refused when nothing of it could be read, else loaded with what could and
   // told whatever the request's quiet, which spares only missing and invalid files.
-  const std::string damage = DamageWarning(*file, format, channels, request.path, analysis);
+  const std::string damage =
+      header_damage.empty() ? DamageWarning(*file, format, channels, request.path, analysis) : header_damage;
   if (!damage.empty() && ChannelsLoaded(*file) == 0) {
     if (!request.quiet && context.warn) context.warn(damage, request.path);
     return result;

@@ -14,8 +14,10 @@
 // header that places data beyond the file's end) is told per file through the warning - its
 // name, how many of its channels could be read, which not and why - and logged at LOG_WARNING:
 // with none of its channels read it is refused (unless quiet, with that warning), else loaded
-// with the channels that could be read and warned of whatever quiet says. On every way out the
-// temporary file is removed and what the call built is freed.
+// with the channels that could be read and warned of whatever quiet says. A file of another
+// kind whose reader read it but reported at LOG_WARNING what it could not read (a cut TDMS
+// file, a .open archive that lacks tracks) is handled the same way with that report as its
+// warning. On every way out the temporary file is removed and what the call built is freed.
 //
 // GUI thread only: it owns the list and, while copying into the acquisition's source, holds the
 // display updates and asks the XCP thread to pause (the acquisition must be offline).

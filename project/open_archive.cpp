@@ -386,18 +386,63 @@ void ReadMeasureData(Import& in, wxXmlNode* measure) {
   });
 }
 
-void ReadTracks(Import& in, const std::string& path) {
+// What the tracks gave each channel that has one, by channel index; a channel whose track the
+// archive does not hold is absent.
+using TracksRead = std::map<uint32_t, OpenTrackRead>;
+
+TracksRead ReadTracks(Import& in, const std::string& path) {
   std::set<std::string> names;
   for (const auto& [name, track] : in.tracks) names.insert(name);
   std::set<std::string> found;
+  TracksRead read;
   ReadEntries(path, names, [&](const std::string& name, const unsigned char* bytes, std::size_t size) {
     if (!found.insert(name).second) return;  // a name stored twice: its first entry
     const auto [first, last] = in.tracks.equal_range(name);
     for (auto it = first; it != last; ++it)
-      read_open_data_track(bytes, size, in.file, it->second.first, it->second.second);
+      read[it->second.first] = read_open_data_track(bytes, size, in.file, it->second.first, it->second.second);
   });
   for (const std::string& name : names)
     if (!found.count(name)) logmessage(LOG_NOTICE, "Could not open dataTrack %s\n", name.c_str());
+  return read;
+}
+
+// The channels of a list (by channel index), named in channel order; a long list ends with how
+// many more there are.
+std::string NamedList(std::vector<std::pair<uint32_t, std::string>> names) {
+  constexpr std::size_t kNamed = 12;
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (std::size_t i = 0; i < names.size() && i < kNamed; ++i) list += (i ? ", " : "") + names[i].second;
+  if (names.size() > kNamed) list += " and " + std::to_string(names.size() - kNamed) + " more";
+  return list;
+}
+
+// Names, at the level the loader's box shows, the channels whose tracks the archive lacks or
+// could not give (a cut or damaged archive), and those whose track gave fewer values than the
+// description states; nothing when every track was whole.
+void ReportLostTracks(const Import& in, const TracksRead& read, const std::string& path) {
+  std::vector<std::pair<uint32_t, std::string>> lost, short_ones;
+  uint32_t described = 0;
+  for (const auto& [name, track] : in.tracks) {
+    ++described;
+    const ChannelData& c = in.file->channels[track.first];
+    const auto it = read.find(track.first);
+    if (it == read.end() || !c.loaded) {
+      lost.emplace_back(track.first, c.name);
+    } else if (it->second.read < it->second.announced) {
+      short_ones.emplace_back(track.first, std::string(c.name) + " (" + std::to_string(it->second.read) + " of " +
+                                               std::to_string(it->second.announced) + ")");
+    }
+  }
+  if (lost.empty() && short_ones.empty()) return;
+  std::string message = "Vobix archive '" + path + "' is cut short or damaged:";
+  if (!lost.empty())
+    message += " " + std::to_string(lost.size()) + " of its " + std::to_string(described) +
+               " channels could not be read: " + NamedList(lost) + ".";
+  if (!short_ones.empty())
+    message += std::string(lost.empty() ? " " : "\n") + std::to_string(short_ones.size()) +
+               " channels hold fewer values than it describes: " + NamedList(short_ones) + ".";
+  logtext(LOG_WARNING, message + "\n");
 }
 
 void SetVersion(FileData* file, uint32_t mipv) {
@@ -498,10 +543,13 @@ bool load_open_v1_header(FileData* file, const char* path) {
     if (name == "Engine") ReadEngine(in, child);
     if (name == "MeasureData") ReadMeasureData(in, child);
   });
-  ReadTracks(in, path);
+  const TracksRead read = ReadTracks(in, path);
   file->header_loaded = file->number_of_cycles > 0 && file->number_of_channels > 0 ? 1 : 0;
   SetVersion(file, mipv);
-  if (file->header_loaded == 0) RefuseArchive(path, "none of the channels it describes holds a cycle of data");
+  if (file->header_loaded == 0)
+    RefuseArchive(path, "none of the channels it describes holds a cycle of data");
+  else
+    ReportLostTracks(in, read, path);
   return file->header_loaded != 0;
 }
 

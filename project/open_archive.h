@@ -8,8 +8,10 @@
 // else. Numbers of the description are read in the "C" locale. The import logs its messages
 // at LOG_NOTICE and goes on; only a missing or unreadable description, or one whose channels
 // hold no cycle of data, fails it, and that failure is reported once more at LOG_WARNING with
-// the file and the reason in words (the loader's box shows it). GUI thread; the FileData is
-// the caller's.
+// the file and the reason in words (the loader's box shows it). An archive that loads but
+// lacks tracks, or whose tracks give less than it describes (cut or damaged), names those
+// channels in one report at LOG_WARNING, which the loader shows as the file's warning.
+// GUI thread; the FileData is the caller's.
 #include <cstdint>
 #include <string>
 

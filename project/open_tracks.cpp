@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "analysis/lookups.h"
 
@@ -177,11 +178,13 @@ bool ReadAngleBlock(TrackCursor& in, FileData* file, ChannelData* c, const OpenT
   return true;
 }
 
-void ReadAngleData(TrackCursor& in, FileData* file, ChannelData* c, const OpenTrackValues& v, uint64_t track_bytes) {
+OpenTrackRead ReadAngleData(TrackCursor& in, FileData* file, ChannelData* c, const OpenTrackValues& v,
+                            uint64_t track_bytes) {
   AngleRead read{v.values};
   while (read.written < read.values && ReadAngleBlock(in, file, c, v, track_bytes, &read)) {
   }
   c->loaded = read.data && Loaded(read.written, read.values) ? 1 : 0;
+  return {read.values, read.data ? std::min(read.written, read.values) : 0};
 }
 
 // ---- Digital level changes ------------------------------------------------------------------
@@ -225,33 +228,40 @@ bool ReadMixedBlock(TrackCursor& in, ChannelData* c, const OpenTrackValues& v, u
   return true;
 }
 
-void ReadMixedData(TrackCursor& in, FileData* file, ChannelData* c, const OpenTrackValues& v, uint64_t track_bytes) {
+OpenTrackRead ReadMixedData(TrackCursor& in, FileData* file, ChannelData* c, const OpenTrackValues& v,
+                            uint64_t track_bytes) {
   // Level changes are sparse: every cycle needs a block of at least its 21 header bytes.
-  if (v.cycles > track_bytes / 21 + 1) return;
+  if (v.cycles > track_bytes / 21 + 1) return {v.values, 0};
   float* data = Buffer(uint64_t{c->samples_per_cycle} * v.cycles, UINT64_MAX);
-  if (!data) return;
+  if (!data) return {v.values, 0};
   Give(c, data);
   uint64_t count = 0;
   while (count < v.values && ReadMixedBlock(in, c, v, file->engine.number_of_strokes, &count)) {
   }
   c->loaded = Loaded(count, v.values) ? 1 : 0;
+  return {v.values, std::min<uint64_t>(count, v.values)};
 }
 
 // ---- Results per cycle ----------------------------------------------------------------------
 
-void ReadResultData(TrackCursor& in, ChannelData* c, const OpenTrackValues& v, uint64_t track_bytes) {
-  if (v.sample_type != "Double") return;
+// The cycles the track gave a value count as read.
+OpenTrackRead ReadResultData(TrackCursor& in, ChannelData* c, const OpenTrackValues& v, uint64_t track_bytes) {
+  if (v.sample_type != "Double") return {v.cycles, 0};
   float* data = Buffer(v.cycles, track_bytes / 12 + 1);
-  if (!data) return;
+  if (!data) return {v.cycles, 0};
   Give(c, data);
+  std::vector<bool> given(v.cycles, false);
   for (uint32_t i = 0; i < v.cycles; ++i) {
     uint32_t cycle = 0;
     double value = 0;
     if (!in.Read(&cycle) || !in.Read(&value)) break;
     const int64_t at = int64_t{static_cast<int32_t>(cycle)} - v.first_cycle;
-    if (at >= 0 && at < v.cycles) data[at] = static_cast<float>(value * v.unit_factor);
+    if (at < 0 || at >= v.cycles) continue;
+    data[at] = static_cast<float>(value * v.unit_factor);
+    given[static_cast<std::size_t>(at)] = true;
   }
   c->loaded = v.cycles > 0 ? 1 : 0;
+  return {v.cycles, static_cast<uint64_t>(std::count(given.begin(), given.end(), true))};
 }
 
 // ---- Time samples ---------------------------------------------------------------------------
@@ -261,11 +271,11 @@ void Truncate(ChannelData* c, uint64_t written) {
   if (c->abscissa.samples) c->abscissa.samples[0] = c->samples_per_cycle;
 }
 
-void ReadTimeData(TrackCursor& in, ChannelData* c, const OpenTrackValues& v, uint64_t track_bytes) {
+OpenTrackRead ReadTimeData(TrackCursor& in, ChannelData* c, const OpenTrackValues& v, uint64_t track_bytes) {
   const Converter convert(v);
-  if (!convert.doubles() && !convert.words()) return;
+  if (!convert.doubles() && !convert.words()) return {v.values, 0};
   float* data = Buffer(v.values, track_bytes / 2);
-  if (!data) return;
+  if (!data) return {v.values, 0};
   Give(c, data);
   uint64_t values = v.values, written = 0;
   while (written < values) {
@@ -288,34 +298,31 @@ void ReadTimeData(TrackCursor& in, ChannelData* c, const OpenTrackValues& v, uin
     if (kept) written = std::min(written + n, values);
   }
   c->loaded = written == values ? 1 : 0;
+  return {v.values, written};
 }
 
 }  // namespace
 
-void read_open_data_track(const unsigned char* track, std::size_t size, FileData* file, uint32_t index,
-                          OpenTrackValues values) {
-  if (!file || index >= file->number_of_channels) return;
+OpenTrackRead read_open_data_track(const unsigned char* track, std::size_t size, FileData* file, uint32_t index,
+                                   OpenTrackValues values) {
+  const OpenTrackRead nothing{values.kind == OpenDataKind::kIndicationResult ? values.cycles : values.values, 0};
+  if (!file || index >= file->number_of_channels) return nothing;
   ChannelData* c = &file->channels[index];
   c->loaded = 0;
   TrackCursor in(track, track ? size : 0);
   switch (values.kind) {
     case OpenDataKind::kAngle:
-      if (Header(in, "ANGLE SAMPLE DATA")) ReadAngleData(in, file, c, values, size);
-      break;
+      return Header(in, "ANGLE SAMPLE DATA") ? ReadAngleData(in, file, c, values, size) : nothing;
     case OpenDataKind::kAngleTimeMixed:
-      if (Header(in, "DIGITAL DATA")) ReadMixedData(in, file, c, values, size);
-      break;
+      return Header(in, "DIGITAL DATA") ? ReadMixedData(in, file, c, values, size) : nothing;
     case OpenDataKind::kIndicationResult: {
       TrackCursor any = in;
-      if (Header(in, "INDICATION RESULT DATA"))
-        ReadResultData(in, c, values, size);
-      else if (Header(any, "ANYSIGNAL DATA"))
-        ReadResultData(any, c, values, size);
-      break;
+      if (Header(in, "INDICATION RESULT DATA")) return ReadResultData(in, c, values, size);
+      if (Header(any, "ANYSIGNAL DATA")) return ReadResultData(any, c, values, size);
+      return nothing;
     }
-    case OpenDataKind::kTime:
-      if (Header(in, "TIME SAMPLE DATA")) ReadTimeData(in, c, values, size);
-      break;
+    case OpenDataKind::kTime: return Header(in, "TIME SAMPLE DATA") ? ReadTimeData(in, c, values, size) : nothing;
     case OpenDataKind::kAny: break;
   }
+  return nothing;
 }

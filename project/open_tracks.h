@@ -9,7 +9,8 @@
 // the announced counts, indices outside a cycle and cycles outside the channel are dropped;
 // a block that ends early, a value or entry size of 0, or a partial first cycle of a
 // one-cycle channel end that channel's reading. A buffer is only allocated when the track
-// could fill it. Nothing here fails the import: a channel without data counts as unavailable.
+// could fill it. Nothing here fails the import: a channel without data counts as unavailable,
+// and what a track gave short of its announced values is returned for the import to name.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -35,6 +36,12 @@ struct OpenTrackValues {
   double adc_offset = 0;  // AdcuToPhuOffset
 };
 
+// What a track gave of what its description announces: values (results: cycles with a value).
+struct OpenTrackRead {
+  uint64_t announced = 0;
+  uint64_t read = 0;
+};
+
 // Fills channel `index` of `file` from the `size` bytes of its track entry.
-void read_open_data_track(const unsigned char* track, std::size_t size, FileData* file, uint32_t index,
-                          OpenTrackValues values);
+OpenTrackRead read_open_data_track(const unsigned char* track, std::size_t size, FileData* file, uint32_t index,
+                                   OpenTrackValues values);

@@ -288,6 +288,41 @@ TEST_F(DataFileLoaderTest, AFamilysFileThatDoesNotLoadSaysWhichAndWhy) {
   }
 }
 
+// An archive cut inside its tracks: cut in the first track it is refused, none of its
+// channels holding data; cut in the last it is loaded, with a box naming the channel lost.
+TEST_F(DataFileLoaderTest, AVobixArchiveCutInsideItsTracksIsRefusedOrNamesTheChannelsLost) {
+  const std::string main_archive = (folder_ / "main.open").string();
+  std::string bytes(fs::file_size(main_archive), '\0');
+  std::ifstream(main_archive, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // A TAR header (512 bytes) begins with its entry's name, its first byte after the name 0.
+  const auto inside = [&](const char* track) {
+    return bytes.substr(0, bytes.find(std::string(track) + '\0') + 512 + 10);
+  };
+  const struct {
+    std::string path;
+    bool loaded;
+    const char* named;
+  } cases[] = {
+      {Write("cut_first.open", inside("p1.bin")), false, "6 of its 6 channels could not be read: PCYL_1, PCYL_2"},
+      {Write("cut_last.open", inside("ign.bin")), true, "1 of its 6 channels could not be read: IGN_1."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    warnings_.clear();
+    LogCapture capture(LOG_SILENT);
+    SourcePtr source(Load(c.path).source);
+    EXPECT_EQ(source != nullptr, c.loaded);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0].first.rfind("Vobix archive '" + c.path + "' is cut short or damaged: ", 0), 0u)
+        << warnings_[0].first;
+    EXPECT_NE(warnings_[0].first.find(c.named), std::string::npos) << warnings_[0].first;
+    EXPECT_EQ(warnings_[0].second, c.path);
+    if (source) {
+      EXPECT_EQ(source->file->number_of_channels, 6u);
+    }
+  }
+}
+
 TEST_F(DataFileLoaderTest, AZippedIFileIsUnpackedPrivatelyAndKeepsTheArchivesName) {
   const std::string plain = Write("zipped.dat", IFileBytes({"PCYL1"}));
   for (const bool deflated : {true, false}) {

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -111,7 +112,7 @@ TEST_F(OpenArchiveTest, ReadsTheEngineAndChannelsOfEveryKind) {
   EXPECT_EQ(pmi.type, CHANNEL_RESULTS);
   EXPECT_EQ(pmi.abscissa.type, ABSCISSA_CYCLE);
   ASSERT_TRUE(pmi.loaded);
-  EXPECT_EQ(std::vector<float>(pmi.data, pmi.data + 3), (std::vector<float>{5.0f, 0.0f, 7.0f}));
+  EXPECT_EQ(std::vector<float>(pmi.data, pmi.data + 3), (std::vector<float>{5.0f, 6.0f, 7.0f}));
 
   const ChannelData& speed = Channel(3);
   EXPECT_EQ(speed.type, CHANNEL_GENERIC);
@@ -135,6 +136,7 @@ TEST_F(OpenArchiveTest, ReadsTheEngineAndChannelsOfEveryKind) {
   EXPECT_TRUE(Channel(5).loaded);
   for (uint32_t i = 0; i < 6; ++i) EXPECT_TRUE(IsResultChannelAvailable(file_, i)) << i;
   EXPECT_FALSE(IsResultChannelAvailable(file_, 6));
+  EXPECT_FALSE(log.Contains("cut short or damaged")) << "a whole archive";
 }
 
 TEST_F(OpenArchiveTest, DescriptionCases) {
@@ -196,6 +198,23 @@ TEST_F(OpenArchiveTest, TrackCases) {
   EXPECT_EQ(Channel(0).abscissa.samples[0], 5u);
 
   Fresh();
+  {
+    // A record for a cycle beyond those announced is ignored; the cycle it left without a
+    // value is named.
+    LogCapture log;
+    ASSERT_TRUE(Load("result_beyond.open"));
+    EXPECT_EQ(std::vector<float>(Channel(0).data, Channel(0).data + 3), (std::vector<float>{5.0f, 0.0f, 7.0f}));
+    EXPECT_EQ(log.LevelOf("1 channels hold fewer values than it describes: R_1 (2 of 3)."), LOG_WARNING);
+  }
+  {
+    // Loaded as the format has it, but named: half the values are not there.
+    Fresh();
+    LogCapture log;
+    ASSERT_TRUE(Load("half.open"));
+    EXPECT_EQ(log.LevelOf("P_1 (1000 of 2000)"), LOG_WARNING);
+  }
+
+  Fresh();
   ASSERT_TRUE(Load("anysignal.open"));
   EXPECT_EQ(Channel(0).data[1], 2.5f);
 }
@@ -207,6 +226,44 @@ TEST_F(OpenArchiveTest, TrackNamesReachOnlyTheirOwnEntry) {
   EXPECT_FALSE(Channel(0).loaded);
   EXPECT_EQ(log.LevelOf("Could not open dataTrack x.bin#tar:t.bin"), LOG_NOTICE);
   EXPECT_FALSE(IsResultChannelAvailable(file_, 0));
+}
+
+// Every cut of the archive inside its tracks is refused, or loaded with one warning that names
+// each channel that lost its track (and each whose track gave less than described); a channel
+// is never left without its data in silence.
+TEST_F(OpenArchiveTest, ACutArchiveNamesEveryChannelItLost) {
+  const fs::path whole = folder_ / "main.open";
+  std::string bytes(fs::file_size(whole), '\0');
+  std::ifstream(whole, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  // The end of the last entry's data: TAR headers of 512 bytes, each followed by its entry's
+  // bytes (the octal size at offset 124) padded to 512.
+  std::size_t data_end = 0;
+  for (std::size_t at = 0; at + 512 <= bytes.size() && bytes[at] != '\0';) {
+    const std::size_t size = std::stoull(bytes.substr(at + 124, 11), nullptr, 8);
+    data_end = at + 512 + size;
+    at += 512 + (size + 511) / 512 * 512;
+  }
+  ASSERT_GT(data_end, 2048u);
+  int loaded = 0, named = 0;
+  for (std::size_t length = 1024; length < data_end; length += 97) {
+    const fs::path cut = folder_ / "cut_main.open";
+    std::ofstream(cut, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(length));
+    Fresh();
+    LogCapture log;
+    if (!LoadTamsenFile(file_, cut.string().c_str(), nullptr, kOpenArchiveKind)) continue;
+    ++loaded;
+    std::string warning;
+    for (const auto& [level, text] : log.reports)
+      if (level == LOG_WARNING) warning += text;
+    for (uint32_t i = 0; i < file_->number_of_channels; ++i) {
+      if (Channel(i).loaded) continue;
+      EXPECT_NE(warning.find(Channel(i).name), std::string::npos) << length << ": " << Channel(i).name << "\n"
+                                                                  << warning;
+    }
+    if (warning.find("' is cut short or damaged: ") != std::string::npos) ++named;
+  }
+  EXPECT_GT(loaded, 0);
+  EXPECT_EQ(named, loaded) << "every cut inside the tracks loses a track";
 }
 
 // Damaged tracks: every cut of a valid one, and counts that announce more than is there.

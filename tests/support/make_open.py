@@ -140,7 +140,7 @@ def main_archive():
     # Ignition levels at -360 (index 0, the block's first: not stored), -349.95 and 0.05 degrees.
     ignition = mixed_track([(0, [(-360 * DEG, 1), (-349.95 * DEG, 1), (0.05 * DEG, 2)])])
     tracks = {'p1.bin': angle_track(cycles_1), 'p2.bin': angle_track(cycles_2),
-              'pmi.bin': result_track([(0, 5.0), (7, 99.0), (2, 7.0)]),
+              'pmi.bin': result_track([(0, 5.0), (1, 6.0), (2, 7.0)]),
               'speed.bin': time_track([(0, 8, [1000, 1001, 1002]), (0xFFFFFFFF, 8, [1, 2]), (1, 8, [1003, 1004, 1005])]),
               'ign.bin': ignition}
     return description(channels), tracks
@@ -170,6 +170,8 @@ def archives():
         'early_cycles.open': angle_archive((200, 2), [(c, -360 * DEG, 8, [[float(c)] * 100]) for c in (3, 4, 5, 6)], first=5),
         'time_truncated.open': (description([channel('TimeData', 'T', 0, 't.bin', 10, interval=1e-4)]),
                                 {'t.bin': time_track([(0, 8, [1, 2, 3]), (1, 8, [4, 5])], tail=b'\x00' * 40)}),
+        'result_beyond.open': (description([channel('IndicationResultData', 'R', 1, 'r.bin', 3, 3, 'MepResult', data_type='Scalar')]),
+                               {'r.bin': result_track([(0, 5.0), (7, 99.0), (2, 7.0)])}),
         'anysignal.open': (description([channel('IndicationResultData', 'A', 1, 'a.bin', 2, 2, 'AnySignal', data_type='Scalar')]),
                            {'a.bin': result_track([(0, 1.5), (1, 2.5)], 'ANYSIGNAL DATA')}),
         'time_without_interval.open': (description([channel('TimeData', 'T', 0, 't.bin', 3)]),
