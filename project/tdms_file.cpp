@@ -360,9 +360,18 @@ bool LoadTDMSFile(FileData* file, const char* path, void* /*progress*/) {
     if (status >= 0) Copy_Bounded_Text(file->comment, sizeof file->comment, properties.description.c_str());
     const bool indicating = status >= 0 && IsIndicatingLayout(properties);
     if (indicating) status = ReadTDMSChannelGroups(tdms, file);
+    unsigned long long size = 0, stated_end = 0;
+    const bool cut = DDC_GetFileCut(tdms, &size, &stated_end) >= 0 && stated_end > size;
     DDC_CloseFile(tdms);
     // Reasons for the caller's box (the reader's reports are log entries).
-    if (status >= 0 && !indicating) {
+    if (status >= 0 && indicating && cut) {
+      const std::string read = file->header_loaded != 0
+                                   ? "its channels hold only the " + std::to_string(file->number_of_cycles) +
+                                         " cycles that lie within it"
+                                   : "no channel group holds a cycle of data within it";
+      logmessage(LOG_WARNING, "TDMS file '%s' is cut short: it holds %llu bytes where its segments need %llu; %s\n",
+                 path, size, stated_end, read.c_str());
+    } else if (status >= 0 && !indicating) {
       logmessage(LOG_WARNING,
                  "TDMS file '%s' is not indicating data: its title, author and source must be \"Indicating Cycle "
                  "Based\", \"Ruda-Redurizev\" and \"Indicating Data\"\n",

@@ -24,7 +24,9 @@ inline constexpr int kTdmsNoGroupHandle = -6207;
 
 // Fills `file` from the TDMS file at `path`; the file's header_loaded flag, set when at
 // least one cycle and one channel were read by a complete walk over the groups. `progress`
-// is not used. The FileData is never released here.
+// is not used. The FileData is never released here. A file cut short (its segments need more
+// bytes than it holds) is read as far as it goes and, when it loads, named at LOG_WARNING with
+// the bytes it holds and the cycles read, which the loader shows.
 bool LoadTDMSFile(FileData* file, const char* path, void* progress);
 
 // The walk over every group, and over one group's channels for its kind (0 skipped, 1 crank

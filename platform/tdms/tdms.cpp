@@ -290,6 +290,8 @@ struct DDCFile {
   DDCObject root;
   std::vector<std::unique_ptr<DDCObject>> objects;  // groups and channels
   std::vector<DDCObject*> groups;
+  uint64_t size = 0;        // bytes, as opened for reading
+  uint64_t stated_end = 0;  // the furthest byte the segments state they need
 
   ~DDCFile() {
     if (stream) std::fclose(stream);
@@ -331,6 +333,7 @@ struct Segment {
   uint64_t metadata = 0;  // bytes
   uint64_t raw = 0;       // bytes of raw data
   uint64_t end = 0;
+  uint64_t stated_end = 0;  // where the lead-in says the segment ends (end, when it says nothing)
 };
 
 int ReadLeadIn(FILE* stream, uint64_t offset, uint64_t file_size, Segment* segment) {
@@ -343,6 +346,9 @@ int ReadLeadIn(FILE* stream, uint64_t offset, uint64_t file_size, Segment* segme
   uint64_t length = Load<uint64_t>(lead_in + 12);
   segment->metadata = Load<uint64_t>(lead_in + 20);
   const uint64_t left = file_size - offset - kLeadInSize;
+  segment->stated_end = length == kIncompleteSegment || length > UINT64_MAX - offset - kLeadInSize
+                            ? file_size
+                            : offset + kLeadInSize + length;
   if (length == kIncompleteSegment || length > left) length = left;  // a writer stopped mid-segment
   if (segment->metadata > length) return DDC_InvalidFileFormat;
   segment->start = offset;
@@ -460,8 +466,9 @@ void AddRun(DDCObject* object, Run added) {
 }
 
 // Notes where each listed channel's values of this segment lie: every chunk of a segment has
-// the same layout, so each channel's share is one series of chunks.
-int PlaceRawData(const Segment& segment, const std::vector<DDCObject*>& listed) {
+// the same layout, so each channel's share is one series of chunks. `whole_end` becomes the
+// byte its last chunk, a partial one (a writer stopped inside it) whole, would end at.
+int PlaceRawData(const Segment& segment, const std::vector<DDCObject*>& listed, uint64_t* whole_end) {
   const bool interleaved = segment.toc & kTocInterleaved;
   const bool big_endian = segment.toc & kTocBigEndian;
   uint64_t chunk = 0, row = 0;
@@ -472,8 +479,9 @@ int PlaceRawData(const Segment& segment, const std::vector<DDCObject*>& listed) 
   }
   if (chunk == 0) return DDC_NoError;
   const uint64_t chunks = segment.raw / chunk;
-  if (chunks == 0) return DDC_NoError;
   uint64_t offset = segment.start + kLeadInSize + segment.metadata;
+  if (segment.raw % chunk != 0) *whole_end = offset + (chunks + 1) * chunk;
+  if (chunks == 0) return DDC_NoError;
   for (DDCObject* object : listed) {
     if (object->index_count == 0) continue;
     const uint32_t size = StoredSize(object->index_type);
@@ -490,19 +498,26 @@ int ReadSegments(DDCFile* file) {
   const off_t size = ftello(file->stream);
   if (size < 0) return DDC_CannotReadFile;
   const uint64_t file_size = static_cast<uint64_t>(size);
+  file->size = file_size;
+  file->stated_end = file_size;
   std::vector<DDCObject*> listed;
-  for (uint64_t offset = 0; offset + kLeadInSize <= file_size;) {
+  uint64_t offset = 0;
+  for (; offset + kLeadInSize <= file_size;) {
     Segment segment;
     if (const int status = ReadLeadIn(file->stream, offset, file_size, &segment); status != DDC_NoError) return status;
     if (segment.toc & kTocDaqmxRawData) return DDC_DataTypeNotSupported;
     if (segment.toc & kTocMetaData) {
       if (const int status = ReadMetadata(file, segment, &listed); status != DDC_NoError) return status;
     }
+    uint64_t whole_end = segment.stated_end;
     if (segment.toc & kTocRawData) {
-      if (const int status = PlaceRawData(segment, listed); status != DDC_NoError) return status;
+      if (const int status = PlaceRawData(segment, listed, &whole_end); status != DDC_NoError) return status;
     }
+    file->stated_end = std::max({file->stated_end, segment.stated_end, whole_end});
     offset = segment.end;
   }
+  // A lead-in begun but not finished: the file was cut inside it.
+  if (offset > 0 && offset < file_size) file->stated_end = std::max(file->stated_end, offset + kLeadInSize);
   return file_size >= kLeadInSize ? DDC_NoError : DDC_InvalidFileFormat;
 }
 
@@ -788,6 +803,13 @@ int DDC_OpenFileEx(const char* path, const char* fileType, int, DDCFileHandle* f
     return DDC_OutOfMemory;
   }
   *file = opened.release();
+  return DDC_NoError;
+}
+
+int DDC_GetFileCut(DDCFileHandle file, unsigned long long* size, unsigned long long* stated_end) {
+  if (!file || !size || !stated_end) return DDC_InvalidArgument;
+  *size = file->size;
+  *stated_end = file->stated_end;
   return DDC_NoError;
 }
 

@@ -60,6 +60,11 @@ const char* DDC_GetLibraryErrorDescription(int code);
 
 // Reading. fileType must be "TDMS"; a file is always opened read-only.
 int DDC_OpenFileEx(const char* path, const char* fileType, int readOnly, DDCFileHandle* file);
+// An addition of ours: the bytes of a file opened for reading, and the furthest byte its
+// segments state they need (a lead-in's segment length, a raw-data chunk a writer stopped
+// inside, a lead-in begun at the end). A stated end beyond the size: the file is cut short,
+// and its channels hold only the values that lie within it.
+int DDC_GetFileCut(DDCFileHandle file, unsigned long long* size, unsigned long long* statedEnd);
 int DDC_CloseFile(DDCFileHandle file);
 
 // String properties: the length without terminator, then the text into a buffer of at least

@@ -209,6 +209,7 @@ TEST_F(TdmsTest, WhatTheWriterSavesReadsBack) {
 TEST_F(TdmsTest, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
   std::ifstream in(Path("segments.tdms"), std::ios::binary);
   const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<bool> cut_named;  // for each file that opened: whether it says it is cut
   const auto try_file = [&](const std::string& bytes) {
     { std::ofstream(Path("damaged.tdms"), std::ios::binary | std::ios::trunc) << bytes; }
     DDCFileHandle damaged = nullptr;
@@ -217,6 +218,10 @@ TEST_F(TdmsTest, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
       EXPECT_EQ(damaged, nullptr);
       return status;
     }
+    unsigned long long size = 0, stated_end = 0;
+    EXPECT_EQ(DDC_GetFileCut(damaged, &size, &stated_end), DDC_NoError);
+    EXPECT_EQ(size, bytes.size());
+    cut_named.push_back(stated_end > size);
     // Whatever the reader took from the file reads back in full.
     unsigned int groups = 0;
     DDC_GetNumChannelGroups(damaged, &groups);
@@ -227,7 +232,27 @@ TEST_F(TdmsTest, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
     DDC_CloseFile(damaged);
     return status;
   };
-  for (std::size_t length = 0; length < whole.size(); ++length) try_file(whole.substr(0, length));
+  // Every cut that opens says it is cut short, but one between two segments, which leaves a
+  // whole file of fewer segments; the whole file does not.
+  std::vector<std::size_t> boundaries;
+  for (std::size_t at = 0; at + 28 <= whole.size();) {
+    uint64_t length = 0;
+    std::memcpy(&length, whole.data() + at + 12, sizeof length);
+    at += 28 + length;
+    boundaries.push_back(at);
+  }
+  ASSERT_EQ(boundaries.back(), whole.size());
+  for (std::size_t length = 0; length < whole.size(); ++length) {
+    cut_named.clear();
+    try_file(whole.substr(0, length));
+    const bool boundary = std::count(boundaries.begin(), boundaries.end(), length) > 0;
+    if (!cut_named.empty()) {
+      EXPECT_EQ(cut_named[0], !boundary) << length;
+    }
+  }
+  cut_named.clear();
+  EXPECT_EQ(try_file(whole), DDC_NoError);
+  EXPECT_EQ(cut_named, std::vector<bool>{false});
 
   // Counts and lengths far beyond the file: the object count, then the first path's length.
   for (std::size_t at : {28u, 32u}) {

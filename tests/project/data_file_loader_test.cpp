@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,6 +180,19 @@ class DataFileLoaderTest : public ::testing::Test {
     context.temporaryFolder = temporary_.string();
     return context;
   }
+  // Loading `path` is refused or not as `loaded` says, with one box captioned with the path,
+  // its text beginning with `start` and naming `named`.
+  void ExpectOneDamageBox(const std::string& path, bool loaded, const std::string& start, const char* named) {
+    SCOPED_TRACE(path);
+    warnings_.clear();
+    LogCapture capture(LOG_SILENT);
+    SourcePtr source(Load(path).source);
+    EXPECT_EQ(source != nullptr, loaded);
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0].first.rfind(start, 0), 0u) << warnings_[0].first;
+    EXPECT_NE(warnings_[0].first.find(named), std::string::npos) << warnings_[0].first;
+    EXPECT_EQ(warnings_[0].second, path);
+  }
   DataFileLoadResult Load(const std::string& path, int32_t format = 0, bool append = false, bool quiet = false) {
     DataFileLoadRequest request;
     request.path = path;
@@ -306,21 +320,54 @@ TEST_F(DataFileLoaderTest, AVobixArchiveCutInsideItsTracksIsRefusedOrNamesTheCha
       {Write("cut_first.open", inside("p1.bin")), false, "6 of its 6 channels could not be read: PCYL_1, PCYL_2"},
       {Write("cut_last.open", inside("ign.bin")), true, "1 of its 6 channels could not be read: IGN_1."},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    warnings_.clear();
+  for (const auto& c : cases)
+    ExpectOneDamageBox(c.path, c.loaded, "Vobix archive '" + c.path + "' is cut short or damaged: ", c.named);
+}
+
+// A TDMS file cut inside a segment's values: a second segment of the same channels, cut inside
+// its chunk, loads with the first segment's cycles and a box saying that it is cut short and
+// how many bytes it holds; cut inside its only segment's chunk it is refused with that box.
+// Whole, it loads without one.
+TEST_F(DataFileLoaderTest, ATdmsFileCutShortIsNamedInItsBox) {
+  const std::string whole = tdms_->Path("indicating.tdms");
+  std::string bytes(fs::file_size(whole), '\0');
+  std::ifstream(whole, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  uint64_t length = 0, metadata = 0;  // the lead-in's next-segment offset and raw-data offset
+  std::memcpy(&length, bytes.data() + 12, 8);
+  std::memcpy(&metadata, bytes.data() + 20, 8);
+  ASSERT_EQ(28 + length, bytes.size()) << "one segment";
+  // A lead-in of raw data alone (the objects of the segment before): "TDSm", the table of
+  // contents (raw data), version 4713, the chunk's length twice less the metadata.
+  std::string second = "TDSm";
+  const auto append = [&](auto value) { second.append(reinterpret_cast<const char*>(&value), sizeof value); };
+  append(uint32_t{1u << 3});
+  append(uint32_t{4713});
+  append(uint64_t{length - metadata});
+  append(uint64_t{0});
+  second += bytes.substr(28 + metadata, 10);
+  const struct {
+    std::string path;
+    std::size_t size;
+    bool loaded;
+    const char* read;
+  } cases[] = {
+      {Write("cut_second.tdms", bytes + second), bytes.size() + second.size(), true,
+       "its channels hold only the 3 cycles that lie within it"},
+      {Write("cut_first.tdms", bytes.substr(0, bytes.size() - 7)), bytes.size() - 7, false,
+       "no channel group holds a cycle of data within it"},
+  };
+  {
     LogCapture capture(LOG_SILENT);
-    SourcePtr source(Load(c.path).source);
-    EXPECT_EQ(source != nullptr, c.loaded);
-    ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_EQ(warnings_[0].first.rfind("Vobix archive '" + c.path + "' is cut short or damaged: ", 0), 0u)
-        << warnings_[0].first;
-    EXPECT_NE(warnings_[0].first.find(c.named), std::string::npos) << warnings_[0].first;
-    EXPECT_EQ(warnings_[0].second, c.path);
-    if (source) {
-      EXPECT_EQ(source->file->number_of_channels, 6u);
-    }
+    SourcePtr source(Load(CopyFixture(whole, "whole.tdms")).source);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->file->number_of_cycles, 3u);
+    EXPECT_TRUE(warnings_.empty());
   }
+  for (const auto& c : cases)
+    ExpectOneDamageBox(c.path, c.loaded,
+                       "TDMS file '" + c.path + "' is cut short: it holds " + std::to_string(c.size) +
+                           " bytes where its segments need ",
+                       c.read);
 }
 
 TEST_F(DataFileLoaderTest, AZippedIFileIsUnpackedPrivatelyAndKeepsTheArchivesName) {
