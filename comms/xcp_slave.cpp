@@ -296,7 +296,9 @@ void XCPSlave::Running() {
       return;
     }
   }
-  const uint32_t wait_ms = daq_->daq_status.load() != DAQ_OFFLINE && xcp.daqRunning.load() ? 1 : 10;
+  // While a list runs, offline too (the timed events send the shown cycle), a pass waits no
+  // more than a small part of the 10 ms event's period, which would otherwise come late.
+  const uint32_t wait_ms = xcp.daqRunning.load() ? 1 : 10;
   const XCPPacket command = ReceivePacket(wait_ms);
   if (!command.empty()) Answer(command);
   CheckIdle();

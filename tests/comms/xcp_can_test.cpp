@@ -83,7 +83,9 @@ class XCPSlaveOnCANInputTest : public XCPOnCANInputTest {
     daq_.xcp_version = kXCPVersion14;
     kordal::comms::XCPSlaveSeams seams;
     seams.clock = [this] { return now_; };
-    seams.sleep = [](uint32_t) {};
+    seams.sleep = [this](uint32_t ms) {
+      if (waits_take_time_) now_ += ms * 1000u;
+    };
     slave_ = std::make_unique<kordal::comms::XCPSlave>(&daq_, seams);
     slave_->Start();
     slave_->Pass(false);  // starting: no channel of its own
@@ -105,7 +107,19 @@ class XCPSlaveOnCANInputTest : public XCPOnCANInputTest {
     }
     EXPECT_EQ(daq_.xcp.daqRunning.load(), 1u);
   }
+  // The time stamps of the 10 ms event's frames the master has heard.
+  std::vector<uint32_t> TenMillisecondStamps() {
+    std::vector<uint32_t> stamps;
+    int32_t id = 0;
+    Bytes frame;
+    while (hub_.Hear(&id, &frame)) {
+      if (id != 0x300 || frame.size() != 7 || frame[0] != 0x00) continue;
+      stamps.push_back(uint32_t(frame[1] | frame[2] << 8 | frame[3] << 16 | uint32_t(frame[4]) << 24));
+    }
+    return stamps;
+  }
   uint32_t now_ = 7000000;
+  bool waits_take_time_ = false;  // a pass's wait for a command moves the clock on
   std::unique_ptr<kordal::comms::XCPSlave> slave_;
 };
 
@@ -132,15 +146,34 @@ TEST_F(XCPSlaveOnCANInputTest, ATenMillisecondListStartedAfterAnIdleMinuteGetsAH
   StartTenMillisecondList();
   const uint32_t start = now_;
   for (; now_ - start < 1000000; now_ += 2000) slave_->Pass(false);
-  std::vector<uint32_t> stamps;
-  int32_t id = 0;
-  Bytes frame;
-  while (hub_.Hear(&id, &frame)) {
-    if (id != 0x300 || frame.size() != 7 || frame[0] != 0x00) continue;
-    stamps.push_back(uint32_t(frame[1] | frame[2] << 8 | frame[3] << 16 | uint32_t(frame[4]) << 24));
-  }
+  const std::vector<uint32_t> stamps = TenMillisecondStamps();
   ASSERT_EQ(stamps.size(), 100u);
   for (size_t i = 0; i < stamps.size(); ++i) EXPECT_EQ(stamps[i] - start, i * 10000u) << i;
+  daq_.daq_status = DAQ_OFFLINE;
+}
+
+// The passes' own clock: each waits for a command as long as it asks, and its work takes
+// 0.1 ms. While a list runs, offline as online, a pass waits no longer than the 10 ms event's
+// period allows: in the list's first second 100 frames, each at most a pass after its period.
+TEST_F(XCPSlaveOnCANInputTest, WhileAListRunsThePassesWaitShortEnoughForTheTenMillisecondEvent) {
+  waits_take_time_ = true;
+  for (const uint32_t status : {DAQ_OFFLINE, DAQ_RUNNING}) {
+    SCOPED_TRACE(status == DAQ_OFFLINE ? "offline" : "online");
+    daq_.daq_status = status;
+    for (int pass = 0; pass < 100; ++pass, now_ += 100) slave_->Pass(false);
+    StartTenMillisecondList();
+    const uint32_t start = now_;
+    for (; now_ - start < 1000000; now_ += 100) slave_->Pass(false);
+    const std::vector<uint32_t> stamps = TenMillisecondStamps();
+    ASSERT_EQ(stamps.size(), 100u);
+    for (size_t i = 0; i < stamps.size(); ++i) {
+      EXPECT_GE(stamps[i] - stamps[0], i * 10000u) << i;
+      EXPECT_LE(stamps[i] - stamps[0], i * 10000u + 1100u) << i;
+    }
+    int32_t id = 0;
+    Bytes reply;
+    ASSERT_TRUE(hub_.Ask(0x200, {0xFE}, &id, &reply));  // DISCONNECT, which frees the list
+  }
   daq_.daq_status = DAQ_OFFLINE;
 }
 
