@@ -339,19 +339,24 @@ void ConfigureDataDlg::AskTimeResolution(ChannelData* channel) {
   const FileData* file = current_->file;
   const wxString caption = wxString::Format(_("Edit Abscissa (%s)"), Utf8(channel->name));
   const uint32_t steps = channel->abscissa.number_of_blocks ? channel->abscissa.resolution[0] : 0;
-  kordal::util::NumberField field;
-  field.label = _("Resolution (ms)").utf8_string();
-  // A text that does not read is refused, and the entry opens again on it.
+  const kordal::util::NumberField field =
+      kordal::dialogs::TimeResolutionField(_("Resolution (ms)").utf8_string(), file->time_resolution);
+  const auto translate = [](const char* message) { return wxGetTranslation(message).utf8_string(); };
+  // A text that does not read, or a resolution the channel cannot take, is refused, and the
+  // entry opens again on it.
   for (wxString shown = wxString::Format("%g", steps * file->time_resolution);;) {
     const std::optional<wxString> text = EnterTimeResolution(caption, shown);
     if (!text) return;
-    const kordal::util::NumberReading reading = kordal::util::ReadNumberField(
-        field, text->utf8_string(), [](const char* message) { return wxGetTranslation(message).utf8_string(); });
-    if (reading.value) {
-      ChangeTimeResolution(channel, *reading.value + kEnteredResolutionEpsilon);
+    const kordal::util::NumberReading reading = kordal::util::ReadNumberField(field, text->utf8_string(), translate);
+    if (reading.value &&
+        ChangeTimeResolution(channel, *reading.value + kEnteredResolutionEpsilon) != kordal::dialogs::TimeChange::kRefused)
       return;
-    }
-    Ask(wxString::FromUTF8(reading.refusal), wxOK | wxICON_EXCLAMATION);
+    // Within the limits, only a resolution below one base step that no re-basing could hold.
+    const std::string refusal =
+        reading.value ? field.label + ": \"" + text->utf8_string() + "\" " +
+                            translate("is finer than the file's time steps can hold for this channel.")
+                      : reading.refusal;
+    Ask(wxString::FromUTF8(refusal), wxOK | wxICON_EXCLAMATION);
     shown = *text;
   }
 }
@@ -364,7 +369,7 @@ std::optional<wxString> ConfigureDataDlg::EnterTimeResolution(const wxString& ca
   return entry.GetValue();
 }
 
-bool ConfigureDataDlg::ChangeTimeResolution(ChannelData* channel, double milliseconds) {
+kordal::dialogs::TimeChange ConfigureDataDlg::ChangeTimeResolution(ChannelData* channel, double milliseconds) {
   const TimeChange change = kordal::dialogs::ChangeTimeResolution(current_, channel, milliseconds, [this] {
     const int answer = Ask(_("To change the resolution will require the re-basing of all channels.  This will not "
                              "affect other channels resolution or storage size.  Are you sure you want to do this?  "
@@ -372,9 +377,8 @@ bool ConfigureDataDlg::ChangeTimeResolution(ChannelData* channel, double millise
                            wxYES_NO | wxCANCEL | wxNO_DEFAULT | wxICON_QUESTION);
     return answer == wxYES ? RebaseAnswer::kYes : answer == wxNO ? RebaseAnswer::kNo : RebaseAnswer::kCancel;
   });
-  if (change != TimeChange::kChanged) return false;
-  FillChannelList();
-  return true;
+  if (change == TimeChange::kChanged) FillChannelList();
+  return change;
 }
 
 void ConfigureDataDlg::SelectAll() {

@@ -85,9 +85,10 @@ class ConfigureDataDlg : public wxDialog {
   // Shows the `index`-th listed data set (none is current beyond the listed ones).
   void SetCurrent(int32_t index);
   void DeleteChannels();
-  // Resamples `channel` of the current data set to `milliseconds`; false when nothing was
-  // changed (no channel or data, Cancel, or a resolution below one base step).
-  bool ChangeTimeResolution(ChannelData* channel, double milliseconds);
+  // Resamples `channel` of the current data set to `milliseconds`, as the model's
+  // ChangeTimeResolution says it went (kRefused: no channel or data, or a resolution the
+  // channel cannot take).
+  kordal::dialogs::TimeChange ChangeTimeResolution(ChannelData* channel, double milliseconds);
   // test seam: the questions and child dialogs (the real windows by default).
   void SetUi(kordal::dialogs::ConfigureDataUi ui) { ui_ = std::move(ui); }
 

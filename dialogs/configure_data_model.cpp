@@ -255,7 +255,7 @@ TimeChange ChangeTimeResolution(DataSource* source, ChannelData* channel, double
   }
   const double steps = requested / file->time_resolution;
   // Below one base step no sample count can be formed: the channel stays as it is.
-  if (!(steps >= 1.0) || steps > 4294967295.0) return TimeChange::kRefused;
+  if (!(steps >= 1.0) || steps > kMostTimeSteps) return TimeChange::kRefused;
   const int32_t index = Get_Channel_Index(file, channel);
   Abscissa target;
   if (index < 0 || !TimeTarget(*channel, static_cast<uint32_t>(steps), &target)) return TimeChange::kRefused;
@@ -264,6 +264,11 @@ TimeChange ChangeTimeResolution(DataSource* source, ChannelData* channel, double
   if (!resampled) return TimeChange::kRefused;
   source->saved = 0;
   return TimeChange::kChanged;
+}
+
+kordal::util::NumberField TimeResolutionField(const std::string& label, double time_step) {
+  return {label, kordal::util::NumberForm::kDecimal, kFinestTimeBase, time_step * kMostTimeSteps,
+          kordal::util::NumberStorage::kDouble};
 }
 
 bool HasParameterFile(const FileData* file) {

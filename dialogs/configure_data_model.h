@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "util/number_fields.h"
+
 struct AnalysisCollection;
 struct ChannelData;
 struct DataSource;
@@ -116,6 +118,13 @@ enum class TimeChange {
 // already agreed to stays, and marks the source changed).
 TimeChange ChangeTimeResolution(DataSource* source, ChannelData* channel, double requested,
                                 const std::function<RebaseAnswer()>& ask);
+// The most base steps a time channel's sample takes, and the finest base a re-basing chooses
+// (in ms).
+inline constexpr double kMostTimeSteps = 4294967295.0;
+inline constexpr double kFinestTimeBase = 1e-9;
+// The field of a resolution typed for a channel of a file of `time_step` ms, named `label`:
+// from the finest base a re-basing can choose to the most steps of the file's own.
+kordal::util::NumberField TimeResolutionField(const std::string& label, double time_step);
 
 // The file name Save XPA offers: the base name of the name stored with the embedded
 // parameter file (a stored path never chooses the folder).

@@ -40,12 +40,18 @@ wxString ShortNumber(const char* format, double value) {
 // What an entry shows for no angle, "0.0" or "0,0".
 wxString ZeroText() { return ShortNumber("%0.1f", 0.0); }
 
-// An angle typed into one of the dialog's entries, or none after the box that refuses it.
-std::optional<double> EntryAngle(wxTextCtrl* entry, const char* label, wxWindow* dialog) {
-  kordal::util::NumberField field;
-  field.label = wxGetTranslation(label).utf8_string();
+// An angle typed into one of the dialog's entries, from `minimum` to `maximum` degrees, as the
+// float it is stored in; none after the box that refuses it (an angle outside the turn was once
+// wrapped into it without a word).
+std::optional<double> EntryAngle(wxTextCtrl* entry, const char* label, double minimum, double maximum,
+                                 wxWindow* dialog) {
+  const kordal::util::NumberField field{wxGetTranslation(label).utf8_string(), kordal::util::NumberForm::kDecimal,
+                                        minimum, maximum, kordal::util::NumberStorage::kFloat};
   return kordal::gui::ReadTextField(entry, field, dialog);
 }
+
+// The loss angle lies in the turn; the error corrects the trigger offset either way.
+constexpr double kTurn = 360.0;
 
 }  // namespace
 
@@ -261,7 +267,7 @@ void TDCDeterminationDlg::OnStart(wxCommandEvent&) {
     Message(kTDCAnalysesOffMessage);
     return;
   }
-  const std::optional<double> entered = EntryAngle(lossAngle_, kLossAngleLabel, this);
+  const std::optional<double> entered = EntryAngle(lossAngle_, kLossAngleLabel, 0, kTurn, this);
   if (!entered) return;
   SetMeasuring(true);
   expectedTLA_ = WrapDegrees(*entered);
@@ -278,10 +284,10 @@ void TDCDeterminationDlg::OnApply(wxCommandEvent&) {
   // Both entries are read before either is stored: a refusal keeps the dialog open on its
   // entry with nothing changed. An empty error (a measurement started, none shown) corrects
   // nothing.
-  const std::optional<double> loss_angle = EntryAngle(lossAngle_, kLossAngleLabel, this);
+  const std::optional<double> loss_angle = EntryAngle(lossAngle_, kLossAngleLabel, 0, kTurn, this);
   if (!loss_angle) return;
   std::optional<double> error = 0.0;
-  if (!error_->GetValue().Strip(wxString::both).empty()) error = EntryAngle(error_, kErrorLabel, this);
+  if (!error_->GetValue().Strip(wxString::both).empty()) error = EntryAngle(error_, kErrorLabel, -kTurn, kTurn, this);
   if (!error) return;
   if (daq_) {
     expectedTLA_ = WrapDegrees(*loss_angle);

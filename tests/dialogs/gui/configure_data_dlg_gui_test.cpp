@@ -304,6 +304,11 @@ TEST_F(ConfigureDataDialog, ATypedTimeResolutionThatDoesNotReadIsRefusedAndAsked
       {"C", {"0,2", "0.2"}, {"Resolution (ms): \"0,2\" is not a number here: write it as 0.2."}, 20},
       {"de_DE.UTF-8", {"0.2"}, {"Resolution (ms): \"0.2\" is not a number here: write it as 0,2."}, 10},
       {"de_DE.UTF-8", {"0,3"}, {}, 30},
+      // A resolution the channel cannot take was once dropped without a word.
+      {"C", {"0"}, {"Resolution (ms): \"0\" is not between 1e-09 and 42949672.95."}, 10},
+      {"C", {"-5"}, {"Resolution (ms): \"-5\" is not between 1e-09 and 42949672.95."}, 10},
+      {"C", {"1e308"}, {"Resolution (ms): \"1e308\" is not between 1e-09 and 42949672.95."}, 10},
+      {"C", {"99999999999", "0.3"}, {"Resolution (ms): \"99999999999\" is not between 1e-09 and 42949672.95."}, 30},
   };
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   for (const Case& c : cases) {

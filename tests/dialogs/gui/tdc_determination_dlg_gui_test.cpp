@@ -162,7 +162,7 @@ TEST_F(TDCDeterminationDialog, StopEmptiesTheStatusAtOnce) {
   EXPECT_TRUE(dialog->LossAngleEntry()->IsEnabled());
 }
 
-TEST_F(TDCDeterminationDialog, StartWithAnAnalysisOffIsRefusedAndTheLossAngleWraps) {
+TEST_F(TDCDeterminationDialog, StartWithAnAnalysisOffIsRefusedAndALossAngleInTheTurnStarts) {
   AnalysisConfig& config = live_.source.analysis->configs[channel_];
   config.requested[AnalysisType::MOVING_PRESSURE_AVERAGE] = 0;
   auto dialog = Open();
@@ -171,17 +171,17 @@ TEST_F(TDCDeterminationDialog, StartWithAnAnalysisOffIsRefusedAndTheLossAngleWra
   EXPECT_EQ(messages_, std::vector<std::string>{kTDCAnalysesOffMessage});
   EXPECT_TRUE(dialog->StartButton()->IsEnabled());
   config.requested[AnalysisType::MOVING_PRESSURE_AVERAGE] = 3;
-  dialog->LossAngleEntry()->ChangeValue("725");
+  dialog->LossAngleEntry()->ChangeValue("360");
   Press(*dialog, kTDCStartId);
   EXPECT_TRUE(dialog->Measuring());
-  EXPECT_EQ(Text(dialog->LossAngleEntry()), "5.0");
+  EXPECT_EQ(Text(dialog->LossAngleEntry()), "360.0");
 }
 
 TEST_F(TDCDeterminationDialog, ATypedErrorAppliesWithItsMessageAndCancelChangesNothing) {
   {
     auto dialog = Open();
     dialog->ErrorEntry()->ChangeValue("2.5");
-    dialog->LossAngleEntry()->ChangeValue("-10");
+    dialog->LossAngleEntry()->ChangeValue("350");
     EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); }), wxID_OK);
     EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 7.5f);
     EXPECT_FLOAT_EQ(daq_->tdc_loss_angle, 350.0f);
@@ -213,6 +213,11 @@ TEST_F(TDCDeterminationDialog, TypedEntriesThatDoNotReadAreRefusedNamingThem) {
       {"C", "0.5", "x", "TDC Error: \"x\" is not a number.", 0},
       {"de_DE.UTF-8", "1.5", "2", "TLA: \"1.5\" is not a number here: write it as 1,5.", 0},
       {"de_DE.UTF-8", "0,5", "2.5", "TDC Error: \"2.5\" is not a number here: write it as 2,5.", 0},
+      // Outside the turn: once wrapped into it without a word.
+      {"C", "725", "", "TLA: \"725\" is not between 0 and 360.", 0},
+      {"C", "-10", "", "TLA: \"-10\" is not between 0 and 360.", 0},
+      {"C", "1e308", "", "TLA: \"1e308\" is not between 0 and 360.", 0},
+      {"C", "0.5", "99999999999", "TDC Error: \"99999999999\" is not between -360 and 360.", 0},
       {"de_DE.UTF-8", nullptr, nullptr, "", 0.7},
       {"de_DE.UTF-8", "1,5", "2,5", "", 1.5},
       {"C", "1.5", "", "", 1.5},
