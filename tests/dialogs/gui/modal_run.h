@@ -12,7 +12,14 @@ namespace dialogs_test {
 inline void RunLoopFor(int ms) {
   wxGUIEventLoop loop;
   wxTimer timer;
-  timer.Bind(wxEVT_TIMER, [&loop](wxTimerEvent&) { loop.Exit(); });
+  timer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    // A box shown meanwhile runs a loop of its own inside this one: this one ends after it.
+    if (wxEventLoopBase::GetActive() != &loop) {
+      timer.StartOnce(10);
+      return;
+    }
+    loop.Exit();
+  });
   timer.StartOnce(ms);
   loop.Run();
 }
