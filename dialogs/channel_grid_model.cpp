@@ -10,6 +10,7 @@
 #include "analysis/analysis_type_ids.h"
 #include "analysis/analysis_types.h"
 #include "analysis/filedata.h"
+#include "dialogs/shared/typed_fields.h"
 
 namespace kordal::dialogs {
 
@@ -63,6 +64,9 @@ GridRow Limited(GridRow row, double minimum, double maximum) {
   row.maximum = maximum;
   return row;
 }
+
+// A float row without limits of its own holds what a float can (1e308 once stored infinity).
+GridRow FloatRow(GridRow row) { return Limited(std::move(row), -kLargestFloat, kLargestFloat); }
 
 GridRow WithUnits(GridRow row, std::string units) {
   row.units = std::move(units);
@@ -285,7 +289,7 @@ void ChannelGridModel::AppendOffsetCorrection() {
   Append(Category(c));
   Append(WithChoices(Property(c, "Type", "OC Type", GridRowKind::kChoice, oc.type),
                      OffsetTypeChoices(static_cast<int32_t>(channel_->type))));
-  Append(WithUnits(Property(c, "Value", "OC Value", GridRowKind::kFloat, oc.fixed_value), units));
+  Append(WithUnits(FloatRow(Property(c, "Value", "OC Value", GridRowKind::kFloat, oc.fixed_value)), units));
   Append(WithUnits(Limited(Property(c, "Window Start", "OC Window Start", GridRowKind::kFloat, oc.start_window), -a, a),
                    "deg"));
   Append(WithUnits(
@@ -308,7 +312,7 @@ void ChannelGridModel::AppendStartOfCombustion() {
   const char* c = kSOCCategory;
   Append(Category(c));
   Append(WithChoices(Property(c, "Type", "SOC Type", GridRowKind::kChoice, soc.type), SOCTypeChoices()));
-  Append(WithUnits(Property(c, "Value", "SOC Value", GridRowKind::kFloat, soc.fixed_value), "Deg"));
+  Append(WithUnits(FloatRow(Property(c, "Value", "SOC Value", GridRowKind::kFloat, soc.fixed_value)), "Deg"));
   Append(WithUnits(
       Limited(Property(c, "Window Start", "SOC Window Start", GridRowKind::kFloat, soc.start_window), -a, a), "deg"));
   Append(WithUnits(
@@ -349,8 +353,8 @@ void ChannelGridModel::AppendDigitalConversion() {
   Append(Category(c));
   Append(WithChoices(Property(c, "Type", "Digitise Type", GridRowKind::kChoice, digital.type),
                      {{"None", 0}, {"Automatic", 1}, {"Threshold", 2}}));
-  Append(WithUnits(Property(c, "Latch High", "Digitise Latch High", GridRowKind::kFloat, digital.set_high), units));
-  Append(WithUnits(Property(c, "Latch Low", "Digitise Latch Low", GridRowKind::kFloat, digital.clear_low), units));
+  Append(WithUnits(FloatRow(Property(c, "Latch High", "Digitise Latch High", GridRowKind::kFloat, digital.set_high)), units));
+  Append(WithUnits(FloatRow(Property(c, "Latch Low", "Digitise Latch Low", GridRowKind::kFloat, digital.clear_low)), units));
   Append(
       WithUnits(Limited(Property(c, "Filter", "Digitise Filter", GridRowKind::kFloat, digital.filter), 0, 100), "deg"));
   Append(Property(c, "Invert Value", "Digitise Invert", GridRowKind::kBool, digital.invert != 0));
@@ -368,9 +372,9 @@ void ChannelGridModel::AppendCamshaft() {
                                                                                             {"4-1", 5},
                                                                                             {"Strata Inlet", 6},
                                                                                             {"Strata Exhaust", 7}}));
-  Append(WithUnits(Property(c, "Reference Angle", "Camshaft Reference Angle", GridRowKind::kFloat, cam.reference_angle),
+  Append(WithUnits(FloatRow(Property(c, "Reference Angle", "Camshaft Reference Angle", GridRowKind::kFloat, cam.reference_angle)),
                    "deg"));
-  Append(WithUnits(Property(c, "Offset", "Camshaft Offset", GridRowKind::kFloat, cam.offset), "deg"));
+  Append(WithUnits(FloatRow(Property(c, "Offset", "Camshaft Offset", GridRowKind::kFloat, cam.offset)), "deg"));
   Append(WithChoices(Property(c, "Edge", "Camshaft Edge", GridRowKind::kChoice, cam.edge),
                      {{"Falling", CAM_EDGE_FALLING}, {"Rising", CAM_EDGE_RISING}, {"Both", CAM_EDGE_BOTH}}));
   Append(Property(c, "Invert Value", "Camshaft Invert", GridRowKind::kBool, cam.invert != 0));

@@ -166,6 +166,9 @@ void SimulatorConfig::AppendOutput(int output, const SimulatorOutput& values, co
   wxPGProperty* tdc =
       grid_->AppendIn(category, new wxFloatProperty(_("TDC Offset"), name("TDC Offset"), values.tdc_offset));
   grid_->SetPropertyAttribute(tdc, wxPG_ATTR_UNITS, _("deg"));
+  // Within the cycle, as the outputs' phases are set; beyond a float's range it once stored infinity.
+  grid_->SetPropertyAttribute(tdc, wxPG_ATTR_MIN, 0.0);
+  grid_->SetPropertyAttribute(tdc, wxPG_ATTR_MAX, kSimulatorCycle);
   if (!analogue) return;
   grid_->AppendIn(category, new wxFloatProperty(_("Gain"), name("Gain"), values.gain));
   grid_->AppendIn(category, new wxFloatProperty(_("Offset"), name("Offset"), values.offset));

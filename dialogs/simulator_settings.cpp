@@ -86,7 +86,8 @@ const SimulatorRow kRows[] = {
     {"Simulator Encoder Type", "Type", K::kChoice, kPatternChoices},
     {"Encoder Resolution", "Encoder Resolution", K::kInt, {}, "PPR", true, 1, 36000},
     {"Missing Teeth", "Missing Teeth", K::kInt, {}, nullptr, true, 0, 3},
-    {"Trigger Offset", "Trigger Offset", K::kFloat, {}, "deg BTDC"},
+    // An offset typed beyond the turn was once wrapped into it without a word.
+    {"Trigger Offset", "Trigger Offset", K::kFloat, {}, "deg BTDC", true, 0, kSimulatorTurn},
     {"Simulator Number Of Strokes", "Number Of Strokes", K::kChoice, kStrokes},
     {"Force All Stats Calculations", "Force All Stats Calculations", K::kFlag},
     {"Force TDC Out-of-sync", "Force TDC Out-of-sync", K::kFlag},
@@ -116,8 +117,9 @@ std::optional<PatternFill> PatternFillOf(int32_t pattern) {
 
 double WrapTriggerOffset(double degrees) {
   if (!std::isfinite(degrees)) return degrees;
-  while (degrees > 360.0) degrees -= 360.0;
-  while (degrees < 0.0) degrees += 360.0;
+  // In one step what turn by turn would take as long as the number is large.
+  if (degrees > kSimulatorTurn) degrees -= (std::ceil(degrees / kSimulatorTurn) - 1.0) * kSimulatorTurn;
+  if (degrees < 0.0) degrees += std::ceil(-degrees / kSimulatorTurn) * kSimulatorTurn;
   return degrees;
 }
 

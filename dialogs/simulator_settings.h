@@ -40,7 +40,12 @@ struct PatternFill {
 };
 std::optional<PatternFill> PatternFillOf(int32_t pattern);
 
-// The trigger offset as OK stores it: above 360 less 360 until it is not, then below 0 plus
+// The turn a trigger offset is typed within, and the cycle of a four-stroke engine an output's
+// TDC offset is typed within (degrees).
+inline constexpr double kSimulatorTurn = 360.0;
+inline constexpr double kSimulatorCycle = 720.0;
+
+// The trigger offset as OK stores it (one stored before the grid took only the turn): above 360 less 360 until it is not, then below 0 plus
 // 360 until it is not (370 -> 10, -10 -> 350, 360 -> 360, 720 -> 360, -360 -> 0).
 double WrapTriggerOffset(double degrees);
 

@@ -384,13 +384,20 @@ bool DAQChannelPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
     ShowMessageBox(Text(*failure), "KordalRT", wxOK | wxICON_EXCLAMATION, &dialog);
     return false;
   }
-  if (auto refusal = kordal::dialogs::UnreadableNumber(values, Translate)) {
+  const uint32_t strokes = dialog.daq()->engine.number_of_strokes;
+  if (auto refusal = kordal::dialogs::UnreadableNumber(values, strokes, Translate)) {
     ShowMessageBox(Text(*refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &dialog);
     return false;
   }
   const kordal::dialogs::WriteNotices notices = kordal::dialogs::WriteDAQChannel(values, *dialog.daq(), record_);
-  if (notices.tdc_modified)
-    ShowMessageBox(_("TDC offset has been modified"), "KordalRT", wxOK | wxICON_INFORMATION, &dialog);
+  // Only a typed offset between two of the acquisition's samples is moved: to the sample below.
+  if (notices.tdc_modified) {
+    const std::string stored = kordal::util::NumberFieldText(
+        record_->tdc_offset, kordal::dialogs::ChannelTDCOffsetField(std::string(), strokes));
+    ShowMessageBox(wxString::Format(_("TDC Offset: \"%s\" is stored as %s, the acquisition's sample at or below it."),
+                                    Text(values.tdc_text), Text(stored)),
+                   "KordalRT", wxOK | wxICON_INFORMATION, &dialog);
+  }
   if (notices.high_sensitivity)
     ShowMessageBox(_("The configured pressure measurement sensitivity exceeds 100 bar/volt.  This may lead to "
                      "excessive sensitivity to aquisition system noise."),

@@ -12,6 +12,7 @@
 #include "analysis/filedata.h"
 #include "daq/setup_rules.h"
 #include "dialogs/shared/alarm_settings_model.h"
+#include "dialogs/shared/typed_fields.h"
 #include "util/log.h"
 #include "util/utilities.h"
 
@@ -552,18 +553,26 @@ WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStruct
   return notices;
 }
 
-std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, const Translate& translate) {
+kordal::util::NumberField ChannelTDCOffsetField(const std::string& label, uint32_t strokes) {
+  return {label, kordal::util::NumberForm::kDecimal, 0.0, 180.0 * (strokes == 0 ? 4 : strokes),
+          kordal::util::StorageOf<decltype(DAQChannel::tdc_offset)>()};
+}
+
+std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, uint32_t strokes,
+                                            const Translate& translate) {
+  // Each scaling value is stored as a float; beyond one it became infinity.
   const struct {
     bool edited;
-    std::string label;
+    kordal::util::NumberField field;
     const std::string& text;
-  } fields[] = {{values.slope_edited, values.slope_label, values.slope_text},
-                {values.offset_edited, values.offset_label, values.offset_text},
-                {values.tdc_edited, Translated(translate, "TDC Offset"), values.tdc_text}};
-  for (const auto& field : fields)
-    if (field.edited)
-      if (std::optional<std::string> refusal = kordal::util::NumberFieldRefusal(field.label, field.text, translate))
-        return refusal;
+  } fields[] = {{values.slope_edited, FloatField(values.slope_label), values.slope_text},
+                {values.offset_edited, FloatField(values.offset_label), values.offset_text},
+                {values.tdc_edited, ChannelTDCOffsetField(Translated(translate, "TDC Offset"), strokes), values.tdc_text}};
+  for (const auto& field : fields) {
+    if (!field.edited) continue;
+    kordal::util::NumberReading reading = kordal::util::ReadNumberField(field.field, field.text, translate);
+    if (!reading.value) return std::move(reading.refusal);
+  }
   return std::nullopt;
 }
 

@@ -205,9 +205,15 @@ struct WriteNotices {
 // number leaves its field as it was.
 WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStructure& daq, DAQChannel* record);
 
-// The first typed number of the page that OK could not read (Slope, Offset, then TDC Offset, as
-// the fields are labelled), refused as kordal::util::NumberFieldRefusal says; none when every edited field
-// reads. OK keeps the dialog open on it, so that no typed value is silently dropped.
-std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, const Translate& translate);
+// The field of a channel's TDC offset, named `label`: from 0 to the cycle of an engine of
+// `strokes` (four when 0), as the float the channel stores.
+kordal::util::NumberField ChannelTDCOffsetField(const std::string& label, uint32_t strokes);
 
+// The first typed number of the page that OK refuses (Slope, Offset, then TDC Offset, as the
+// fields are labelled): one that does not read, a scaling value a float cannot hold, a TDC
+// offset outside the cycle of an engine of `strokes`; the refusal names the field and the
+// text. None when every edited field reads. OK keeps the dialog open on it, so that no typed
+// value is silently dropped, changed or wrapped round the cycle.
+std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, uint32_t strokes,
+                                            const Translate& translate);
 }  // namespace kordal::dialogs

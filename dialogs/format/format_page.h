@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "dialogs/format/format_choices.h"
+#include "dialogs/shared/typed_fields.h"
 #include "util/trace_style.h"
 
 class CustomFunction;
@@ -45,8 +46,6 @@ struct FormatLimits {
 // is then a float too, which the axis divides into its steps (an end of 1e308 was once taken
 // and every label read "-nan").
 inline constexpr double kLargestScaleEnd = 1e38;
-// The largest number a float row holds either way.
-inline constexpr double kLargestFloat = 3.4028234663852886e+38;
 
 struct FormatProperty {
   // Internal name; a category's is its label, which the grid takes translated as its name.

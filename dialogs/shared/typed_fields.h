@@ -14,6 +14,9 @@
 
 namespace kordal::dialogs {
 
+// The largest number a float holds either way, the limits of a float row of a property grid.
+inline constexpr double kLargestFloat = 3.4028234663852886e+38;
+
 // A decimal field of a float: any number a float can hold.
 kordal::util::NumberField FloatField(std::string label);
 // A whole-number field from `minimum` to `maximum`.

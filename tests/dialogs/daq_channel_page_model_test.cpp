@@ -575,15 +575,47 @@ TEST(DAQChannelPageModel, TheFirstTypedFieldThatCannotBeReadIsRefused) {
   values.slope_text = "abc";
   values.offset_text = "x1";
   values.tdc_text = "?";
-  EXPECT_FALSE(UnreadableNumber(values, nullptr)) << "nothing typed";
+  EXPECT_FALSE(UnreadableNumber(values, 4, nullptr)) << "nothing typed";
   values.tdc_edited = true;
-  EXPECT_EQ(UnreadableNumber(values, nullptr).value_or(""), "TDC Offset: \"?\" is not a number.");
+  EXPECT_EQ(UnreadableNumber(values, 4, nullptr).value_or(""), "TDC Offset: \"?\" is not a number.");
   values.offset_edited = true;
-  EXPECT_EQ(UnreadableNumber(values, nullptr).value_or(""), "Offset (bar): \"x1\" is not a number.");
+  EXPECT_EQ(UnreadableNumber(values, 4, nullptr).value_or(""), "Offset (bar): \"x1\" is not a number.");
   values.slope_edited = true;
-  EXPECT_EQ(UnreadableNumber(values, nullptr).value_or(""), "Sensitivity (pC/bar): \"abc\" is not a number.");
+  EXPECT_EQ(UnreadableNumber(values, 4, nullptr).value_or(""), "Sensitivity (pC/bar): \"abc\" is not a number.");
   values.slope_text = values.offset_text = values.tdc_text = "3";
-  EXPECT_FALSE(UnreadableNumber(values, nullptr));
+  EXPECT_FALSE(UnreadableNumber(values, 4, nullptr));
+}
+
+// A scaling value is stored as a float and a TDC offset within the engine's cycle: beyond
+// either, the value was once stored as infinity or wrapped round the cycle.
+TEST(DAQChannelPageModel, ATypedNumberTheChannelCannotHoldIsRefusedNamingTheField) {
+  struct Case {
+    const char *slope, *offset, *tdc;
+    uint32_t strokes;
+    const char* refusal;  // none: taken
+  };
+  for (const Case& c : {Case{"1e308", "0", "0", 4, "Slope: \"1e308\" is not between -3.4028235e+38 and 3.4028235e+38."},
+                        Case{"1", "-1e39", "0", 4, "Offset: \"-1e39\" is not between -3.4028235e+38 and 3.4028235e+38."},
+                        Case{"1e-50", "0", "0", 4, "Slope: \"1e-50\" is too close to 0 to be held."},
+                        Case{"1", "0", "725", 4, "TDC Offset: \"725\" is not between 0 and 720."},
+                        Case{"1", "0", "-30", 4, "TDC Offset: \"-30\" is not between 0 and 720."},
+                        Case{"1", "0", "99999999999", 4, "TDC Offset: \"99999999999\" is not between 0 and 720."},
+                        Case{"1", "0", "365", 2, "TDC Offset: \"365\" is not between 0 and 360."},
+                        Case{"1", "0", "720", 4, nullptr}, Case{"1", "0", "360", 2, nullptr},
+                        Case{"3e38", "-3e38", "0", 4, nullptr}}) {
+    DAQChannelPageValues values;
+    values.slope_label = "Slope";
+    values.offset_label = "Offset";
+    values.slope_text = c.slope;
+    values.offset_text = c.offset;
+    values.tdc_text = c.tdc;
+    values.slope_edited = values.offset_edited = values.tdc_edited = true;
+    const std::optional<std::string> refusal = UnreadableNumber(values, c.strokes, nullptr);
+    if (c.refusal == nullptr)
+      EXPECT_FALSE(refusal) << c.slope << " " << c.offset << " " << c.tdc << ": " << refusal.value_or("");
+    else
+      EXPECT_EQ(refusal.value_or("taken"), c.refusal) << c.slope << " " << c.offset << " " << c.tdc;
+  }
 }
 
 TEST_F(DAQChannelPageWrite, TypedTDCOffsetsAndTheFiringOrder) {

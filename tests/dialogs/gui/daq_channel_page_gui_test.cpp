@@ -328,14 +328,18 @@ TEST_F(DAQChannelPageTest, AValidPageIsWrittenWithItsNotices) {
   Choose(*dialog, 1040, "/Dev1/ai0");
   Choose(*dialog, 1037, "Differential");
   Choose(*dialog, 1036, "2");
-  Type(*dialog, 1007, "725");
   Type(*dialog, 1009, "2000");  // 2000 pC/V over 10 pC/bar: 200 bar/V
   Type(*dialog, 1008, "10");
+  // An offset beyond the cycle was once wrapped into it behind a notice naming nothing.
   int result = 0;
+  Type(*dialog, 1007, "725");
+  EXPECT_EQ(PressOK(*dialog, &result), std::vector<std::string>{"TDC Offset: \"725\" is not between 0 and 720."});
+  EXPECT_EQ(record_.cylinder, 1u) << "a refused OK writes nothing";
+  Type(*dialog, 1007, "5.05");
   const std::vector<std::string> boxes = PressOK(*dialog, &result);
   EXPECT_EQ(result, wxID_OK);
   ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], "TDC offset has been modified");
+  EXPECT_EQ(boxes[0], "TDC Offset: \"5.05\" is stored as 5, the acquisition's sample at or below it.");
   EXPECT_EQ(boxes[1].rfind("The configured pressure measurement sensitivity exceeds 100 bar/volt.", 0), 0u);
   EXPECT_EQ(record_.channel_number, 0u);
   EXPECT_STREQ(record_.physical_channel, "/Dev1/ai0");

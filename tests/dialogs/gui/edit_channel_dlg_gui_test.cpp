@@ -303,4 +303,12 @@ TEST_F(EditChannelDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAnd
       [&] { return std::make_unique<EditChannelDlg>(parent_, file_.get(), &Channel(0), false, false, false); }));
 }
 
+// Every row holds a float: a number beyond one (1e39) was once taken by the rows without limits
+// of their own and stored as infinity.
+TEST_F(EditChannelDialog, EveryNumberRowRefusesANumberAFloatCannotHoldNamingIt) {
+  dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeIntoEveryNumberRow(
+      [&] { return std::make_unique<EditChannelDlg>(parent_, file_.get(), &Channel(0), false, false, false); },
+      [](const kordal::util::NumberField&) { return std::string("1e39"); }));
+}
+
 }  // namespace

@@ -177,6 +177,29 @@ TEST_F(SimulatorDialog, OKStoresEveryOutputAndTheWrappedTriggerOffset) {
   EXPECT_EQ(d.force_tdc_out_of_sync.load(), 1);
 }
 
+// A trigger offset beyond the turn was once wrapped into it without a word (1e308 kept OK
+// turning for good); an output's TDC offset of 1e308 was stored as infinity.
+TEST_F(SimulatorDialog, ATypedOffsetOutsideItsAngleIsRefusedNamingTheRowAndNothingIsStored) {
+  struct Case {
+    const char* row;
+    const char* typed;
+    const char* refusal;
+  };
+  for (const Case& c : {Case{"Trigger Offset", "370", "Trigger Offset: \"370\" is not between 0 and 360."},
+                        Case{"Trigger Offset", "1e308", "Trigger Offset: \"1e308\" is not between 0 and 360."},
+                        Case{"Channel 1 TDC Offset", "1e308", "TDC Offset: \"1e308\" is not between 0 and 720."}}) {
+    auto dialog = Dialog(&daq());
+    const std::optional<dialogs_test::TypedRow> row =
+        dialogs_test::TypeIntoRow(*dialog, {0, c.row}, [&](const kordal::util::NumberField&) { return std::string(c.typed); });
+    ASSERT_TRUE(row) << c.row;
+    ASSERT_FALSE(row->boxes.empty()) << c.row << " " << c.typed;
+    EXPECT_EQ(row->boxes.front(), c.refusal);
+    EXPECT_TRUE(row->dialog_open) << c.row << " " << c.typed;
+  }
+  EXPECT_EQ(daq().sim_trigger_offset, 90.0f);
+  EXPECT_EQ(daq().sim_channel_tdc_offset[0], 0.0f);
+}
+
 TEST_F(SimulatorDialog, ANewDeviceRelabelsTheOutputHeadings) {
   auto dialog = Dialog(&daq());
   ASSERT_TRUE(dialog->Grid()->ChangePropertyValue("Simulator Device", "Dev2"));
