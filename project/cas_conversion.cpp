@@ -254,16 +254,18 @@ bool HasChannelData(const FileData* file) {
   return false;
 }
 
-// Reads, completes and writes one recording; false when it gave no channel data or could not
-// be written.
+// Reads, completes and writes one recording; false when it gave no channel data, could not be
+// written, or a file of it could not be read (cut short or damaged: the I-File is written with
+// the others' channels, and the result says that one is missing).
 bool ConvertRecording(const std::vector<std::string>& files, const EngineData& engine, const std::string& output) {
   OwnedFileData file(Create_FileData());
   if (!file) return false;
   Copy_EngineData(&engine, &file->engine);
   CasReferenceTable references;
+  bool every_file_read = true;
   for (const std::string& path : files) {
     logtext(LOG_NOTICE, path);
-    LoadCASFile(file.get(), path, fs::path(path).stem().string(), &references);
+    every_file_read = LoadCASFile(file.get(), path, fs::path(path).stem().string(), &references) && every_file_read;
   }
   if (!HasChannelData(file.get())) {
     logtext(LOG_WARNING, "No channel data in the recording of " + files.front() + ": " + output + " is not written\n");
@@ -279,7 +281,7 @@ bool ConvertRecording(const std::vector<std::string>& files, const EngineData& e
     logtext(LOG_WARNING, "Could not write " + output + "\n");
     return false;
   }
-  return added != SpeedChannel::kNoMemory;
+  return added != SpeedChannel::kNoMemory && every_file_read;
 }
 
 }  // namespace

@@ -238,11 +238,18 @@ bool LoadCASFile(FileData* file, const std::string& path, const std::string& cha
     return false;
   }
   const CasHeader h = ParseCasHeader(block, kHeaderSize);
-  if (!RequiredPresent(h)) return true;
+  if (!RequiredPresent(h)) {
+    logtext(LOG_WARNING, "CAS file " + path +
+                             " is passed over: its header lacks SIGNAL, RECLEN, DATATYPE or a BLOCKSIZE the crank "
+                             "angle table can step\n");
+    return true;
+  }
   // RECLEN is bounded by the samples the file holds before anything is allocated.
   const int64_t length = File_Length(stream.get());
   if (length < 0 || uint64_t(length - int64_t(kHeaderSize)) / sizeof(float) < h.reclen) {
-    logmessage(LOG_WARNING, "Could not read all CAS channel data\n");
+    const uint64_t held = length < int64_t(kHeaderSize) ? 0 : uint64_t(length - int64_t(kHeaderSize)) / sizeof(float);
+    logtext(LOG_WARNING, "Could not read all CAS channel data: " + path + " holds " + std::to_string(held) +
+                             " of the " + std::to_string(h.reclen) + " samples its header states (RECLEN)\n");
     return false;
   }
   if (file->date == 0 && !h.time_stamp.empty()) file->date = Parse_Time_Stamp(h.time_stamp.c_str());

@@ -58,8 +58,10 @@ bool LoadCASFile(FileData* file, const std::string& path, const std::string& cha
 // The engine of a directory: the defaults, then "cas.CASConfiguration.xml" when it loads.
 void LoadCasEngine(const std::string& folder, EngineData* engine);
 
-// Converts every recording of `folder`; true when every one was written. A recording that
-// gave no channel data (its files empty or corrupt) is not written, and makes it false.
+// Converts every recording of `folder`; true when every one was written whole. A recording that
+// gave no channel data (its files empty or corrupt) is not written, and makes it false; one of
+// whose files could not be read (cut short, corrupt) is written without that channel and
+// makes it false too.
 bool ConvertCasDirectory(const std::string& folder);
 
 }  // namespace kordal::project

@@ -285,7 +285,8 @@ TEST_F(CasImportTest, CycleCountsStampsAndIncompleteCycles) {
   EXPECT_TRUE(log_.Has(LOG_WARNING, "The incomplete last cycle of CAS channel d is dropped\n"));
   EXPECT_FLOAT_EQ(Channel("d")->data[7199], float(7199 % 1000));
   EXPECT_FALSE(Load("e.001", "e")) << "RECLEN past the file's samples";
-  EXPECT_TRUE(log_.Has(LOG_WARNING, "Could not read all CAS channel data\n"));
+  EXPECT_TRUE(log_.Has(LOG_WARNING, "Could not read all CAS channel data: " + (folder_ / "e.001").string() +
+                                        " holds 999 of the 1000 samples its header states (RECLEN)\n"));
   EXPECT_EQ(Channel("e"), nullptr) << "nothing allocated for a file that cannot hold its samples";
   ASSERT_TRUE(Load("a.001", "a"));
   EXPECT_TRUE(log_.Has(LOG_WARNING, "Can't add CAS channel A as a channel with that name already exists\n"));
@@ -451,6 +452,19 @@ TEST_F(CasDirectoryTest, ARecordingWithoutChannelDataIsNotWritten) {
     EXPECT_TRUE(ReadBack(Run() + ".001").ok);
     EXPECT_FALSE(fs::exists(Run() + ".002"));
   }
+}
+
+// A recording one of whose files is cut short is written with the other channels, and the
+// directory's result says that it was not converted whole, the file named in the log.
+TEST_F(CasDirectoryTest, ARecordingWithAFileCutShortIsNotReportedConverted) {
+  Make({{"Run7/P1.001", Lines("P1", 3 * 720, 720), Ramp(3 * 720)},
+        {"Run7/P2.001", Lines("P2", 3 * 720, 720), Ramp(2 * 720 + 100)}});
+  EXPECT_FALSE(ConvertCasDirectory(Run()));
+  EXPECT_EQ(log_.LevelOf((folder_ / "Run7/P2.001").string() + " holds 1540 of the 2160 samples"), LOG_WARNING);
+  ReadBack back(Run() + ".001");
+  ASSERT_TRUE(back.ok);
+  EXPECT_NE(back.Channel("P1"), nullptr);
+  EXPECT_EQ(back.Channel("P2"), nullptr);
 }
 
 TEST_F(CasDirectoryTest, NoRecordingsWriteNothing) {
