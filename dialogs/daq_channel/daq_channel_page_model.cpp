@@ -349,6 +349,27 @@ void WriteInput(const DAQChannelPageValues& values, DAQChannel* record) {
   if (values.range_code >= kFirstInputRange && values.range_code <= kLastInputRange) record->range = values.range_code;
 }
 
+// A transducer's gain the slope is worked out by dividing by, when its text was edited and
+// is too close to 0 for that: its refusal naming the field and the text. The slope was once
+// set to 1 (or the typed gain dropped) without a word.
+std::optional<std::string> ZeroDivisor(const DAQChannelPageValues& values, const Translate& translate) {
+  if (values.type == nullptr) return std::nullopt;
+  const int32_t kind = values.type->sensor_kind;
+  const bool charge = kind == GAIN_CHARGE_AMP && values.offset_edited;
+  const bool optrand = kind == GAIN_VOLTAGE_OFFSET && values.slope_edited;
+  if (!charge && !optrand) return std::nullopt;
+  const std::string& label = charge ? values.offset_label : values.slope_label;
+  const std::string& text = charge ? values.offset_text : values.slope_text;
+  const std::optional<double> gain = kordal::util::ParseNumber(text);
+  if (!gain) return std::nullopt;
+  const double factor = values.units_position >= 0 ? PressureFactor(values.units_position) : 1.0;
+  const double slope = charge ? 0.0 : 1000.0 * factor / *gain;
+  const bool too_small = charge ? std::fabs(*gain / factor) < kSmallestGain : !(std::fabs(slope) >= kSmallestGain);
+  const bool too_large = !charge && !std::isfinite(static_cast<float>(slope));
+  if (!too_small && !too_large) return std::nullopt;
+  return label + ": \"" + text + "\" " + Translated(translate, "gives no slope the channel can hold.");
+}
+
 }  // namespace
 
 std::vector<ChannelTypeItem> ChannelTypeItems(bool digital, const Translate& translate) {
@@ -573,7 +594,7 @@ std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, 
     kordal::util::NumberReading reading = kordal::util::ReadNumberField(field.field, field.text, translate);
     if (!reading.value) return std::move(reading.refusal);
   }
-  return std::nullopt;
+  return ZeroDivisor(values, translate);
 }
 
 }  // namespace kordal::dialogs

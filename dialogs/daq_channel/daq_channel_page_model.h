@@ -211,7 +211,8 @@ kordal::util::NumberField ChannelTDCOffsetField(const std::string& label, uint32
 
 // The first typed number of the page that OK refuses (Slope, Offset, then TDC Offset, as the
 // fields are labelled): one that does not read, a scaling value a float cannot hold, a TDC
-// offset outside the cycle of an engine of `strokes`; the refusal names the field and the
+// offset outside the cycle of an engine of `strokes`, a transducer's gain that gives no slope a
+// float holds (the slope is worked out by dividing by it); the refusal names the field and the
 // text. None when every edited field reads. OK keeps the dialog open on it, so that no typed
 // value is silently dropped, changed or wrapped round the cycle.
 std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, uint32_t strokes,

@@ -618,6 +618,38 @@ TEST(DAQChannelPageModel, ATypedNumberTheChannelCannotHoldIsRefusedNamingTheFiel
   }
 }
 
+// The slope is worked out by dividing by a transducer's gain: one that gives no slope a float
+// can hold is refused, where the slope was once set to 1 or the typed gain dropped unsaid.
+TEST(DAQChannelPageModel, ATransducerGainThatGivesNoSlopeIsRefusedNamingIt) {
+  struct Case {
+    int32_t kind;
+    const char *slope, *offset;
+    const char* refusal;  // none: taken
+  };
+  for (const Case& c :
+       {Case{GAIN_CHARGE_AMP, "10", "0", "Transducer Gain: \"0\" gives no slope the channel can hold."},
+        Case{GAIN_CHARGE_AMP, "10", "1e-8", "Transducer Gain: \"1e-8\" gives no slope the channel can hold."},
+        Case{GAIN_CHARGE_AMP, "10", "-16", nullptr}, Case{GAIN_CHARGE_AMP, "0", "20", nullptr},
+        Case{GAIN_VOLTAGE_OFFSET, "0", "0.5", "Transducer Gain: \"0\" gives no slope the channel can hold."},
+        Case{GAIN_VOLTAGE_OFFSET, "1e12", "0.5", "Transducer Gain: \"1e12\" gives no slope the channel can hold."},
+        Case{GAIN_VOLTAGE_OFFSET, "1e-37", "0.5", "Transducer Gain: \"1e-37\" gives no slope the channel can hold."},
+        Case{GAIN_VOLTAGE_OFFSET, "2.5", "0", nullptr}, Case{GAIN_SLOPE_OFFSET, "0", "0", nullptr}}) {
+    const ChannelTypeItem item{CHANNEL_CYLPR, c.kind, "Cylinder Pressure"};
+    DAQChannelPageValues values;
+    values.type = &item;
+    values.slope_label = c.kind == GAIN_CHARGE_AMP ? "Charge Amp Gain" : "Transducer Gain";
+    values.offset_label = c.kind == GAIN_CHARGE_AMP ? "Transducer Gain" : "Minimum Voltage";
+    values.slope_text = c.slope;
+    values.offset_text = c.offset;
+    values.slope_edited = values.offset_edited = true;
+    const std::optional<std::string> refusal = UnreadableNumber(values, 4, nullptr);
+    if (c.refusal == nullptr)
+      EXPECT_FALSE(refusal) << c.kind << " " << c.slope << " " << c.offset << ": " << refusal.value_or("");
+    else
+      EXPECT_EQ(refusal.value_or("taken"), c.refusal) << c.kind << " " << c.slope << " " << c.offset;
+  }
+}
+
 TEST_F(DAQChannelPageWrite, TypedTDCOffsetsAndTheFiringOrder) {
   DAQChannel record = Record(2, 1);
   Page page(false, 2, 1);
