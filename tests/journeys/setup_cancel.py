@@ -10,7 +10,8 @@ Analysis > Configure by Escape; the acquisition saved (Save Acquisition As) and 
 file, whose Data menu row opens Configure Data, left by Escape. After each, the data list shows
 the same number and the diagram the same trace. In Configure DAQ, Edit opens the editor on
 CYLPR1 without a question; numbers OK cannot read typed into its Slope ("abc", and one with the
-other decimal separator) are refused with a box naming the field and the text, and the editor
+other decimal separator), and 9e99, which the float a slope is stored in cannot hold (it was
+once stored as infinity), are refused with a box naming the field and the text, and the editor
 stays open; it is left by Escape, and so nothing is lost. Last, Configure DAQ's Delete on a
 channel asks once, naming the channel and the cycles it clears (as many as the status bar's cycle
 field counts); after Yes, Escape closes the dialog at once.
@@ -234,4 +235,5 @@ def walk(desktop, executable, refusals):
 
 if __name__ == "__main__":
     journey.run("setup_cancel", lambda desktop, executable: walk(
-        desktop, executable, [("abc", ["Slope", '"abc"']), ("2,5", ["Slope", '"2,5"', "2.5"])]))
+        desktop, executable, [("abc", ["Slope", '"abc"']), ("2,5", ["Slope", '"2,5"', "2.5"]),
+                                   ("9e99", ["Slope", '"9e99"', "between"])]))
