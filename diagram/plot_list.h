@@ -310,6 +310,11 @@ void CopyPlotList(const PlotData* source, PlotData** destination);
 // moves all such plots ahead of the others, each group in its previous order.
 void PrunePlotList(PlotData** head, bool keep_status);
 
+// Whether the plot counts a cycle to show. A plot of a source that holds none (an emptied
+// acquisition ring) has no value, trace, statistic or cursor reading, whatever its buffers
+// keep: every view asks this before it reads the plot's data.
+inline bool PlotHoldsCycles(const PlotData& plot) { return plot.cycle_count != 0; }
+
 // Sets the plot's cycle count to the smallest non-zero cycle count of its axes (status 0
 // when none has one, unless the plot's source holds no cycle: then the count is 0); then, when the x axis is a
 // crank-angle axis other than the calculated crank angle and the y axis uses another channel, moves the x axis to the y

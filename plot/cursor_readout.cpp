@@ -168,6 +168,7 @@ ReadoutFormats FormatsOf(const AxisLayout& layout) {
 // Everything one plot's lines share.
 struct PlotReadout {
   bool live = false;
+  bool held = true;  // the plot counts a cycle (PlotHoldsCycles): else no line has a value
   bool no_data = false;
   uint32_t shown = 0;
   uint64_t offset = 0;
@@ -204,7 +205,8 @@ PlotReadout ReadPlot(const PlotState& state, const PlotLayout& layout, const Rea
       r.shown = ring.wrapped ? ring.slots : newest;
     }
   }
-  if (p.status != STATUS_OK) r.no_data = true;
+  r.held = PlotHoldsCycles(p);
+  if (p.status != STATUS_OK || !r.held) r.no_data = true;
   r.label_cycle = r.shown + 1;
   if (r.live && ring.wrapped && daq) r.label_cycle = daq->cycles;
   return r;
@@ -280,6 +282,9 @@ LineSource SourceOf(const PlotState& state, const PlotLayout& layout, const Plot
   const PlotAxis& x = *p.x_axis;
   const bool trace = x.abscissa_kind == ABSCISSA_CRANKANGLE || x.abscissa_kind == ABSCISSA_FREQUENCY;
   LineSource s;
+  // A plot of a source that holds no cycle reads nothing, its statistics neither: its buffers
+  // keep what an earlier run left in them.
+  if (!pr.held) return s;
   s.i1 = pr.i1;
   s.i2 = pr.i2;
   s.o = pr.offset;

@@ -38,7 +38,7 @@ CellValue ElementValue(const PlotData& item, uint64_t index) {
 // An item of a source that holds no cycle (an emptied acquisition ring) has no value to show,
 // though its buffers are there: its plot data count no cycle.
 bool ShowsValue(const PlotData& item) {
-  return item.value && item.value_form != kValueFormNone && item.cycle_count != 0;
+  return item.value && item.value_form != kValueFormNone && PlotHoldsCycles(item);
 }
 
 // The text a user's channel or unit names may hold must not become markup.
@@ -246,7 +246,7 @@ std::string DataListView::CellText(const PlotData& item, uint8_t code, uint32_t 
   const PlotAxis* y = item.y_axis;
   const int32_t decimals = y ? y->magnitude : 1;
   // Statistics over no cycle are none.
-  const PlotStatistics s = item.cycle_count != 0 ? item.statistics : PlotStatistics{};
+  const PlotStatistics s = PlotHoldsCycles(item) ? item.statistics : PlotStatistics{};
   switch (code) {
     case kColumnChannel: return ItemName(item);
     case kColumnValue: return FormatCell(ReadItemValue(item, cycle), decimals);

@@ -242,7 +242,7 @@ void DiagramPainter::MarkerTools(Frame& f, const TraceStyle& style) {
 
 void DiagramPainter::PlotLoop(Frame& f) {
   for (PlotData* plot = state_.GetPlotList(); plot; plot = plot->next) {
-    if (plot->status != STATUS_OK || plot->hidden || plot->point_count == 0 || plot->cycle_count == 0) continue;
+    if (plot->status != STATUS_OK || plot->hidden || plot->point_count == 0 || !PlotHoldsCycles(*plot)) continue;
     if (!plot->x_axis || !plot->y_axis) continue;
     PreparePlot(f, *plot);
     switch (plot->x_axis->abscissa_kind) {
@@ -278,7 +278,7 @@ void DiagramPainter::WaterfallLoop(Frame& f) {
   const int cycles = layout_.waterfall_cycles;
   std::vector<WaterfallPlot> plots;
   for (PlotData* plot = state_.GetPlotList(); plot; plot = plot->next) {
-    if (plot->status != STATUS_OK || plot->hidden || plot->point_count == 0 || plot->cycle_count == 0) continue;
+    if (plot->status != STATUS_OK || plot->hidden || plot->point_count == 0 || !PlotHoldsCycles(*plot)) continue;
     if (!plot->x_axis || !plot->y_axis) continue;
     const bool live = f.Live(state_, *plot);
     const uint32_t dc = f.acq.display_count;

@@ -95,6 +95,8 @@ bool ShowsLiveSource(const PlotState& state, const PlotData& plot) {
 uint64_t AxisValueCount(const PlotState& state, const PlotData& plot, const PlotAxis& axis) {
   const ChannelData* cd = axis.channel_data;
   if (!cd || !cd->data) return 0;
+  // The crank angles of an abscissa are there without a cycle; the values of a cycle are not.
+  if (axis.data_source_type != PLOT_ABSCISSA && !PlotHoldsCycles(plot)) return 0;
   const uint64_t per_cycle = cd->samples_per_cycle;
   if (axis.data_source_type == PLOT_ABSCISSA || plot.statistic >= 0 || axis.calculation) return per_cycle;
   const DAQStructure* daq = state.GetDAQ();

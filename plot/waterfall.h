@@ -46,7 +46,8 @@ bool ShowsLiveSource(const PlotState& state, const PlotData& plot);
 
 // The number of float values the axis' data array holds: for a live plot the ring's slots,
 // else the plot's cycles (at most its data source's), times the samples per cycle; one cycle
-// for an abscissa axis or a single statistic trace. 0 without data.
+// for an abscissa axis or a single statistic trace. 0 without data, and for any axis but an
+// abscissa of a plot that holds no cycle (PlotHoldsCycles).
 uint64_t AxisValueCount(const PlotState& state, const PlotData& plot, const PlotAxis& axis);
 
 // The single value of a parameter plot by its element type; false when it has none.

@@ -3,10 +3,11 @@ within what the page shows.
 
 Fresh home, the simulated 4-cylinder template, a bare X session (no session bus). Before going
 online, a data list of the acquisition's APMAX1 and a crank-angle diagram of its CYLPR1: the
-data list shows "-", the diagram's plot area holds no coloured pixel of a trace, and the cycle
+data list shows "-", the diagram's plot area holds no coloured pixel of a trace, its single
+cursor (Diagram > Single Cursor, on for the reading only) reads "CYLPR1: - bar", and the cycle
 field, typed 999999, goes no further than 1. Online until the field counts 20 cycles,
-Offline: the field goes to the N cycles acquired, the diagram draws and the data list shows a
-number. A CSV of three cycles is imported with "Load after
+Offline: the field goes to the N cycles acquired, the diagram draws, the data list shows a
+number and the single cursor a pressure with two decimals after the locale's separator. A CSV of three cycles is imported with "Load after
 import" (csv_import_steps): the page still shows the acquisition alone, so the field stays at N
 and still goes no further. Configure Real-Time Analysis (F8), Cycle Buffer 500, OK (a question
 whether to clear the cycles answered Yes): the new ring shows "-", no trace and a field that
@@ -16,6 +17,7 @@ de_DE.UTF-8, the CSV written with decimal commas.
 """
 import functools
 import os
+import re
 
 import csv_import_steps
 import journey
@@ -44,6 +46,11 @@ def holds_nothing(desktop, frame, box, when):
     print(f"{when}: the diagram's plot area shows {pixels} coloured pixels", flush=True)
     if pixels >= TRACE_PIXELS:
         faults.append(f"the diagram draws a trace of {pixels} coloured pixels")
+    try:
+        steps.read_single_cursor(desktop, box, "CYLPR1", lambda t: re.fullmatch(r"CYLPR1: ?- ?bar", t),
+                                 f'the single cursor to read "CYLPR1: - bar" {when}')
+    except JourneyFailure as failure:
+        faults.append(str(failure))
     try:
         steps.list_shows(desktop, frame, lambda v: v == "-", f'the data list to show "-" for APMAX1 {when}', timeout=10)
     except JourneyFailure as failure:
@@ -103,6 +110,12 @@ def walk(desktop, executable, decimal_comma):
         raise JourneyFailure(f"the run that counted 20 cycles holds {acquired}")
     raise_diagram(desktop, box)
     steps.wait_traces(desktop, 1)
+    separator = "," if decimal_comma else "."
+    pressure = re.escape(separator).join([r"-?[0-9]+", r"[0-9]{2}"])
+    reading = steps.read_single_cursor(desktop, box, "CYLPR1", lambda t: re.fullmatch(f"CYLPR1: ?{pressure} ?bar", t),
+                                       f"the single cursor to read a pressure written with {separator!r} at cycle "
+                                       f"{acquired}")
+    print(f"the single cursor reads {reading!r} at cycle {acquired}", flush=True)
     steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {acquired}")
 
     path = os.path.join(desktop.home, "Documents", "pressure.csv")

@@ -596,6 +596,42 @@ def wait_traces(desktop, count, timeout=10, minimum=100):
         raise JourneyFailure(f"{failure}; the screen shows {found}") from None
 
 
+# The Diagram menu with a diagram in front, down to its cursor rows.
+CURSOR_MENU = DIAGRAM_MENU + ["Single Cursor", "Twin Cursor"]
+
+
+def cursor_readout(desktop, box, channel, picture=None):
+    """The read-out box's line of the channel, as read ("CYLPR1: 12.34 bar"), or None: the
+    box stands in the plot area's top-left corner."""
+    x, y, w, h = box
+    for line in desktop.text((x + 4, y + 4, min(w - 8, 400), 56), picture, scale=4):
+        if line.replace(" ", "").startswith(channel + ":"):
+            return line
+    return None
+
+
+def read_single_cursor(desktop, box, channel, wanted, what):
+    """Diagram > Single Cursor on the diagram in front, its read-out line of the channel once
+    `wanted` accepts it, then Single Cursor again, which takes the cursor and its box away. A
+    failure names the last reading."""
+    menu(desktop, "d", CURSOR_MENU, "Single Cursor")
+    desktop.move_away()
+    readings = []
+
+    def shows():
+        readings.append(cursor_readout(desktop, box, channel))
+        return readings[-1] if readings[-1] is not None and wanted(readings[-1]) else None
+    try:
+        reading = until(what, shows, 10)
+    except JourneyFailure as failure:
+        desktop.shot("single-cursor")
+        raise JourneyFailure(f"{failure}; the read-out box last read {readings[-1]!r}") from None
+    desktop.shot("single-cursor")
+    menu(desktop, "d", CURSOR_MENU, "Single Cursor")
+    until("the cursor's read-out box to go", lambda: cursor_readout(desktop, box, channel) is None, 10)
+    return reading
+
+
 # -- data lists -----------------------------------------------------------------------------
 
 def text_lines(picture, box, threshold=110):

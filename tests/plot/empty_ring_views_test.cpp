@@ -13,8 +13,10 @@
 #include "analysis/filedata.h"
 #include "daq/live_file.h"
 #include "diagram/plot_list.h"
+#include "plot/cursor_readout.h"
 #include "plot/data_list_model.h"
 #include "plot/plot_rebuild.h"
+#include "plot/plot_state.h"
 #include "realtime/source_data.h"
 #include "tests/support/live_structures.h"
 #include "tests/support/simulated_daq_config.h"
@@ -85,23 +87,31 @@ std::vector<std::vector<std::string>> Cells(PlotData** head, DAQStructure* daq) 
   return cells;
 }
 
-TEST(EmptyRingViews, EveryKindOfViewShowsNoCycleOfAnEmptyRing) {
-  kordal::testing::LiveStructures live(0, [](DAQStructure& d) {
-    kordal::testing::BuildSimulatedSixteenCylinders(d);
-    kordal::testing::RequestLiveAnalyses(d, std::array<uint32_t, 1>{AnalysisType::MAX_PRESSURE});
-    d.cycles = 20;
-    d.buffer_cycles = 5;
-  });
-  ASSERT_TRUE(live.Build());
-  DAQStructure* daq = live.daq.get();
-  ASSERT_TRUE(kordal::daq::BuildEmptyLiveFile(daq));
-  DataSource& source = live.source;
-  ASSERT_EQ(source.file->number_of_cycles, 0u);
-  ASSERT_EQ(Held_Cycles(source.file), 25u);
-  uint32_t cylpr1 = 0;
-  ASSERT_EQ(Find_Channel_By_Name(source.file, "CYLPR1", 0, &cylpr1), 1);
-  FillRing(source, 5.0f);
+// A live set-up of 25 ring cycles whose ring was emptied after a run left 5.0 in every buffer.
+class EmptyRingViews : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(live.Build());
+    ASSERT_TRUE(kordal::daq::BuildEmptyLiveFile(daq));
+    ASSERT_EQ(source.file->number_of_cycles, 0u);
+    ASSERT_EQ(Held_Cycles(source.file), 25u);
+    ASSERT_EQ(Find_Channel_By_Name(source.file, "CYLPR1", 0, &cylpr1), 1);
+    FillRing(source, 5.0f);
+  }
 
+  kordal::testing::LiveStructures live{0, [](DAQStructure& d) {
+                                         kordal::testing::BuildSimulatedSixteenCylinders(d);
+                                         kordal::testing::RequestLiveAnalyses(
+                                             d, std::array<uint32_t, 1>{AnalysisType::MAX_PRESSURE});
+                                         d.cycles = 20;
+                                         d.buffer_cycles = 5;
+                                       }};
+  DAQStructure* daq = live.daq.get();
+  DataSource& source = live.source;
+  uint32_t cylpr1 = 0;
+};
+
+TEST_F(EmptyRingViews, EveryKindOfViewShowsNoCycleOfAnEmptyRing) {
   const uint32_t pmax = AnalysisType::MAX_PRESSURE;
   const ViewCase cases[] = {
       {"crank-angle trace", PLOT_DATA, ABSCISSA_CRANKANGLE, 0, -1, kRunCycles, false},
@@ -134,6 +144,62 @@ TEST(EmptyRingViews, EveryKindOfViewShowsNoCycleOfAnEmptyRing) {
       EXPECT_EQ(cells[i][0], "5.0") << cases[i].name;
     }
   }
+  FreePlotList(&head);
+}
+
+// A diagram's read-out at single and twin cursors (twin with the difference column) of each
+// plot of the list, one line per plot and statistic line.
+std::vector<std::string> CursorTexts(const PlotData* head, DAQStructure* daq, int cursor_mode) {
+  kordal::plot::PlotState state(nullptr, daq, head);
+  for (PlotData* p = state.GetPlotList(); p; p = p->next) {
+    p->cursor1_sample = 2;
+    p->cursor2_sample = 3;
+    p->y_axis->mean_mode = 2;  // the difference to the mean: the cycle's samples less the mean
+    p->y_axis->plot_sum = 1;
+  }
+  kordal::plot::PlotLayout layout;
+  layout.x_axis.resize(1);
+  layout.y_axis.resize(2);
+  layout.legend_label = 1;
+  layout.cursor_mode = cursor_mode;
+  const bool difference_column = cursor_mode == 2;
+  layout.legend_style = difference_column ? 0x5 : 0x1;
+  const kordal::plot::ReadoutFormats f = kordal::plot::MakeReadoutFormats({2, false}, cursor_mode, difference_column);
+  for (auto& side : layout.y_axis)
+    for (int i = 0; i < 3; ++i) side.readout_format[i] = f.format[i];
+  std::vector<std::string> texts;
+  for (const auto& line : kordal::plot::ReadoutBoxLines(state, layout, kordal::plot::ReadoutRing{}))
+    texts.push_back(line.text);
+  return texts;
+}
+
+// What the data list shows, a cursor shows: a plot of a ring that holds no cycle reads "-" at
+// every cursor, on its own line, its difference and its sum, whatever the ring's buffers keep;
+// once the ring shows the run's cycles the same cursors read the run's numbers.
+TEST_F(EmptyRingViews, EveryCursorOfAPlotOfAnEmptyRingReadsADash) {
+  const ViewCase cases[] = {
+      {"crank-angle trace", PLOT_DATA, ABSCISSA_CRANKANGLE, 0, -1, kRunCycles, false},
+      {"cycle-based result", PLOT_ANALYSIS, ABSCISSA_CYCLE, AnalysisType::MAX_PRESSURE, -1, kRunCycles, true},
+  };
+  for (const ViewCase& c : cases) {
+    PlotData* head = nullptr;
+    AppendItem(&head, &source, c, cylpr1);
+    for (const int mode : {1, 2}) {
+      const std::vector<std::string> texts = CursorTexts(head, daq, mode);
+      ASSERT_FALSE(texts.empty()) << c.name;
+      for (const std::string& text : texts) {
+        EXPECT_EQ(text.find('5'), std::string::npos)
+            << c.name << ", cursor mode " << mode << ": " << text << " reads the ring's stale value";
+        EXPECT_NE(text.find(": - "), std::string::npos) << c.name << ", cursor mode " << mode << ": " << text;
+      }
+    }
+    FreePlotList(&head);
+  }
+
+  kordal::daq::ShowRingCycles(source.file, source.analysis, Held_Cycles(source.file), kRunCycles);
+  PlotData* head = nullptr;
+  AppendItem(&head, &source, cases[0], cylpr1);
+  EXPECT_EQ(CursorTexts(head, daq, 1).front(), "CYLPR1: 5.00 bar") << "the run's cycles shown, the cursor reads them";
   FreePlotList(&head);
 }
 
