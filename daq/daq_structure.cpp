@@ -269,6 +269,11 @@ uint32_t FewestRecordedCycles(const DAQStructure& daq, uint32_t limit) {
   return delivered ? fewest : 0;
 }
 
+int32_t RecordedPercent(uint32_t recorded, uint32_t target) {
+  if (target == 0 || recorded >= target) return 100;
+  return static_cast<int32_t>(uint64_t{recorded} * 100 / target);
+}
+
 uint32_t AcquiredCycles(const DAQStructure& daq) {
   return daq.display_ring_wrapped.load() != 0 ? daq.cycles : std::min(daq.display_cycle.load(), daq.cycles);
 }

@@ -681,6 +681,10 @@ void FreeVisionChannels(DAQStructure* daq);
 // is left out, so that one silent channel does not make every recording empty; 0 when no
 // channel has acquired anything.
 uint32_t FewestRecordedCycles(const DAQStructure& daq, uint32_t limit);
+// The share in whole percent, truncated, that `recorded` cycles are of a recording of `target`:
+// the one count behind the recording's text and its progress bar. A target of no cycles is
+// reached at once (100); more cycles than the target count as 100.
+int32_t RecordedPercent(uint32_t recorded, uint32_t target);
 // The cycles of the last run that the live file's ring holds: the whole shown ring (`cycles`)
 // once it has been filled, else those acquired so far.
 uint32_t AcquiredCycles(const DAQStructure& daq);

@@ -64,11 +64,7 @@ RecordingReport RecordingProgress::Pass(DAQStructure* daq) {
   if (!done_ || !previousDone_) {
     const uint32_t recorded = RecordedSoFar(*daq);
     if (recorded > daq->recorded_cycles.load()) daq->recorded_cycles.store(recorded);
-    const uint32_t target = daq->recording_cycles;
-    // Single precision, truncated, as the indicator has always counted; a target of no
-    // cycles is reached at once.
-    const int32_t percent =
-        target == 0 ? 100 : static_cast<int32_t>(static_cast<float>(recorded) / static_cast<float>(target) * 100.0f);
+    const int32_t percent = RecordedPercent(recorded, daq->recording_cycles);
     if (percent != lastPercent_) {
       report.progress = percent;
       lastPercent_ = percent;

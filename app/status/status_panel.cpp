@@ -167,7 +167,7 @@ void StatusPanel::UpdateStatusBar() {
     SetStatusField(1, wxString::FromUTF8(speed));
     SetStatusField(2, wxString::FromUTF8(wheel));
     auto* progress_bar = dynamic_cast<ProgressStatusBar*>(bar);
-    const int32_t shown = StatusBarProgress(progressValue, recordingProgress);
+    const int32_t shown = StatusBarProgress(progressValue, recordingProgress, in);
     if (progressValue == -1) {
       SetStatusField(0, wxString::FromUTF8(state + spinner));
       SetStatusField(3, shown == -1 ? wxString::FromUTF8(information) : wxString());

@@ -171,9 +171,11 @@ ProgressBar LayoutProgressBar(int field_x, int field_y, int field_width, int fie
   return bar;
 }
 
-int32_t StatusBarProgress(int32_t operation, int32_t recording) {
+int32_t StatusBarProgress(int32_t operation, int32_t indicator, const StateInput& state) {
   if (operation != -1) return operation;
-  return recording >= 1 && recording <= 100 ? recording : -1;
+  // The recording thread's last posted share may lag the count the text reads now.
+  const int32_t shown = state.capture ? RecordedPercent(state.recorded_cycles, state.cycles_to_record) : indicator;
+  return shown >= 1 && shown <= 100 ? shown : -1;
 }
 
 }  // namespace kordal::app

@@ -106,10 +106,12 @@ struct ProgressBar {
 ProgressBar LayoutProgressBar(int field_x, int field_y, int field_width, int field_height, int32_t value);
 
 // The value of the progress bar over the fourth field, -1 for none: a long operation's
-// (`operation`, -1 when none runs) first; otherwise the recording's progress indicator
-// (`recording`: 0 .. 100, -1 pulsing), which this desktop has no task-bar button to show, while
-// it shows some progress (1 to 100). The indicator's 0, what a recording and a run leave at
-// their end, shows no bar, and the first field keeps the state text under a recording's bar.
-int32_t StatusBarProgress(int32_t operation, int32_t recording);
+// (`operation`, -1 when none runs) first; then, while `state` shows a recording, its share of
+// the cycles to record from the very counts its text "Recording %u of %u cycles" tells
+// (RecordedPercent); otherwise the application's progress indicator (`indicator`: 0 .. 100, -1
+// pulsing), which this desktop has no task-bar button to show, while it shows some progress
+// (1 to 100). A share or an indicator of 0 (what a recording and a run leave at their end)
+// shows no bar, and the first field keeps the state text under a recording's bar.
+int32_t StatusBarProgress(int32_t operation, int32_t indicator, const StateInput& state);
 
 }  // namespace kordal::app

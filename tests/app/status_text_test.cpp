@@ -238,12 +238,38 @@ TEST(StatusIconWatch, AkServerStatesAndSwitchingSides) {
 TEST(StatusBarProgress, ALongOperationFirstThenARecordingThatShowsProgress) {
   using kordal::app::StatusBarProgress;
   const struct {
-    int32_t operation, recording, shown;
+    int32_t operation, indicator, shown;
   } cases[] = {
       {-1, 0, -1},  // a recording's or a run's end: no bar
       {-1, -1, -1}, {-1, 1, 1}, {-1, 100, 100}, {-1, 101, -1},
       {45, 0, 45},  {0, 60, 0}, {150, 60, 150},  // the operation's own value, clamped when drawn
   };
   for (const auto& c : cases)
-    EXPECT_EQ(StatusBarProgress(c.operation, c.recording), c.shown) << c.operation << " " << c.recording;
+    EXPECT_EQ(StatusBarProgress(c.operation, c.indicator, {}), c.shown) << c.operation << " " << c.indicator;
+}
+
+// While a recording runs, its bar shows the share of the count its text tells, whatever the
+// indicator was last set to: "Recording 41 of 100 cycles" beside 41 %, not the 37 % posted a
+// few cycles before. A long operation still comes first.
+TEST(StatusBarProgress, ARecordingsBarTellsTheCountOfItsText) {
+  using kordal::app::StateInput;
+  using kordal::app::StatusBarProgress;
+  const struct {
+    uint32_t recorded, target;
+    int32_t operation, indicator, shown;
+  } cases[] = {
+      {41, 100, -1, 37, 41},  {1, 3, -1, 0, 33},  {2, 3, -1, 100, 66},   {0, 100, -1, 37, -1},
+      {100, 100, -1, 0, 100}, {7, 0, -1, 0, 100}, {41, 100, 70, 37, 70},
+  };
+  for (const auto& c : cases) {
+    StateInput in;
+    in.capture = true;
+    in.recorded_cycles = c.recorded;
+    in.cycles_to_record = c.target;
+    EXPECT_EQ(StatusBarProgress(c.operation, c.indicator, in), c.shown) << c.recorded << " of " << c.target;
+    in.daq_status = DAQ_RUNNING;
+    in.sub_state = ACQUIRING;
+    const std::string text = kordal::app::StateText(in, DAQ_RUNNING);
+    EXPECT_EQ(text, "Recording " + std::to_string(c.recorded) + " of " + std::to_string(c.target) + " cycles");
+  }
 }

@@ -74,6 +74,19 @@ class MainFrameStatus : public kordal::test::MainFrameTest {
     daq_->display_cycle = n;
     if (FileData* file = daq_->daq_source->file) file->number_of_cycles = n;
   }
+  // A run of the simulated back-end acquiring its first counted cycle.
+  void AcquireSimulated() {
+    daq_->vendor = VENDOR_SIMULATED;
+    daq_->daq_status = DAQ_RUNNING;
+    daq_->daq_sub_state = ACQUIRING;
+    daq_->run_cycle_count = 1;
+  }
+  // What the recording thread posts to the window.
+  void PostRecordingProgress(long percent) {
+    wxCommandEvent event(wxEVT_RECORDING_PROGRESS, 0);
+    event.SetExtraLong(percent);
+    frame_->GetEventHandler()->ProcessEvent(event);
+  }
   DAQStructure* daq_ = nullptr;
 };
 
@@ -229,15 +242,8 @@ TEST_F(MainFrameStatus, ProgressReachesTheScreenWhileTheOperationStillRuns) {
 // the fourth field while the first keeps the state of the run; the 0 that a recording and a run
 // leave at their end shows no bar at all.
 TEST_F(MainFrameStatus, ARecordingsProgressLeavesTheStateAndEndsWithoutABar) {
-  daq_->vendor = VENDOR_SIMULATED;
-  daq_->daq_status = DAQ_RUNNING;
-  daq_->daq_sub_state = ACQUIRING;
-  daq_->run_cycle_count = 1;
-  const auto recording_progress = [this](long value) {
-    wxCommandEvent event(wxEVT_RECORDING_PROGRESS, 0);
-    event.SetExtraLong(value);
-    frame_->GetEventHandler()->ProcessEvent(event);
-  };
+  AcquireSimulated();
+  const auto recording_progress = [this](long value) { PostRecordingProgress(value); };
   const auto bar_shown = [this] { return IsBlue(Screen(), FieldRect(3).x + 7, FieldRect(3).y + 4); };
   recording_progress(40);
   Refresh();
@@ -262,6 +268,27 @@ TEST_F(MainFrameStatus, ARecordingsProgressLeavesTheStateAndEndsWithoutABar) {
   recording_progress(0);
   Refresh();
   EXPECT_FALSE(bar_shown());
+  daq_->daq_status = DAQ_OFFLINE;
+}
+
+// While a recording runs, its text and its bar tell the same count: "Recording 41 of 100
+// cycles" beside a bar 41 % full, whatever share the recording thread last posted.
+TEST_F(MainFrameStatus, ARecordingsTextAndBarTellTheSameCount) {
+  AcquireSimulated();
+  daq_->recording_active = 1;
+  daq_->recording_cycles = 100;
+  daq_->recorded_cycles = 41;
+  PostRecordingProgress(37);  // posted a few cycles before
+  Refresh();
+  EXPECT_TRUE(Field(0).StartsWith("Recording 41 of 100 cycles")) << Field(0);
+  const wxRect field = FieldRect(3);
+  // The bar's inside runs from 5 pixels right of the field's edge over its width less 10.
+  const auto filled_at = [&](double share) {
+    return IsBlue(Screen(), field.x + 5 + static_cast<int>((field.width - 10) * share), field.y + field.height / 2);
+  };
+  EXPECT_TRUE(filled_at(0.40)) << "the bar shows the 41 % the text tells";
+  EXPECT_FALSE(filled_at(0.42));
+  daq_->recording_active = 0;
   daq_->daq_status = DAQ_OFFLINE;
 }
 
