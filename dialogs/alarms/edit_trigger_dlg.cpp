@@ -242,9 +242,11 @@ void EditTrigger::OnOK(wxCommandEvent&) {
 
 void EditTrigger::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
+// A greyed multiplier (the channel offers no result to multiply by) keeps its own stored
+// value: it is no copy of what is typed beside it.
 void EditTrigger::OnValueText(wxCommandEvent&) {
   fixed_radio->SetValue(true);
-  multiplier_text->ChangeValue(value_text->GetValue());
+  if (multiplier_text->IsEnabled()) multiplier_text->ChangeValue(value_text->GetValue());
 }
 
 void EditTrigger::OnMultiplierText(wxCommandEvent&) {

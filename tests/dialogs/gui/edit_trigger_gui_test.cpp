@@ -158,6 +158,27 @@ TEST_F(EditTriggerTest, TypingMirrorsTheTwoValueTextsAndSelectsTheirRow) {
   EXPECT_TRUE(dialog.multiplied_radio->GetValue());
 }
 
+// A multiplier the channel offers no result for is greyed: it shows its own stored value (none
+// for a fixed threshold), not the value typed beside it.
+TEST_F(EditTriggerTest, AGreyedMultiplierShowsItsOwnValueNotTheTypedOne) {
+  {
+    EditTrigger& dialog = Open();  // no channel: no result to multiply by
+    ASSERT_FALSE(dialog.multiplier_text->IsEnabled());
+    dialog.value_text->SetValue("2.5");
+    EXPECT_EQ(dialog.multiplier_text->GetValue(), "");
+    EXPECT_TRUE(dialog.fixed_radio->GetValue());
+  }
+  Stored("NOT_A_CHANNEL", 0.002f, 0.0f);
+  trigger_.use_reference = 1;
+  std::snprintf(trigger_.reference_name, 64, "BURN_ANGLE_50");
+  EditTrigger& dialog = Open();
+  ASSERT_FALSE(dialog.multiplier_text->IsEnabled());
+  EXPECT_EQ(dialog.multiplier_text->GetValue(), "0.002");
+  dialog.value_text->SetValue("7");
+  EXPECT_EQ(dialog.multiplier_text->GetValue(), "0.002");
+  EXPECT_EQ(dialog.value_text->GetValue(), "7");
+}
+
 TEST_F(EditTriggerTest, AnUnknownTestCodeShowsNoTestAndOkStoresTwoAndEnables) {
   Stored("CYL2", 7.0f, 0.0f);
   trigger_.test = 7;
