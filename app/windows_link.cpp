@@ -40,4 +40,6 @@ uint32_t WindowsLink::SliderPosition() const { return frame_.Status().SliderPosi
 
 wxString WindowsLink::EntryText() const { return frame_.Status().EntryText(); }
 
+void WindowsLink::FocusCycleEntry() { frame_.Status().FocusEntry(); }
+
 }  // namespace kordal::app

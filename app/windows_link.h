@@ -25,6 +25,7 @@ class WindowsLink : public ChildWindowsHost {
   void SetCycleRange(int last) override;
   uint32_t SliderPosition() const override;
   wxString EntryText() const override;
+  void FocusCycleEntry() override;
 
  private:
   MainFrame& frame_;

@@ -74,6 +74,7 @@ wxPGProperty* MakeProperty(const AdvancedRow& row, const DAQStructure& daq, cons
 
 void SetAttributes(wxPropertyGrid* grid, wxPGProperty* property, const AdvancedRow& row) {
   if (row.units) grid->SetPropertyAttribute(property, wxPG_ATTR_UNITS, Shown(row.units, row.translatedUnits));
+  if (kordal::gui::NumberFieldOf(*property)) kordal::gui::SetNumberStorage(property, AdvancedRowStorage(row));
   if (!row.limited) return;
   const bool whole = row.kind == AdvancedKind::kInt || row.kind == AdvancedKind::kUInt;
   grid->SetPropertyAttribute(property, wxPG_ATTR_MIN,

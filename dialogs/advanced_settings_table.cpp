@@ -163,6 +163,25 @@ const AdvancedRow* FindAdvancedRow(const std::string& name) {
   return nullptr;
 }
 
+kordal::util::NumberStorage AdvancedRowStorage(const AdvancedRow& row) {
+  using kordal::util::NumberStorage;
+  using kordal::util::StorageOf;
+  struct Storage {
+    const AdvancedRow& row;
+    NumberStorage operator()(std::monostate) const { return NumberStorage::kDouble; }
+    NumberStorage operator()(uint8_t P::*) const { return StorageOf<uint8_t>(); }
+    NumberStorage operator()(uint16_t P::*) const { return StorageOf<uint16_t>(); }
+    NumberStorage operator()(uint32_t P::*) const {
+      return row.kind == AdvancedKind::kInt ? StorageOf<int32_t>() : StorageOf<uint32_t>();
+    }
+    NumberStorage operator()(int32_t P::*) const { return StorageOf<int32_t>(); }
+    NumberStorage operator()(float P::*) const {
+      return row.kind == AdvancedKind::kFloat ? StorageOf<float>() : StorageOf<int32_t>();
+    }
+  };
+  return std::visit(Storage{row}, row.field);
+}
+
 double AdvancedShownValue(const AdvancedRow& row, const DAQStructure& daq) {
   struct Reader {
     const AdvancedRow& row;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "dialogs/analysis_settings_table.h"
+#include "util/number_fields.h"
 
 struct DAQPersistent;
 struct DAQStructure;
@@ -47,6 +48,10 @@ struct AdvancedRow {
 // The rows in the order appended: 9 categories, 45 properties.
 std::span<const AdvancedRow> AdvancedSettingRows();
 const AdvancedRow* FindAdvancedRow(const std::string& name);
+
+// The type a number row's grid value is stored in, as the reading of a typed value checks it: the
+// field's type, a signed row over an unsigned word an int32, an int row over a float an int32.
+kordal::util::NumberStorage AdvancedRowStorage(const AdvancedRow& row);
 
 // The value the grid shows: floats widened (times the scale; an int row over a float field
 // truncated), the timeout truncated to whole seconds, an int row over a 32-bit word read as

@@ -1,6 +1,7 @@
 #include "util/number_fields.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cctype>
 #include <cerrno>
 #include <clocale>
@@ -11,6 +12,15 @@
 #include <limits>
 
 namespace kordal::util {
+
+double DecimalOfFloat(float value) {
+  if (!std::isfinite(value)) return value;
+  char text[64];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+  double decimal = value;
+  std::from_chars(text, written.ptr, decimal);
+  return decimal;
+}
 
 namespace {
 
@@ -133,11 +143,13 @@ Limits LimitsOf(const NumberField& field) {
           field.minimum.has_value() || stored_limits, field.maximum.has_value() || stored_limits};
 }
 
-std::optional<std::string> RangeRefusal(const NumberField& field, const std::string& text, double value,
-                                        const TranslateText& translate) {
+// The field's own limits are the typed number's; its storage's, the number as stored (a float's
+// largest may be written with more digits than it has).
+std::optional<std::string> RangeRefusal(const NumberField& field, const std::string& text, double typed,
+                                        double stored, const TranslateText& translate) {
   const Limits limits = LimitsOf(field);
-  const bool below = value < limits.minimum;
-  const bool above = value > limits.maximum;
+  const bool below = typed < field.minimum.value_or(-HUGE_VAL) || stored < StorageMinimum(field.storage);
+  const bool above = typed > field.maximum.value_or(HUGE_VAL) || stored > StorageMaximum(field.storage);
   if (!below && !above) return std::nullopt;
   const std::string minimum = NumberFieldText(limits.minimum, field);
   const std::string maximum = NumberFieldText(limits.maximum, field);
@@ -156,6 +168,14 @@ double NearestFloat(double value) {
   if (std::fabs(value) > kLargest)
     return std::fabs(value) < kLargest + half_step ? std::copysign(kLargest, value) : value;
   return static_cast<float>(value);
+}
+
+// A float field's value: the shortest decimal of the float it is stored as, so that a double
+// kept of it (a grid's row) shows as typed; the float itself where that decimal lies past a
+// float's largest.
+double StoredFloat(double nearest) {
+  const double decimal = DecimalOfFloat(static_cast<float>(nearest));
+  return std::fabs(decimal) <= std::numeric_limits<float>::max() ? decimal : nearest;
 }
 
 // A number other than 0 that its storage would hold as 0.
@@ -226,16 +246,17 @@ std::optional<std::string> NumberFieldRefusal(const std::string& label, const st
 
 NumberReading ReadNumberField(const NumberField& field, const std::string& text, const TranslateText& translate) {
   bool held_as_zero = false;
-  std::optional<double> value = ParseForm(field, text, held_as_zero);
-  if (!value) return {std::nullopt, FormRefusal(field, text, translate).value_or("")};
-  if (field.storage == NumberStorage::kFloat) value = NearestFloat(*value);
-  if (IsWholeStorage(field.storage) && std::isfinite(*value) && std::floor(*value) != *value)
+  const std::optional<double> typed = ParseForm(field, text, held_as_zero);
+  if (!typed) return {std::nullopt, FormRefusal(field, text, translate).value_or("")};
+  const double value = field.storage == NumberStorage::kFloat ? NearestFloat(*typed) : *typed;
+  if (IsWholeStorage(field.storage) && std::isfinite(value) && std::floor(value) != value)
     return {std::nullopt, Filled(Translated(translate, "%s: \"%s\" is not a whole number."), {field.label, text})};
-  if (std::optional<std::string> refusal = RangeRefusal(field, text, *value, translate))
+  if (std::optional<std::string> refusal = RangeRefusal(field, text, *typed, value, translate))
     return {std::nullopt, *refusal};
   if (held_as_zero)
     return {std::nullopt,
             Filled(Translated(translate, "%s: \"%s\" is too close to 0 to be held."), {field.label, text})};
+  if (field.storage == NumberStorage::kFloat) return {StoredFloat(value), ""};
   return {value, ""};
 }
 

@@ -75,7 +75,8 @@ struct NumberReading {
 // "CAN ID: \"0xG\" is not a hexadecimal number.", and a number outside the field's limits or
 // its storage's, whichever are narrower, "Decimal Places: \"15\" is not between 1 and 10." (or
 // "below 1", "above 10"); a float field "Slope: \"1e-50\" is too close to 0 to be held." The
-// value is the number as typed; a float field's is stored as the float nearest to it.
+// value is the number as typed; a float field's is the float nearest to it, as the shortest
+// decimal that reads back as that float (DecimalOfFloat): "0.0200000001" gives 0.02.
 NumberReading ReadNumberField(const NumberField& field, const std::string& text, const TranslateText& translate);
 
 // A count within a count, "n in m": each read as its field holds it (the first refusal is
@@ -101,5 +102,9 @@ std::optional<std::string> NumberFieldRefusal(const std::string& label, const st
 std::string NumberFieldText(double value, NumberForm form, NumberStorage storage = NumberStorage::kDouble);
 // The text a field shows for a value it holds.
 std::string NumberFieldText(double value, const NumberField& field);
+
+// The double of the shortest decimal that reads back as the float `value`: 0.1f gives 0.1, not
+// 0.100000001490116, for a double field that shows a value kept in single precision.
+double DecimalOfFloat(float value);
 
 }  // namespace kordal::util

@@ -1,9 +1,9 @@
 #include "app/commands/options_model.h"
 
 #include <array>
-#include <charconv>
 
 #include "app/shared/app_options.h"
+#include "util/number_fields.h"
 
 namespace kordal::app {
 
@@ -139,11 +139,7 @@ double ClipboardSizeOrDefault(const std::optional<double>& stored, double fallba
   const float single = static_cast<float>(*stored);
   if (!(single > 0.0999 && single < 10000.0001)) return fallback;
   // Shown as the shortest decimal that gives the same float, so 0.1 stays 0.1.
-  char text[64];
-  const auto written = std::to_chars(text, text + sizeof text, single);
-  double size = single;
-  std::from_chars(text, written.ptr, size);
-  return size;
+  return kordal::util::DecimalOfFloat(single);
 }
 
 OptionsGridValues GridValuesFromStored(const StoredOptionValues& stored, const AppOptions* options) {

@@ -22,6 +22,8 @@
 #include "plot/diagram_settings.h"
 #include "plot/plot_style.h"
 #include "plot/plot_window.h"
+#include "util/gui/messages.h"
+#include "util/gui/typed_numbers.h"
 #include "util/log.h"
 #include "util/utilities.h"
 
@@ -186,9 +188,14 @@ void ChildWindows::OnCycleSlider(wxCommandEvent&) {
 void ChildWindows::OnCycleEntered(wxCommandEvent&) {
   const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
   const wxString text = host_.EntryText();
-  if (const std::optional<uint32_t> cycle =
-          kordal::app::EntryCycle(acquiring, daq ? daq->display_cycle.load() : 0, text.utf8_string(), cycleCount))
-    SetCurrentCycle(*cycle);
+  const kordal::app::EntryCycleReading reading = kordal::app::EntryCycle(
+      acquiring, daq ? daq->display_cycle.load() : 0, text.utf8_string(), cycleCount, kordal::gui::TranslatedText);
+  if (reading.cycle) {
+    SetCurrentCycle(*reading.cycle);
+    return;
+  }
+  ShowMessageBox(wxString::FromUTF8(reading.refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &window_);
+  host_.FocusCycleEntry();
 }
 
 void ChildWindows::RefreshDiagrams(bool force) {

@@ -1,6 +1,5 @@
 #include "app/mdi/display_refresh.h"
 
-#include <cerrno>
 #include <cstdlib>
 
 namespace kordal::app {
@@ -59,17 +58,16 @@ uint32_t SliderCycle(bool acquiring, uint32_t display_cycle, uint32_t slider_pos
   return ClampCycle(acquiring ? display_cycle : slider_position, cycle_count);
 }
 
-std::optional<uint32_t> EntryCycle(bool acquiring, uint32_t display_cycle, const std::string& text,
-                                   uint32_t cycle_count) {
-  if (acquiring) return ClampCycle(display_cycle, cycle_count);
-  const char* begin = text.c_str();
-  char* end = nullptr;
-  errno = 0;
-  const long long number = std::strtoll(begin, &end, 10);
-  if (end == begin || *end != '\0' || errno == ERANGE) return std::nullopt;
-  if (number < 1) return 0u;
-  if (number - 1 >= static_cast<long long>(cycle_count)) return ClampCycle(cycle_count, cycle_count);
-  return static_cast<uint32_t>(number - 1);
+EntryCycleReading EntryCycle(bool acquiring, uint32_t display_cycle, const std::string& text, uint32_t cycle_count,
+                             const kordal::util::TranslateText& translate) {
+  if (acquiring) return {ClampCycle(display_cycle, cycle_count), ""};
+  if (cycle_count == 0) return {0u, ""};
+  const kordal::util::NumberField field{translate ? translate("Cycle") : std::string("Cycle"),
+                                        kordal::util::NumberForm::kWhole, 1.0, static_cast<double>(cycle_count),
+                                        kordal::util::StorageOf<uint32_t>()};
+  const kordal::util::NumberReading reading = kordal::util::ReadNumberField(field, text, translate);
+  if (!reading.value) return {std::nullopt, reading.refusal};
+  return {static_cast<uint32_t>(*reading.value) - 1, ""};
 }
 
 TickDecision DecideTick(const TickInput& in) {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/number_fields.h"
+
 namespace kordal::app {
 
 // What a child window's name makes of it.
@@ -68,12 +70,18 @@ uint32_t TargetCycle(uint32_t display_cycle, bool ring_wrapped, uint32_t ring_cy
 uint32_t ClampCycle(uint32_t cycle, uint32_t cycle_count);
 
 // The cycle the slider and the cycle box choose. While the acquisition is not offline they
-// follow the display cycle, whatever the user moved or typed. The box's text is a 1-based
-// cycle number; 0 and negative numbers give the first cycle, numbers past the last cycle the
-// last; text that is not a whole number chooses nothing.
+// follow the display cycle, whatever the user moved or typed. The box's text, read through the
+// shared reading of typed numbers in the user's locale, is a 1-based cycle number from 1 to the
+// cycle count; any other text chooses nothing and is refused naming the field "Cycle" and the
+// text (`translate` gives the user's language; none: as written). Without cycles the box
+// chooses cycle 0, whatever it holds.
 uint32_t SliderCycle(bool acquiring, uint32_t display_cycle, uint32_t slider_position, uint32_t cycle_count);
-std::optional<uint32_t> EntryCycle(bool acquiring, uint32_t display_cycle, const std::string& text,
-                                   uint32_t cycle_count);
+struct EntryCycleReading {
+  std::optional<uint32_t> cycle;
+  std::string refusal;  // when no cycle is chosen
+};
+EntryCycleReading EntryCycle(bool acquiring, uint32_t display_cycle, const std::string& text, uint32_t cycle_count,
+                             const kordal::util::TranslateText& translate = nullptr);
 
 // What a render tick reads of the acquisition, and what it does.
 struct TickInput {

@@ -276,9 +276,8 @@ void StatusPanel::CreateCycleControls() {
   SizeStatusFields();
 
   statusIcon = new wxStaticBitmap(bar, kStatusIconId, StatusIconBitmap(false), wxDefaultPosition, wxSize(16, 16));
-  cycleEntry = new wxTextCtrl(bar, kCycleEntryId, "1", wxDefaultPosition, wxSize(5 * m, -1), wxTE_PROCESS_ENTER,
-                              NumericValidator());
-  cycleEntry->SetMaxLength(6);
+  // Every key reaches the entry: Return reads it, and names what it cannot.
+  cycleEntry = new wxTextCtrl(bar, kCycleEntryId, "1", wxDefaultPosition, wxSize(5 * m, -1), wxTE_PROCESS_ENTER);
   cycleSlider = new wxSlider(bar, kCycleSliderId, 0, 0, 10, wxDefaultPosition, wxSize(27 * m, -1), wxSL_HORIZONTAL);
   cycleLabel = new wxStaticText(bar, wxID_ANY, _("Cycle "), wxDefaultPosition, wxSize(4 * m, -1),
                                 wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -339,5 +338,11 @@ uint32_t StatusPanel::SliderPosition() const {
 }
 
 wxString StatusPanel::EntryText() const { return cycleEntry ? cycleEntry->GetValue() : wxString(); }
+
+void StatusPanel::FocusEntry() {
+  if (!cycleEntry) return;
+  cycleEntry->SetFocus();
+  cycleEntry->SelectAll();
+}
 
 }  // namespace kordal::app

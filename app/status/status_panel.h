@@ -73,6 +73,7 @@ class StatusPanel {
   void SetCycleRange(int last);
   uint32_t SliderPosition() const;
   wxString EntryText() const;
+  void FocusEntry();
 
  private:
   void ShowStatusIcon(const StateInput& in);

@@ -130,14 +130,29 @@ TEST(CycleRelays, TheSliderAndTheBoxChooseExistingCycles) {
   EXPECT_EQ(SliderCycle(false, 50, 250, 100), 99u);
   EXPECT_EQ(SliderCycle(true, 50, 7, 100), 50u) << "acquiring follows the display cycle";
   EXPECT_EQ(SliderCycle(false, 0, 0, 0), 0u) << "no cycles at all";
+  // The box's text: a cycle of the ring, or refused naming the field and the text.
   const struct {
     const char* text;
     std::optional<uint32_t> cycle;
-  } cases[] = {{"1", 0u},  {"42", 41u}, {"100", 99u}, {"101", 99u}, {"0", 0u},
-               {"-5", 0u}, {"", {}},    {"12x", {}},  {"x", {}},    {"99999999999999999999", {}}};
-  for (const auto& c : cases) EXPECT_EQ(EntryCycle(false, 0, c.text, 100), c.cycle) << c.text;
-  EXPECT_EQ(EntryCycle(true, 30, "5", 100), 30u);
-  EXPECT_EQ(EntryCycle(false, 0, "5", 0), 0u);
+    const char* refusal;
+  } cases[] = {{"1", 0u, ""},
+               {"42", 41u, ""},
+               {" 100 ", 99u, ""},
+               {"101", {}, "Cycle: \"101\" is not between 1 and 100."},
+               {"0", {}, "Cycle: \"0\" is not between 1 and 100."},
+               {"-5", {}, "Cycle: \"-5\" is not between 1 and 100."},
+               {"", {}, "Cycle: \"\" is not a number."},
+               {"12x", {}, "Cycle: \"12x\" is not a number."},
+               {"1.5", {}, "Cycle: \"1.5\" is not a whole number."},
+               {"99999999999999999999", {}, "Cycle: \"99999999999999999999\" is not between 1 and 100."}};
+  for (const auto& c : cases) {
+    const EntryCycleReading reading = EntryCycle(false, 0, c.text, 100);
+    EXPECT_EQ(reading.cycle, c.cycle) << c.text;
+    EXPECT_EQ(reading.refusal, c.refusal) << c.text;
+  }
+  EXPECT_EQ(EntryCycle(true, 30, "5", 100).cycle, 30u);
+  EXPECT_EQ(EntryCycle(true, 30, "abc", 100).cycle, 30u) << "acquiring, the text is not read";
+  EXPECT_EQ(EntryCycle(false, 0, "5", 0).cycle, 0u);
 }
 
 TEST(DecideTick, ANewDisplayCycleIsShownAtOnce) {

@@ -99,6 +99,25 @@ TEST(AdvancedSettingsTable, NineCategoriesOf45PropertiesWithTheirNamesAndLimits)
   EXPECT_STREQ(FindAdvancedRow("AI Sample Timing")->choices[1].label, "DAQmx_Val_SampClk");
 }
 
+// Each number row's limits lie within what its field's type holds, so that a typed value the
+// row takes is stored as typed, not saturated.
+TEST(AdvancedSettingsTable, EachNumberRowsLimitsLieWithinItsStorage) {
+  int number_rows = 0;
+  for (const AdvancedRow& row : AdvancedSettingRows()) {
+    if (row.kind != AdvancedKind::kUInt && row.kind != AdvancedKind::kInt && row.kind != AdvancedKind::kFloat) continue;
+    ++number_rows;
+    const kordal::util::NumberStorage storage = AdvancedRowStorage(row);
+    EXPECT_NE(storage, kordal::util::NumberStorage::kDouble) << row.name;
+    if (!row.limited) continue;
+    EXPECT_GE(row.minimum, kordal::util::StorageMinimum(storage)) << row.name;
+    EXPECT_LE(row.maximum, kordal::util::StorageMaximum(storage)) << row.name;
+  }
+  EXPECT_GT(number_rows, 20);
+  const AdvancedRow* sleep = FindAdvancedRow("AI Sleep Time");
+  ASSERT_NE(sleep, nullptr);
+  EXPECT_EQ(AdvancedRowStorage(*sleep), kordal::util::NumberStorage::kInt32) << "a signed row over an unsigned word";
+}
+
 TEST(AdvancedSettingsTable, ShownValues) {
   Fixture f;
   f.daq.cdm_tolerance = 0.05f;

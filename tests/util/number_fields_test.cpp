@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -38,6 +39,9 @@ void ExpectReading(const NumberField& field, const char* text, double value, con
   if (refusal == nullptr) {
     ASSERT_TRUE(reading.value) << reading.refusal;
     EXPECT_EQ(*reading.value, value);
+    if (field.storage == kordal::util::NumberStorage::kFloat) {
+      EXPECT_EQ(static_cast<float>(*reading.value), static_cast<float>(std::strtod(text, nullptr))) << "the float nearest";
+    }
   } else {
     EXPECT_FALSE(reading.value);
     EXPECT_EQ(reading.refusal, refusal);
@@ -92,6 +96,7 @@ TEST(NumberFields, EachFormReadsItsNumbersAndRefusesTheRestNamingTheFieldAndTheT
 
 TEST(NumberFields, AFieldRefusesWhatItsStorageCannotHoldNamingTheFieldAndTheText) {
   const NumberField slope{"Slope", NumberForm::kDecimal, std::nullopt, std::nullopt, StorageOf<float>()};
+  const NumberField tolerance{"Tolerance", NumberForm::kDecimal, 0.0, 100.0, StorageOf<float>()};
   const NumberField gain{"Gain", NumberForm::kDecimal, std::nullopt, std::nullopt, StorageOf<double>()};
   const NumberField bits{"Resolution", NumberForm::kWhole, 1.0, std::nullopt, StorageOf<uint32_t>()};
   const NumberField port{"Port", NumberForm::kWhole, std::nullopt, std::nullopt, StorageOf<uint16_t>()};
@@ -106,14 +111,19 @@ TEST(NumberFields, AFieldRefusesWhatItsStorageCannotHoldNamingTheFieldAndTheText
     const char* refusal;  // null: read
   };
   const Case cases[] = {
-      {slope, "0.02", 0.02f, nullptr},
-      {slope, "-3.4e38", -3.4e38f, nullptr},
+      // A float field's value is the shortest decimal of the float it is stored as.
+      {slope, "0.02", 0.02, nullptr},
+      {slope, "0.0200000001", 0.02, nullptr},
+      {slope, "-3.4e38", -3.4e38, nullptr},
       {slope, "3.4028235e+38", 3.4028234663852886e+38, nullptr},
       {slope, "3.40282357e+38", 0, "Slope: \"3.40282357e+38\" is not between -3.4028235e+38 and 3.4028235e+38."},
       {slope, "1e308", 0, "Slope: \"1e308\" is not between -3.4028235e+38 and 3.4028235e+38."},
       {slope, "-1e39", 0, "Slope: \"-1e39\" is not between -3.4028235e+38 and 3.4028235e+38."},
       {slope, "1e-50", 0, "Slope: \"1e-50\" is too close to 0 to be held."},
       {slope, "0", 0, nullptr},
+      // A float field's own limits hold for the number typed, not for the float it rounds to.
+      {tolerance, "100", 100, nullptr},
+      {tolerance, "100.00000000000001", 0, "Tolerance: \"100.00000000000001\" is not between 0 and 100."},
       {gain, "1e308", 1e308, nullptr},
       {gain, "1e400", 0, "Gain: \"1e400\" is above 1.7976931348623157e+308."},
       {gain, "-1e400", 0, "Gain: \"-1e400\" is below -1.7976931348623157e+308."},

@@ -20,6 +20,9 @@ namespace {
 using kordal::util::NumberField;
 using kordal::util::NumberForm;
 using kordal::util::NumberReading;
+using kordal::util::NumberStorage;
+
+const char kNumberStorageAttribute[] = "NumberStorage";
 
 // A refused value keeps its row selected and marked, and a box says why.
 constexpr wxPGVFBFlags kRefusal = wxPG_VFB_STAY_IN_PROPERTY | wxPG_VFB_MARK_CELL | wxPG_VFB_SHOW_MESSAGE;
@@ -48,20 +51,29 @@ std::string Trimmed(const std::string& text) {
 
 }  // namespace
 
+void SetNumberStorage(wxPGProperty* property, kordal::util::NumberStorage storage) {
+  if (property) property->SetAttribute(kNumberStorageAttribute, static_cast<long>(storage));
+}
+
 std::optional<NumberField> NumberFieldOf(const wxPGProperty& property) {
   NumberField field;
   if (wxDynamicCast(&property, wxFloatProperty)) {
     field.form = NumberForm::kDecimal;
+    field.storage = NumberStorage::kFloat;
   } else if (wxDynamicCast(&property, wxUIntProperty)) {
     const wxVariant base = property.GetAttribute(wxPG_UINT_BASE);
     const bool hexadecimal = !base.IsNull() && (base.GetLong() == wxPG_BASE_HEX || base.GetLong() == wxPG_BASE_HEXL);
     field.form = hexadecimal ? NumberForm::kHexadecimal : NumberForm::kWhole;
     field.minimum = 0.0;
+    field.storage = NumberStorage::kUInt32;
   } else if (wxDynamicCast(&property, wxIntProperty)) {
     field.form = NumberForm::kWhole;
+    field.storage = NumberStorage::kInt32;
   } else {
     return std::nullopt;
   }
+  const wxVariant storage = property.GetAttribute(kNumberStorageAttribute);
+  if (!storage.IsNull()) field.storage = static_cast<NumberStorage>(storage.GetLong());
   field.label = property.GetLabel().utf8_string();
   if (std::optional<double> minimum = Limit(property, wxPG_ATTR_MIN)) field.minimum = minimum;
   field.maximum = Limit(property, wxPG_ATTR_MAX);

@@ -49,9 +49,13 @@ class ProgramPropertyGrid : public wxPropertyGrid {
   wxString refused_text_;
 };
 
-// How a property holds its number (form and limits, the property's label naming it); none for a
-// property that holds no number.
+// How a property holds its number (form, limits and storage, the property's label naming it);
+// none for a property that holds no number. A float row is stored as a float, an int row as an
+// int32, an unsigned row as a uint32, unless SetNumberStorage named the type of what it sets:
+// a row refuses what that type cannot hold as it refuses what lies outside its limits.
 std::optional<kordal::util::NumberField> NumberFieldOf(const wxPGProperty& property);
+// Names the type the row's value is stored in (a double, or a whole type narrower than 32 bits).
+void SetNumberStorage(wxPGProperty* property, kordal::util::NumberStorage storage);
 
 // A settings grid of the program as the set-up dialogs have it: this grid with the splitter
 // centred, three columns of 45 : 40 : 15 (label, value, and the not editable units), the

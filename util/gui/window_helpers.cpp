@@ -296,8 +296,6 @@ wxTextValidator IncludeOnly(const wxString& characters) {
 wxTextValidator IdentifierValidator() {
   return IncludeOnly("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz01234567890_-");
 }
-wxTextValidator NumericValidator() { return IncludeOnly("0123456789"); }
-wxTextValidator DecimalValidator() { return IncludeOnly("-0123456789.,"); }
 
 namespace {
 

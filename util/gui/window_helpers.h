@@ -72,9 +72,9 @@ bool IsWindowMaximised(wxWindow* window);
 // "0.0"); integers and texts with an exponent stay as they are.
 void FormatNumberString(wxString& text);
 
+// Names take letters, digits, "_" and "-" only. Number fields take every key and are read
+// through util/gui/typed_numbers.h, so no filter of digits is offered here.
 wxTextValidator IdentifierValidator();
-wxTextValidator NumericValidator();
-wxTextValidator DecimalValidator();
 
 wxColour GetPropertyColour(wxPropertyGrid* grid, const wxString& name);
 wxFont GetPropertyFont(wxPropertyGrid* grid, const wxString& name);

@@ -22,6 +22,7 @@
 #include "plot/plot_host.h"
 #include "plot/plot_rebuild.h"
 #include "plot/plot_window.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/support/channel_fixtures.h"
 #include "tests/support/log_capture.h"
 #include "util/log.h"
@@ -238,10 +239,18 @@ TEST_F(MainFrameDisplay, TheCycleFieldSpansTheSourcesOfThePagesViews) {
   auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots.head));
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(Slider()->GetMax(), 4);
-  Entry()->SetValue("1000");
-  wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
-  Entry()->GetEventHandler()->ProcessEvent(entered);
-  EXPECT_EQ(Entry()->GetValue(), "5") << "the field says the diagram's last cycle";
+  // A cycle past the diagram's last is refused naming the field and the text, and kept typed.
+  const auto enter = [this](const char* text) {
+    Entry()->SetValue(text);
+    dialogs_test::MessageBoxAnswerer answers;
+    wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
+    Entry()->GetEventHandler()->ProcessEvent(entered);
+    return answers.texts();
+  };
+  EXPECT_EQ(enter("1000"), std::vector<std::string>{"Cycle: \"1000\" is not between 1 and 5."});
+  EXPECT_EQ(Entry()->GetValue(), "1000");
+  EXPECT_TRUE(enter("5").empty()) << "the diagram's last cycle";
+  EXPECT_EQ(Entry()->GetValue(), "5");
 
   child->Close(true);
   ASSERT_TRUE(kordal::test::RunEventLoopUntil([&] { return frame_->GetChildFrames().empty(); }, 10000));
@@ -316,10 +325,18 @@ TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 30u);
   EXPECT_EQ(Entry()->GetValue(), "31");
   EXPECT_EQ(daq_->cycle_number.load(), 31u) << "engine parameter CYCLE is the entry's number";
-  Entry()->ChangeValue("0");
-  wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
-  entered.SetEventObject(Entry());
-  Entry()->GetEventHandler()->ProcessEvent(entered);
+  const auto enter = [this](const char* text) {
+    Entry()->ChangeValue(text);
+    dialogs_test::MessageBoxAnswerer answers;
+    wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
+    entered.SetEventObject(Entry());
+    Entry()->GetEventHandler()->ProcessEvent(entered);
+    return answers.texts();
+  };
+  // Cycle 0 is no cycle: refused naming the field and the text, the cycle kept.
+  EXPECT_EQ(enter("0"), std::vector<std::string>{"Cycle: \"0\" is not between 1 and 100."});
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 30u);
+  EXPECT_TRUE(enter("1").empty());
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 0u);
   // While acquiring both follow the display cycle.
   daq_->daq_status = DAQ_RUNNING;

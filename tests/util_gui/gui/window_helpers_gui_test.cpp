@@ -85,13 +85,9 @@ TEST_F(Controls, ChoiceClientData) {
 
 TEST_F(Controls, Validators) {
   auto valid = [](wxTextValidator v, const char* text) { return v.IsValid(text).empty(); };
-  EXPECT_TRUE(valid(NumericValidator(), "0123456789"));
-  for (const char* text : {"-1", "1.5", "a", "1 2"}) EXPECT_FALSE(valid(NumericValidator(), text)) << text;
   EXPECT_TRUE(valid(IdentifierValidator(), "Cyl_1-Pressure"));
   EXPECT_FALSE(valid(IdentifierValidator(), "Cyl 1"));
   EXPECT_FALSE(valid(IdentifierValidator(), "p.max"));
-  EXPECT_TRUE(valid(DecimalValidator(), "-1,5.0"));
-  EXPECT_FALSE(valid(DecimalValidator(), "1e5"));
 }
 
 TEST_F(Controls, MenuLookups) {
