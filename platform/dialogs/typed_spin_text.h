@@ -6,14 +6,21 @@
 // outside its range by the nearest limit. KeepTypedSpinText lets every key through and leaves a
 // text that is not a whole number within the button's range as typed, the button's value
 // unchanged (also when the program sets a value meanwhile), so that the caller can read the
-// text and refuse it; a whole number in range is taken as before.
+// text and refuse it; a text that `read` takes is taken as the button's value. The caller's
+// reading decides, so that the button takes exactly what the program's reading of typed numbers
+// takes.
 //
 // The button is passed as the widget library's native handle of a spin control (GtkSpinButton*
 // here). GUI thread only. Nothing is reported: a handle that is not a spin button is left alone.
+#include <optional>
+
 namespace kordal::platform {
 
 using NativeSpinButton = void*;
 
-void KeepTypedSpinText(NativeSpinButton spin);
+// The value of the button's text within the button's range; none for a text it does not take.
+using ReadSpinText = std::optional<double> (*)(const char* text, double lowest, double highest);
+
+void KeepTypedSpinText(NativeSpinButton spin, ReadSpinText read);
 
 }  // namespace kordal::platform

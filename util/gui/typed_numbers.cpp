@@ -25,6 +25,14 @@ std::optional<double> Read(const kordal::util::NumberField& field, const wxStrin
   return std::nullopt;
 }
 
+// What a spin button takes as typed: a whole number within its range, read as every typed
+// number is; the button keeps any other text for ReadSpinField to refuse.
+std::optional<double> SpinTextValue(const char* text, double lowest, double highest) {
+  const kordal::util::NumberField field{"", kordal::util::NumberForm::kWhole, lowest, highest,
+                                        kordal::util::NumberStorage::kInt32};
+  return kordal::util::ReadNumberField(field, text, nullptr).value;
+}
+
 }  // namespace
 
 std::string TranslatedText(const char* text) { return wxGetTranslation(text).utf8_string(); }
@@ -35,7 +43,9 @@ void RefuseTypedNumber(wxWindow* control, const std::string& refusal, wxWindow* 
   SelectAll(control);
 }
 
-void TakeTypedNumbers(wxSpinCtrl* spin) { kordal::platform::KeepTypedSpinText(spin->GetHandle()); }
+void TakeTypedNumbers(wxSpinCtrl* spin) {
+  kordal::platform::KeepTypedSpinText(spin->GetHandle(), SpinTextValue);
+}
 
 std::optional<int> ReadSpinField(wxSpinCtrl* spin, const wxString& label, wxWindow* dialog,
                                  std::optional<int> maximum) {
