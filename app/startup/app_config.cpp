@@ -273,17 +273,25 @@ bool LoadAppConfigFile(AppOptions* options, const std::string& path, uint32_t se
   return complete;
 }
 
-void InitialiseAppConfigFile(AppOptions* options, const std::string& config_folder) {
+std::string InitialiseAppConfigFile(AppOptions* options, const std::string& config_folder) {
   const std::string path = InFolder(config_folder, kAppConfigFileName);
   Log(kInitialiseFunction, "Loading Application Defaults from '" + path + "'...");
+  const bool existed = FileExists(path);
+  std::string refusal;
   if (!LoadAppConfigFile(options, path, 3, config_folder)) {
     Log(kInitialiseFunction, "Failed to reload application defaults");
+    if (existed)
+      refusal = "The settings file '" + path +
+                "' could not be read: it is damaged, cut short or written by a later version of KordalRT. KordalRT "
+                "starts with its default settings; the file is kept as '" +
+                path + ".unreadable' when the settings are next saved.";
     if (options) {
       FreePlotListSet(&options->batchTemplates);
       options->batchTemplates.text.clear();
     }
     ApplyAppOptionDefaults(options);
   }
+  return refusal;
 }
 
 }  // namespace kordal::app

@@ -56,6 +56,8 @@ bool LoadAppConfigFile(AppOptions* options, const std::string& path, uint32_t se
 
 // Start-up: loads config.app of `config_folder` with selector 3 and gives every option its
 // default when that fails (the engine database and diagram defaults keep what loading gave).
-void InitialiseAppConfigFile(AppOptions* options, const std::string& config_folder);
+// Returns, for a config.app that is there but could not be read, the text that tells the user
+// so; empty otherwise.
+std::string InitialiseAppConfigFile(AppOptions* options, const std::string& config_folder);
 
 }  // namespace kordal::app

@@ -79,7 +79,7 @@ KordalRT::~KordalRT() = default;
 KordalRT* GetKordalApp() { return dynamic_cast<KordalRT*>(wxApp::GetInstance()); }
 
 void KordalRT::InitialiseAppConfig() {
-  kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
+  appConfigRefusal_ = kordal::app::InitialiseAppConfigFile(options, kordal::app::AppDataFolder(folders));
 }
 
 bool KordalRT::LoadAppConfig(const wxString& fileName, uint32_t selector) {
@@ -178,6 +178,11 @@ void KordalRT::CreateOptions() {
   options = new AppOptions;
   InitialiseAppConfig();
   kordal::gui::SetHeadless(options->headless);
+  // The user's settings could not be read: said once, where the boxes answer themselves headless.
+  if (!appConfigRefusal_.empty()) {
+    logtext(LOG_WARNING, appConfigRefusal_ + "\n");
+    ShowMessageBox(wxString::FromUTF8(appConfigRefusal_), "KordalRT", wxOK | wxICON_WARNING);
+  }
   proxyCredentials.Set({});
 }
 

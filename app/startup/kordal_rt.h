@@ -33,7 +33,8 @@ class KordalRT : public wxApp, public ProgramState {
   int OnExit() override;
 
   // Fills the options from config.app of the configuration folder; when it cannot be read
-  // every option takes its default.
+  // every option takes its default, and a file that is there is named in a box once the
+  // options say whether boxes answer themselves.
   virtual void InitialiseAppConfig();
   bool LoadAppConfig(const wxString& fileName, uint32_t selector) override;
   bool SaveAppConfig(const wxString& fileName, uint32_t selector) override;
@@ -46,6 +47,7 @@ class KordalRT : public wxApp, public ProgramState {
   std::unique_ptr<CDAQChassisIO> chassisLeds;
 
  private:
+  std::string appConfigRefusal_;  // why config.app could not be read; empty when it was, or is not there
   // OnInit's steps, in the order it runs them; each logs or shows its own problems.
   std::shared_ptr<wxConfigBase> InitialiseBasics();
   void InstallReports();

@@ -143,12 +143,19 @@ TEST_F(AppConfigTest, RefusedFilesLeaveOptionsAndStartUpAppliesDefaults) {
     else
       fs::remove(Path("config.app"));
     LogCapture log;
-    InitialiseAppConfigFile(&options, Config());
+    const std::string refusal = InitialiseAppConfigFile(&options, Config());
     EXPECT_EQ(options.minimumDisplayUpdate, 10);
     EXPECT_EQ(options.batchTemplates.text, "");
     EXPECT_EQ(options.batchTemplates.option, 2u);
     EXPECT_EQ(options.remotePort, 22221u);
     EXPECT_TRUE(log.Contains("KordalRT::InitialiseAppConfig: Failed to reload application defaults"));
+    // A file that is there but could not be read is named for the user; no file, nothing.
+    if (fs::exists(Fixture(name))) {
+      EXPECT_EQ(refusal.rfind("The settings file '" + Path("config.app") + "' could not be read: ", 0), 0u) << refusal;
+      EXPECT_NE(refusal.find("KordalRT starts with its default settings"), std::string::npos) << refusal;
+    } else {
+      EXPECT_EQ(refusal, "");
+    }
   }
 }
 
@@ -311,6 +318,13 @@ TEST_F(AppConfigTest, TruncatedFileAtEveryLengthIsRefused) {
     EXPECT_FALSE(Load(&options, Path("cut.app"))) << size;
     EXPECT_EQ(options.minimumDisplayUpdate, 77) << size;
   }
+  // At start-up, cut in half: the defaults, and a box naming the file.
+  std::ofstream(Path("config.app"), std::ios::binary | std::ios::trunc)
+      .write(whole.data(), static_cast<std::streamsize>(whole.size() / 2));
+  AppOptions options;
+  const std::string refusal = InitialiseAppConfigFile(&options, Config());
+  EXPECT_EQ(options.minimumDisplayUpdate, 10);
+  EXPECT_EQ(refusal.rfind("The settings file '" + Path("config.app") + "' could not be read: ", 0), 0u) << refusal;
 }
 
 EngineData Engine(const char* name, float bore) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,14 @@ TEST_F(StartupGuiTest, FilesTheStartCouldNotReadAreKeptBesideWhatTheExitWrites) 
   const std::vector<char> app_file = Bytes(config / "config.app"), engines = Bytes(config / "engines.db");
 
   auto* app = new TestApp;
+  app->headless = true;  // the box naming config.app answers itself
+  std::unique_ptr<LogCapture> log;
+  app->afterLogHooks = [&] { log = std::make_unique<LogCapture>(LOG_WARNING); };
   ASSERT_TRUE(Start(app));
+  ASSERT_NE(log, nullptr);
+  EXPECT_EQ(log->LevelOf("The settings file '" + (config / "config.app").string() + "' could not be read: "),
+            LOG_WARNING);
+  log.reset();
   Finish(app);
 
   EXPECT_EQ(Bytes(config / "config.app.unreadable"), app_file);
