@@ -136,8 +136,8 @@ class BudgetSlave {
       for (uint32_t c = 0; c < daq_.slot_count; ++c) {
         daq_.slot_cycle_times[c][slot].store(g_now);
         daq_.analysed_counts[c].store(slot + 1);
+        daq_.analysed_cycles[c].store(k);
       }
-      daq_.display_cycle = slot + 1;
       events.AcquisitionPass(daq_);
     }
     return ThreadSeconds() - start;

@@ -1,6 +1,7 @@
 // The XCP address model and the DAQ list tables (see comms/xcp_daq_lists.h).
 #include "comms/xcp_daq_lists.h"
 
+#include <algorithm>
 #include <new>
 
 #include "analysis/lookups.h"
@@ -18,6 +19,7 @@ using kordal::realtime::SourceConfig;
 namespace {
 
 constexpr uint32_t kSelectorValue = 0xFF;  // bits 9-2 all ones: the value itself
+constexpr int32_t kFirstGroupSelector = 20;  // selectors from group code 1 on read a statistics group's records
 
 struct ResolvedValue {
   const void* value = nullptr;
@@ -85,8 +87,24 @@ const Abscissa* SampleAngles(const DAQStructure* daq, const XCPAddress& field, c
   return abscissa && HasAngleLookups(*abscissa) ? abscissa : nullptr;
 }
 
+// What the entry's resolved value waits for before a cycle of it is sent: its channel's
+// analysis for a value of a channel (a statistic of a group also the statistics thread's), the
+// analysis an engine parameter follows; a channel's crank angles are the same in every cycle.
+void AddNeeds(const XCPAddress& field, const ResolvedValue& resolved, XCPCycleNeeds* needs) {
+  if (!resolved.value) return;
+  if (field.kind == PLOT_DATA || field.kind == PLOT_ANALYSIS) {
+    std::vector<uint32_t>& channels = needs->channels;
+    if (std::find(channels.begin(), channels.end(), field.channel) == channels.end()) channels.push_back(field.channel);
+    if (field.kind == PLOT_ANALYSIS && field.selector >= kFirstGroupSelector) needs->groupStatistics = true;
+  } else if (field.kind == PLOT_PARAMETER) {
+    const LiveParameterOrigin origin = LiveEngineParameterOrigin(field.item);
+    if (origin == LiveParameterOrigin::kEveryChannel) needs->everyChannel = true;
+    if (origin == LiveParameterOrigin::kGroupStatistics) needs->groupStatistics = true;
+  }
+}
+
 // One entry of a list being prepared (steps 1 and 2 of the preparation).
-void PrepareEntry(DAQStructure* daq, XCPODT& odt, uint32_t entry, uint16_t sample_count) {
+void PrepareEntry(DAQStructure* daq, XCPODT& odt, uint32_t entry, uint16_t sample_count, XCPCycleNeeds* needs) {
   XCPSampling& sampling = odt.entrySampling[entry];
   sampling = XCPSampling{};  // releases the earlier sampling buffers
   odt.entryValue[entry] = nullptr;
@@ -102,6 +120,7 @@ void PrepareEntry(DAQStructure* daq, XCPODT& odt, uint32_t entry, uint16_t sampl
   sampling.ringStride = RingStride(daq, field, resolved);
   sampling.tdcOffset = SourceTdcOffset(daq, field);
   sampling.angles = SampleAngles(daq, field, resolved);
+  AddNeeds(field, resolved, needs);
   daq->EnablePlottedResults(field.kind, field.selector, field.item, field.channel);
   sampling.sampleIndices.assign(sample_count, 0);
   sampling.cycleSlots.assign(sample_count, 0);
@@ -145,9 +164,11 @@ bool xcp_validate_address(const DAQStructure* daq, uint32_t address) {
 bool xcp_prepare_daq_list(DAQStructure* daq, uint16_t list) {
   if (!daq || list >= daq->xcp.daqListCount()) return false;
   XCPDAQList& target = daq->xcp.daqLists[list];
+  target.needs = XCPCycleNeeds{};
   try {
     for (XCPODT& odt : target.odts) {
-      for (uint32_t entry = 0; entry < odt.entryCount; ++entry) PrepareEntry(daq, odt, entry, target.sampleCount);
+      for (uint32_t entry = 0; entry < odt.entryCount; ++entry)
+        PrepareEntry(daq, odt, entry, target.sampleCount, &target.needs);
       PrepareBuffer(odt, target.sampleCount);
     }
   } catch (const std::bad_alloc&) {

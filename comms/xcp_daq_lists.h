@@ -44,8 +44,9 @@ bool xcp_validate_address(const DAQStructure* daq, uint32_t address);
 
 // Resolves every entry of DAQ list `list` of `daq->xcp` to its live value and gives each ODT
 // a fresh packet buffer and each resolved entry fresh sampling buffers (one value per packed
-// sample), releasing the earlier ones; asks the DAQStructure to compute the result types
-// the values need. False, nothing changed, for a null DAQStructure or a list that does not
+// sample), releasing the earlier ones; finds what the list's values wait for before a cycle of
+// them may be sent (its `needs`); asks the DAQStructure to compute the result types the values
+// need. False, nothing changed, for a null DAQStructure or a list that does not
 // exist; false, reported at LOG_WARNING, when a buffer could not be allocated (the list
 // keeps the buffers prepared so far and must not be sent).
 bool xcp_prepare_daq_list(DAQStructure* daq, uint16_t list);

@@ -5,12 +5,17 @@
 
 #include "comms/xcp_daq_lists.h"
 #include "comms/xcp_transport.h"
+#include "daq/daq_structure.h"
 #include "realtime/source_data.h"
 #include "util/little_endian.h"
 
 namespace {
 
-constexpr uint32_t kAcquiring = 8;  // DAQSubState while data are acquired
+// Whether the sub-state is one of a run that has acquired cycles into the ring: acquiring, and
+// finishing (normally or after an error) until it goes offline, as its last cycles are sent.
+bool RingHoldsCycles(uint32_t sub_state) {
+  return sub_state == ACQUIRING || sub_state == FINISHING_DAQ || sub_state == ERROR_DURING_DAQ;
+}
 
 uint32_t Load(const void* data, int64_t index) {
   uint32_t& element = const_cast<uint32_t*>(static_cast<const uint32_t*>(data))[index];
@@ -27,7 +32,7 @@ uint32_t SampleValue(const XCPConnection& xcp, const XCPODT& odt, uint32_t entry
   if (!value) return kXCPNoValue;
   const uint32_t kind = odt.entryValueKind[entry];
   if (kind == kValueFormSingle) return Load(value, 0);
-  if (xcp.acquisitionSubState != kAcquiring || cycle_slot == kXCPNoCycle) return 0;
+  if (!RingHoldsCycles(xcp.acquisitionSubState) || cycle_slot == kXCPNoCycle) return 0;
   const XCPSampling& sampling = odt.entrySampling[entry];
   const bool placed = sample < sampling.cycleSlots.size() && sample < sampling.sampleIndices.size();
   if (sampled && !placed) return kXCPNoValue;

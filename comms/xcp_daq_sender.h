@@ -24,7 +24,8 @@ inline constexpr uint32_t kXCPNoCycle = 0xFFFFFFFFu;
 // Each entry is read by what its value is: on the crank-angle event at the cycle slot and
 // sample the sampler placed each packed sample at (XCPEvents::SampleCrankAngleEvent), on every
 // other event at `cycle_slot`, a trace at that cycle's first sample; one value whatever the
-// slot. A slot or trace sample outside the ring the entry was prepared for sends the no-value
-// pattern. An ODT whose buffer was not prepared for its entries is skipped. 0 for
+// slot. Every value but a single one sends 0 while the record's sub-state is not one of a run
+// that has acquired cycles (acquiring, or finishing after it). A slot or trace sample outside
+// the ring the entry was prepared for sends the no-value pattern. An ODT whose buffer was not prepared for its entries is skipped. 0 for
 // a null record or one without lists.
 uint16_t xcp_send_daq(XCPConnection* connection, uint16_t event, uint32_t time_stamp, uint32_t cycle_slot);

@@ -17,6 +17,7 @@ namespace kordal::comms {
 namespace {
 
 constexpr uint32_t kUnset = std::numeric_limits<uint32_t>::max();
+constexpr uint64_t kAnyCycle = std::numeric_limits<uint64_t>::max();  // a slot sampled whatever the lists wait for
 // No engine cycle the slave follows lasts longer (a four-stroke engine at 60 rpm).
 constexpr int64_t kLongestCycleUs = 2000000;
 
@@ -111,7 +112,6 @@ void XCPEvents::SetUp(const DAQStructure& daq) {
   ring_ = daq.cycles + daq.buffer_cycles;
   const uint32_t events = cylinders_ + 5;
   sent_.assign(events, 0);
-  ready_.assign(events, 0);
   first_channel_.assign(events, kUnset);
   counters_.assign(events, 0);
   const FileData* file = LiveFile(daq);
@@ -124,10 +124,12 @@ void XCPEvents::SetUp(const DAQStructure& daq) {
     channel_event_[l] = channel->cylinder;
     if (l < first_channel_[channel->cylinder]) first_channel_[channel->cylinder] = l;
   }
-  const uint32_t daq_channels = daq.analogue_count + daq.digital_count;
+  daq_channels_ = daq.analogue_count + daq.digital_count;
   for (uint32_t& first : first_channel_) {
-    if (first >= daq_channels) first = 0;
+    if (first >= daq_channels_) first = 0;
   }
+  statistics_ = every_channel_ = 0;
+  run_ = daq.run_number.load();
 }
 
 void XCPEvents::ClearCounters() { std::fill(counters_.begin(), counters_.end(), uint16_t{0}); }
@@ -161,76 +163,115 @@ uint16_t XCPEvents::Send(DAQStructure& daq, uint16_t event, uint32_t stamp, uint
   return xcp_send_daq(&daq.xcp, event, stamp, slot);
 }
 
-void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed, uint32_t display) {
+void XCPEvents::TakeTotals(const DAQStructure& daq) {
+  // A new run counts its cycles from 0 again: what was sent of the last one says nothing.
+  if (const uint32_t run = daq.run_number.load(std::memory_order_acquire); run != run_) {
+    run_ = run;
+    std::fill(sent_.begin(), sent_.end(), uint64_t{0});
+  }
+  const uint32_t slots = daq.analysed_cycles ? daq.slot_count : 0;
+  every_channel_ = UINT64_MAX;
+  for (uint32_t c = 0; c < analysed_.size(); ++c) {
+    // Acquire: the results a total publishes are complete before they are read.
+    analysed_[c] = c < slots ? daq.analysed_cycles[c].load(std::memory_order_acquire) : 0;
+    if (c < daq_channels_) every_channel_ = std::min(every_channel_, analysed_[c]);
+  }
+  if (every_channel_ == UINT64_MAX) every_channel_ = 0;
+  statistics_ = daq.stats_done_total.load(std::memory_order_acquire);
+}
+
+uint64_t XCPEvents::ReadyCycles(const DAQStructure& daq, uint32_t event) const {
+  const bool cylinder = event >= 1 && event <= cylinders_;
+  uint64_t ready = UINT64_MAX;
+  bool own = false, carried = false;
+  for (size_t c = 0; cylinder && c < channel_event_.size(); ++c) {
+    if (channel_event_[c] != event) continue;
+    ready = std::min(ready, analysed_[c]);
+    own = true;
+  }
+  // A cylinder without channels has no cycles of its own to fire on.
+  if (cylinder && !own) return sent_[event];
+  for (const XCPDAQList& list : daq.xcp.daqLists) {
+    if (list.eventChannel != event || !list.running) continue;
+    for (uint32_t c : list.needs.channels) ready = std::min(ready, c < analysed_.size() ? analysed_[c] : 0);
+    if (list.needs.groupStatistics) ready = std::min(ready, statistics_);
+    if (list.needs.everyChannel) ready = std::min(ready, every_channel_);
+    carried = carried || !list.needs.empty();
+  }
+  // Lists of values no analysis writes follow the cycles every DAQ channel has analysed.
+  return own || carried ? ready : every_channel_;
+}
+
+// A cycle a whole ring older than the newest ready one is no longer in the ring.
+uint64_t XCPEvents::FirstUnsent(uint32_t event, uint64_t ready) const {
+  return std::max(sent_[event], ready > ring_ ? ready - ring_ : 0);
+}
+
+void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed) {
   const uint16_t event = TimedEventChannel(timed, cylinders_);
   const uint32_t stamp = last_clock_;
   std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+  const uint64_t ready = ring_ > 0 ? ReadyCycles(daq, event) : 0;
   double latency = 0.0;
-  if (display > 0) {
-    counters_[event] = Send(daq, event, stamp, display - 1);
-    latency = double(int64_t(stamp) - int64_t(Stamp(daq, first_channel_[1], display - 1))) / 1000.0;
+  if (ready > 0) {
+    const uint32_t slot = RingSlot(ready - 1);
+    counters_[event] = Send(daq, event, stamp, slot);
+    latency = double(int64_t(stamp) - int64_t(Stamp(daq, first_channel_[1], slot))) / 1000.0;
   } else {
-    // No cycle has been analysed yet: no ring slot holds one.
+    // No cycle is ready yet: no ring slot holds one.
     counters_[event] = Send(daq, event, stamp, kXCPNoCycle);
-    for (uint32_t j = 1; timed == 0 && j <= cylinders_ + 1; ++j)
-      counters_[j] = Send(daq, uint16_t(j), stamp, kXCPNoCycle);
   }
+  if (timed == 0 && every_channel_ == 0) SendNoCycleToCycleEvents(daq, stamp);
   daq.xcp_delay_mean.store(latency);
   daq.xcp_delay_max.store(latency);
 }
 
-// Rj: the fewest cycles any channel of cylinder event `event` has analysed, counted past the
-// ring's end for a channel that has wrapped since the event last fired; 1 without channels.
-uint32_t XCPEvents::ReadyCycles(const DAQStructure&, uint32_t event) const {
-  uint64_t ready = uint64_t(ring_) + 1;
-  for (size_t c = 0; c < channel_event_.size(); ++c) {
-    if (channel_event_[c] != event) continue;
-    const uint64_t analysed = analysed_[c] < ready_[event] ? uint64_t(analysed_[c]) + ring_ : analysed_[c];
-    if (analysed < ready) ready = analysed;
-  }
-  if (ready > ring_) ready -= ring_;
-  return uint32_t(ready);
+// Until every DAQ channel has analysed a cycle, the 10 ms event also sends each cylinder event
+// and the crank-angle event that has no cycle to send yet, without a cycle, so that their lists
+// are heard.
+void XCPEvents::SendNoCycleToCycleEvents(DAQStructure& daq, uint32_t stamp) {
+  for (uint32_t j = 1; j <= cylinders_ + 1; ++j)
+    if (sent_[j] == 0 && ReadyCycles(daq, j) == 0) counters_[j] = Send(daq, uint16_t(j), stamp, kXCPNoCycle);
 }
 
-void XCPEvents::SendCylinderEvent(DAQStructure& daq, uint32_t event, uint32_t ready) {
+void XCPEvents::SendCylinderEvent(DAQStructure& daq, uint32_t event) {
   uint32_t count = 0;
-  if (ready > 0 && ring_ > 0) {
+  if (ring_ > 0) {
     std::lock_guard<std::mutex> lock(daq.xcp.mutex);
-    ForEachSlot(sent_[event], ready, ring_, [&](uint32_t m) {
+    const uint64_t ready = ReadyCycles(daq, event);
+    for (uint64_t cycle = FirstUnsent(event, ready); cycle < ready; ++cycle) {
+      const uint32_t m = RingSlot(cycle);
       count += Send(daq, uint16_t(event), CylinderEventTime(daq, first_channel_[event], m), m);
-    });
-    sent_[event] = ready;
+    }
+    sent_[event] = std::max(sent_[event], ready);
   }
   counters_[event] = uint16_t(count);
 }
 
-void XCPEvents::SendCrankAngleCycles(DAQStructure& daq, uint32_t display) {
+void XCPEvents::SendCrankAngleCycles(DAQStructure& daq) {
   const uint32_t event = cylinders_ + 1;
+  uint64_t ready = 0;
+  if (ring_ > 0) {
+    std::lock_guard<std::mutex> lock(daq.xcp.mutex);
+    ready = ReadyCycles(daq, event);
+  }
   uint32_t count = 0;
-  ForEachSlot(sent_[event], display, ring_, [&](uint32_t m) { count += SampleCrankAngleEvent(daq, m); });
-  sent_[event] = display;
+  for (uint64_t cycle = FirstUnsent(event, ready); cycle < ready; ++cycle)
+    count += SampleCycle(daq, RingSlot(cycle), cycle);
+  sent_[event] = std::max(sent_[event], ready);
   counters_[event] = uint16_t(count);
 }
 
 void XCPEvents::AcquisitionPass(DAQStructure& daq) {
-  for (size_t c = 0; c < analysed_.size(); ++c) {
-    analysed_[c] = daq.analysed_counts && c < daq.slot_count ? daq.analysed_counts[c].load() : 0;
-  }
-  std::vector<uint32_t>& ready = ready_;
-  uint32_t display = 0;
+  TakeTotals(daq);
   for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
     const uint64_t now = Now();
-    display = daq.display_cycle.load();
     if (!TimedDue(daq, timed, now)) continue;
-    FireTimed(daq, timed, display);
+    FireTimed(daq, timed);
     AdvanceDue(timed, now);
   }
-  for (uint32_t j = 1; j <= cylinders_; ++j) {
-    const uint32_t rj = ReadyCycles(daq, j);
-    ready[j] = rj;
-    SendCylinderEvent(daq, j, rj);
-  }
-  SendCrankAngleCycles(daq, display);
+  for (uint32_t j = 1; j <= cylinders_; ++j) SendCylinderEvent(daq, j);
+  SendCrankAngleCycles(daq);
   xcp_flush(&daq.xcp);
 }
 
@@ -252,11 +293,18 @@ void XCPEvents::OfflinePass(DAQStructure& daq) {
 }
 
 uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
+  return SampleCycle(daq, slot, kAnyCycle);
+}
+
+uint32_t XCPEvents::SampleCycle(DAQStructure& daq, uint32_t slot, uint64_t cycle) {
   const uint16_t event = uint16_t(cylinders_ + 1);
   const FileData* file = LiveFile(daq);
   int64_t start = 0, end = 0;
   std::unique_lock<std::mutex> lock(daq.xcp.mutex);
   const uint32_t period = daq.xcp.crankAnglePeriod;
+  // A cycle the lists wait for longer, once they are looked at anew (a tool's command between
+  // two chunks may start a list on a slower channel): the rest of it is left.
+  auto unready = [&] { return cycle != kAnyCycle && cycle >= ReadyCycles(daq, event); };
   // Without a list to sample for, the cycle's steps are not walked at all.
   if (!file || period == 0 || daq.ring_length == 0 || !AnyRunningList(daq.xcp, event) ||
       !CycleSpan(daq, first_channel_[1], slot, &start, &end))
@@ -296,6 +344,7 @@ uint32_t XCPEvents::SampleCrankAngleEvent(DAQStructure& daq, uint32_t slot) {
       lock.unlock();
       xcp_flush(&daq.xcp);
       lock.lock();
+      if (unready()) break;
     }
   }
   return sent;

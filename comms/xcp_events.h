@@ -3,16 +3,22 @@
 // per cylinder, N + 1 the crank-angle event, N + 2 "50ms", N + 3 "100ms", N + 4 "200ms".
 //
 // The XCP thread (comms/xcp_slave.h) sets the tables up at each start of its transport and
-// runs one of the two handlings per running pass: during an acquisition the timed events send
-// the newest analysed cycle, each cylinder event sends the cycles its channels have analysed
-// since it last fired, and the crank-angle event samples every acquired cycle at its time
-// step; offline the timed events send the single values (the acquisition fills no ring slot
-// then, so none is read; the main window's cycle names no slot of it). Every packet is built
-// and queued under the XCP record's mutex (xcp_send_daq), and each pass hands what it queued
-// to the socket at its end, without the mutex (xcp_flush); SampleCrankAngleEvent flushes
-// besides whenever its samples have queued kXCPFlushChunkBytes. Times compute in 64 bits: microsecond stamps do not
-// fit a 32-bit float's 24 bits, and the clock's due times are kept on a clock extended past its
-// wrap, so a wrap neither stalls the timed events nor fires them in a burst.
+// runs one of the two handlings per running pass. While a run holds its cycles (it acquires,
+// and while it stops until its analysis has ended) an event sends a cycle only once every value
+// its running lists carry has been analysed for it (ReadyCycles, by the lists' needs,
+// comms/xcp_daq_lists.h): the timed events the newest such cycle, each cylinder event every such
+// cycle since it last fired once its own channels have analysed it too, and the crank-angle
+// event samples every such cycle at its time step; a list that carries no analysed value waits
+// for every DAQ channel. Offline the timed events send the single values (the acquisition fills
+// no ring slot then, so none is read; the main window's cycle names no slot of it). Cycles are
+// counted from the run's start in 64 bits (the analysis threads' and the statistics thread's
+// totals), so no lap of the ring is mistaken for another; a new run begins them again. Every
+// packet is built and queued under the XCP record's mutex (xcp_send_daq), readiness taken in the
+// same hold, and each pass hands what it queued to the socket at its end, without the mutex
+// (xcp_flush); SampleCrankAngleEvent flushes besides whenever its samples have queued
+// kXCPFlushChunkBytes. Times compute in 64 bits: microsecond stamps do not fit a 32-bit float's
+// 24 bits, and the clock's due times are kept on a clock extended past its wrap, so a wrap
+// neither stalls the timed events nor fires them in a burst.
 //
 // A timed event fires once per period on a grid of its own: a period that no pass came in is
 // skipped, never made up by the passes after it (passes slower than the period while no master
@@ -45,9 +51,9 @@ class XCPEvents {
   void StartClock();
   // Start of a transport run: the per-event and per-channel tables from the set-up.
   void SetUp(const DAQStructure& daq);
-  // One running pass while the acquisition runs (DAQStatus 3): ring slots are read only as
-  // the display count and the analysed counts say they are filled; and one while it is offline
-  // or starting, which reads none.
+  // One running pass while a run holds its cycles (DAQStatus 3, and 4 and 5 as it stops): a
+  // cycle is sent only as the analysed totals say every value of it is analysed; and one while
+  // it is offline or starting, which reads none.
   void AcquisitionPass(DAQStructure& daq);
   void OfflinePass(DAQStructure& daq);
   // Samples cycle slot `slot` for the crank-angle event at the crank-angle period; entries sent.
@@ -64,11 +70,22 @@ class XCPEvents {
  private:
   uint64_t Now();
   bool TimedDue(DAQStructure& daq, uint32_t timed, uint64_t now);
-  void FireTimed(DAQStructure& daq, uint32_t timed, uint32_t display);
   void AdvanceDue(uint32_t timed, uint64_t now);
-  uint32_t ReadyCycles(const DAQStructure& daq, uint32_t event) const;
-  void SendCylinderEvent(DAQStructure& daq, uint32_t event, uint32_t ready);
-  void SendCrankAngleCycles(DAQStructure& daq, uint32_t display);
+  // The analysed totals of the live channels and of the group statistics, once a pass.
+  void TakeTotals(const DAQStructure& daq);
+  // The run's cycles that event `event` may send, with the record's mutex held: the fewest that
+  // any value of its running lists (and a cylinder event's own channels) has analysed.
+  uint64_t ReadyCycles(const DAQStructure& daq, uint32_t event) const;
+  uint64_t FirstUnsent(uint32_t event, uint64_t ready) const;
+  uint32_t RingSlot(uint64_t cycle) const { return uint32_t(cycle % ring_); }
+  void FireTimed(DAQStructure& daq, uint32_t timed);
+  void SendNoCycleToCycleEvents(DAQStructure& daq, uint32_t stamp);
+  void SendCylinderEvent(DAQStructure& daq, uint32_t event);
+  void SendCrankAngleCycles(DAQStructure& daq);
+  // SampleCrankAngleEvent for the run's cycle `cycle` at `slot` (any cycle: the lists' needs are
+  // not looked at): nothing more once the lists, looked at anew after each chunk, no longer
+  // have the cycle ready.
+  uint32_t SampleCycle(DAQStructure& daq, uint32_t slot, uint64_t cycle);
   uint16_t Send(DAQStructure& daq, uint16_t event, uint32_t stamp, uint32_t slot);
 
   Clock clock_;
@@ -78,9 +95,14 @@ class XCPEvents {
   bool listened_[kXCPTimedEvents] = {};  // a list of the event ran at the last look
   uint64_t firings_[kXCPTimedEvents] = {};
   uint32_t cylinders_ = 0;
-  uint32_t ring_ = 0;  // R, the cycle ring's length
-  std::vector<uint32_t> sent_, ready_, first_channel_;
-  std::vector<uint32_t> channel_event_, analysed_;
+  uint32_t ring_ = 0;                 // R, the cycle ring's length
+  uint32_t daq_channels_ = 0;         // the live channels that are DAQ channels (the first ones)
+  std::vector<uint64_t> sent_;        // per event: the run's cycles it has sent
+  std::vector<uint32_t> first_channel_, channel_event_;
+  std::vector<uint64_t> analysed_;    // per live channel: its analysed total at the pass's look
+  uint64_t statistics_ = 0;           // the group statistics' total at that look
+  uint64_t every_channel_ = 0;        // the fewest cycles any DAQ channel has analysed then
+  uint32_t run_ = 0;                  // the run those totals belong to
   std::vector<uint16_t> counters_;
   uint32_t packed_samples_ = 0;  // crank-angle samples collected since the last packet
 };

@@ -277,6 +277,7 @@ void XCPSlave::CloseServer() {
 void XCPSlave::Running() {
   XCPConnection& xcp = daq_->xcp;
   if (daq_->xcp_pause_request.load()) {
+    SendBeforePause();
     SetState(kXCPStatePaused);
     return;
   }
@@ -303,11 +304,7 @@ void XCPSlave::Running() {
   if (!command.empty()) Answer(command);
   CheckIdle();
   // The status the events act on is read with the sub-state, after the command's wait.
-  const uint32_t status = daq_->daq_status.load();
-  {
-    std::lock_guard<std::mutex> lock(xcp.mutex);
-    xcp.acquisitionSubState = daq_->daq_sub_state.load();
-  }
+  const uint32_t status = ReadStatus();
   if (previous_status_ == DAQ_OFFLINE && status != DAQ_OFFLINE) {
     SetState(kXCPStateRefreshing);
     LogEntry("XCP: Refreshing XCP memory locations due to start of DAQ");
@@ -335,8 +332,29 @@ void XCPSlave::Answer(const XCPPacket& command) {
   }
 }
 
+uint32_t XCPSlave::ReadStatus() {
+  const uint32_t status = daq_->daq_status.load();
+  std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
+  daq_->xcp.acquisitionSubState = daq_->daq_sub_state.load();
+  return status;
+}
+
+// The run's rings hold its cycles while it acquires and while it stops, until the stop's end
+// turns them into the data file with the slave paused.
+bool XCPSlave::RunHoldsCycles(uint32_t status) {
+  return status == DAQ_RUNNING || status == DAQ_FINISHING || status == DAQ_ENDED;
+}
+
+// The stop pauses the slave once the run's analysis has ended and before the rings become the
+// data file: the cycles analysed since the last pass leave first, before the offline passes.
+void XCPSlave::SendBeforePause() {
+  if (Kind() == 0 || Unbound()) return;
+  const uint32_t status = ReadStatus();
+  if (RunHoldsCycles(status) && previous_status_ != DAQ_OFFLINE) events_.AcquisitionPass(*daq_);
+}
+
 void XCPSlave::FireEvents(uint32_t status) {
-  if (status == DAQ_RUNNING) {
+  if (RunHoldsCycles(status)) {
     events_.AcquisitionPass(*daq_);
   } else if (status == DAQ_OFFLINE || status == DAQ_STARTING) {
     events_.OfflinePass(*daq_);

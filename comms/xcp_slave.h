@@ -6,7 +6,10 @@
 //
 // States (the DAQStructure's `xcp_state`): 1 starting, 2 running, 3 paused, 4 refreshing,
 // 5 exiting, 6 restarting, 7 done. The main window raises the four request bytes; the slave
-// clears them. TCP and UDP bind the address of the network settings (every address by
+// clears them. The events follow a run's analysis while it acquires and while it stops; a pause
+// asked for then (the stop's, once the analysis has ended and before the rings become the data
+// file) first sends what was analysed since the last pass, so the run's last cycles reach the
+// master before the offline passes. TCP and UDP bind the address of the network settings (every address by
 // default); a port that cannot be bound (another program holds it, or the address is not the
 // machine's) is logged once, shown through the record's `unboundPort`, and tried again every
 // kXCPBindRetryMs, the passes in between sleeping kXCPUnboundPassMs each.
@@ -202,6 +205,9 @@ class XCPSlave {
   void TellSlotHeld(uint32_t address, uint16_t port);
   bool SlotOffered() const;
   XCPPacket ReceiveCan(uint32_t wait_ms);
+  uint32_t ReadStatus();
+  static bool RunHoldsCycles(uint32_t status);
+  void SendBeforePause();
   void FireEvents(uint32_t status);
   uint32_t Now() const;
   bool Admitted(uint32_t address, uint16_t port);

@@ -87,6 +87,16 @@ void WriteStream(XCPConnection* connection, kordal::comms::TcpSocket* client, XC
   flushed->left = sending.size() - connection->sendingAt;
 }
 
+// The framed packets of `sending` from byte `at` on.
+uint32_t PacketsFrom(const std::vector<uint8_t>& sending, std::size_t at) {
+  uint32_t packets = 0;
+  while (at + kHeaderSize <= sending.size()) {
+    at += kHeaderSize + (sending[at] | (sending[at + 1] << 8));
+    ++packets;
+  }
+  return packets;
+}
+
 void SendDatagrams(XCPConnection* connection, kordal::comms::UdpSocket* udp, uint32_t address, uint16_t port,
                    XCPFlushed* flushed) {
   std::vector<uint8_t>& sending = connection->sending;
@@ -94,6 +104,7 @@ void SendDatagrams(XCPConnection* connection, kordal::comms::UdpSocket* udp, uin
     const std::size_t size = kHeaderSize + (sending[at] | (sending[at + 1] << 8));
     if (at + size > sending.size() || !udp || udp->SendTo(address, port, sending.data() + at, size) != size) {
       flushed->failed = true;
+      flushed->dropped = PacketsFrom(sending, at);
       break;
     }
     at += size;
@@ -168,6 +179,8 @@ XCPFlushed xcp_flush(XCPConnection* connection) {
   }
   std::lock_guard<std::mutex> lock(connection->mutex);
   connection->streamBehind = flushed.left > 0;
+  // Their counters were taken: the master sees the gap, and the slave's log says it dropped them.
+  connection->droppedDtos += flushed.dropped;
   return flushed;
 }
 

@@ -84,11 +84,12 @@ struct XCPFlushed {
   std::size_t written = 0;  // bytes the socket took
   std::size_t left = 0;     // bytes still waiting for room in a TCP stream
   bool failed = false;      // the stream failed (what waited is dropped) or a datagram was refused
+  uint32_t dropped = 0;     // UDP: the packets of the flush from the refused datagram on
 };
 // Hands the queued packets to the socket, without the record's mutex held (it takes it only to
 // take the outbox over). TCP: as much as the stream takes without waiting, the rest kept in
 // order. UDP: each packet as a datagram to the peer; after a datagram the socket refuses, the
-// rest of that flush is dropped. Nothing for other transports or a null record.
+// rest of that flush is dropped, counted with the record's `droppedDtos`. Nothing for other transports or a null record.
 XCPFlushed xcp_flush(XCPConnection* connection);
 // Forgets every packet not yet handed on (a new client, a closed transport). Without the mutex.
 void xcp_clear_outbox(XCPConnection* connection);

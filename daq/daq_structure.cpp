@@ -203,6 +203,9 @@ const char* ThreadStateName(uint32_t state) {
 bool CreateRunWaitObjects(DAQStructure* daq, uint32_t slot_count) {
   if (daq == nullptr) return false;
   ReleaseRunArea(*daq);
+  daq->stats_done_total.store(0);
+  // Released and made again: every total of the run begins at 0.
+  daq->run_number.fetch_add(1, std::memory_order_release);
   if (CreateRunArea(*daq, slot_count)) return true;
   ReleaseRunArea(*daq);
   return false;

@@ -506,6 +506,9 @@ struct DAQStructure : DAQPersistent {
   // slot has published in the run (64 bits, never wrapping), so that the hand-over can
   // detect a lapped consumer; the cycles such a consumer lost are added to `lost_cycles`.
   uint32_t ring_length{};                       // cycles of the run's ring: `cycles` + `buffer_cycles`
+  // The runs whose slot arrays have been made (CreateRunWaitObjects, once a run): a reader of
+  // the run's totals tells by it that they have begun again from 0.
+  std::atomic<uint32_t> run_number{};
   std::atomic<uint64_t>* published_cycles{};    // [slot_count]
   // Every cycle a slot's analysis has gone past in the run (64 bits, never wrapping; the lost
   // ones included), published after each batch: the group statistics take a cycle once every
@@ -561,6 +564,7 @@ struct DAQStructure : DAQPersistent {
   // holds only its own; the statistics thread takes a group's entries in slot order.
   std::mutex* statistics_mutexes{};               // [slot_count]
   std::atomic<uint32_t> stats_done_cycles{};      // ring position up to which group statistics are done
+  std::atomic<uint64_t> stats_done_total{};       // cycles of the run whose group statistics are done
   std::atomic<uint32_t> statistics_cycles{};      // cycles in the statistics thread's last window
   std::atomic<uint32_t> recording_start_cycle{};  // ring position of the first recorded cycle
   std::atomic<uint32_t> reference_slot{};         // paces VISION slots while the VISION thread initialises

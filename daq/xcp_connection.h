@@ -77,6 +77,18 @@ struct XCPODT {
   uint8_t pid = 0;  // absolute ODT number
 };
 
+// What a list's values wait for before a cycle of them may be sent, as its preparation found
+// them: the live channels whose analysis writes them (per-cycle values, traces, a channel's own
+// statistics), the group statistics (the statistics thread's cycles), and every DAQ channel's
+// analysis (the run's counts of knocking and misfiring cycles).
+struct XCPCycleNeeds {
+  std::vector<uint32_t> channels;  // each once, in the order first met
+  bool groupStatistics = false;
+  bool everyChannel = false;
+
+  bool empty() const { return channels.empty() && !groupStatistics && !everyChannel; }
+};
+
 // One dynamic DAQ list. A new or cleared list has every field 0 but `sampleCount` 1.
 struct XCPDAQList {
   std::vector<XCPODT> odts;  // odtCount = odts.size(), at most 251
@@ -88,6 +100,7 @@ struct XCPDAQList {
   uint8_t packedMode = 0;  // 0 not packed, 1 element-grouped, 2 event-grouped
   uint8_t packedTimestampMode = 0;
   uint16_t sampleCount = 1;
+  XCPCycleNeeds needs;  // set by the list's preparation
 
   uint8_t odtCount() const { return uint8_t(odts.size()); }
 };

@@ -74,11 +74,12 @@ class Slave {
       case 1: {
         ++cycle_;
         const uint32_t slot = cycle_ % ring;
+        // Every slot has analysed the cycle, or the first lags by one.
         for (uint32_t c = 0; c < daq_.slot_count; ++c) {
           daq_.slot_cycle_times[c][slot].store(g_now);
           daq_.analysed_counts[c].store(slot + 1);
+          daq_.analysed_cycles[c].store(c == 0 && (choice & 1) ? cycle_ : cycle_ + 1);
         }
-        daq_.display_cycle = choice & 1 ? slot + 1 : 0;
         events_.AcquisitionPass(daq_);
         break;
       }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -38,7 +39,29 @@ bool PacedByReference(const ChannelData& c) {
   return c.type == CHANNEL_VIRTUAL || c.type == CHANNEL_SCALAR || c.type == CHANNEL_STATEVAR;
 }
 
+// The hook of SetCycleAnalysisHook: looked for without the lock, so that a program without one
+// pays a load a cycle.
+std::atomic<bool> g_hooked{false};
+std::mutex g_hook_mutex;
+std::shared_ptr<const CycleAnalysisHook> g_hook;
+
+void CallCycleAnalysisHook(uint32_t channel, uint64_t cycle) {
+  if (!g_hooked.load(std::memory_order_acquire)) return;
+  std::shared_ptr<const CycleAnalysisHook> hook;
+  {
+    std::lock_guard lock(g_hook_mutex);
+    hook = g_hook;
+  }
+  if (hook) (*hook)(channel, cycle);
+}
+
 }  // namespace
+
+void SetCycleAnalysisHook(CycleAnalysisHook hook) {
+  std::lock_guard lock(g_hook_mutex);
+  g_hook = hook ? std::make_shared<const CycleAnalysisHook>(std::move(hook)) : nullptr;
+  g_hooked.store(g_hook != nullptr, std::memory_order_release);
+}
 
 bool SlotHoldsCycle(uint32_t count, uint32_t cycle, uint32_t ring) {
   if (cycle >= ring) cycle -= ring;
@@ -332,6 +355,7 @@ AnalysisBatch AnalysisThread::RunBatch() {
     current_slot_ = slot;
     if (j == first) batch.first_slot = slot;
     batch.last_slot = slot;
+    CallCycleAnalysisHook(channel_, j);
     // Nothing is waited for while the cycle is claimed: the acquisition may need its index.
     AwaitOtherChannels(slot);
     // The statistics thread and other channels may still read what this cycle replaces.

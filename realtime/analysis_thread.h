@@ -50,6 +50,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -64,6 +65,13 @@
 #include "realtime/worker_thread.h"
 
 namespace kordal::realtime {
+
+using CycleAnalysisHook = std::function<void(uint32_t channel, uint64_t cycle)>;
+// test seam: called on a slot's analysis thread before each cycle it analyses, with the slot
+// and the cycle's number in the run, while the thread holds no claim nor lock; it may block,
+// holding that slot's analysis back (the threads that wait for the slot's results wait with
+// it). Nothing by default; an empty hook removes one. Any thread.
+void SetCycleAnalysisHook(CycleAnalysisHook hook);
 
 // Results of WaitForSegment.
 inline constexpr int kWaitSignalled = 0;

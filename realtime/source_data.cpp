@@ -218,6 +218,19 @@ const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uin
   }
 }
 
+LiveParameterOrigin LiveEngineParameterOrigin(uint32_t number) {
+  switch (number) {
+    case 8:
+    case 9: return LiveParameterOrigin::kEveryChannel;
+    case 10:
+    case 11:
+    case 12:
+    case 18:
+    case 20: return LiveParameterOrigin::kGroupStatistics;
+    default: return LiveParameterOrigin::kNotAnalysed;
+  }
+}
+
 const void* GetFileEngineParameter(uint32_t number, const FileData* file, const AnalysisConfig* config,
                                    uint32_t* element_type_out) {
   if (!file) return nullptr;

@@ -73,6 +73,12 @@ void GetStatisticsPointers(uint32_t source_kind, const DataSource* source, uint3
 // cycles, TOTCYC its acquired cycles) but the whole-engine rows, which need the
 // cylinder-pressure group.
 const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uint32_t* element_type_out);
+// Which analysis writes live engine parameter `number` (GetLiveEngineParameter's rows): none
+// (the set-up, an acquisition or window word), every DAQ channel's (the run's knocking and
+// misfiring cycles, counted as each channel analyses a cycle), or the statistics thread's (the
+// cylinder-pressure group's results and the cycles of its window).
+enum class LiveParameterOrigin { kNotAnalysed, kEveryChannel, kGroupStatistics };
+LiveParameterOrigin LiveEngineParameterOrigin(uint32_t number);
 const void* GetFileEngineParameter(uint32_t number, const FileData* file, const AnalysisConfig* config,
                                    uint32_t* element_type_out);
 

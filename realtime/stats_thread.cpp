@@ -54,6 +54,7 @@ bool StatsThread::Setup() {
   daq_->thread_ids[9] = static_cast<uint32_t>(kordal::threads::CurrentThreadId());
   std::lock_guard lock(*daq_->stats_mutex);
   daq_->stats_done_cycles = 0;
+  daq_->stats_done_total = 0;
   daq_->statistics_cycles = 0;
   daq_->state_stats = THREAD_RUNNING;
   return true;
@@ -116,6 +117,8 @@ uint32_t StatsThread::RunCycles(uint64_t target) {
     // A ring position, as the slots' analysed positions are: 1 to the ring size once begun.
     daq_->stats_done_cycles = static_cast<uint32_t>((target - 1) % ring_ + 1);
   }
+  // After the results: a reader that sees the total reads them complete.
+  daq_->stats_done_total.store(target, std::memory_order_release);
   const double elapsed = static_cast<double>(static_cast<uint64_t>(get_microseconds64()) - started) / 1000.0;
   daq_->time_stats = static_cast<float>(elapsed / static_cast<double>(processed));
   return static_cast<uint32_t>(processed);

@@ -21,7 +21,8 @@
 // batch and the acquisition thread after every segment. It keeps `stats_done_cycles` (the
 // ring position up to which it has worked), `statistics_cycles` (the cycles in its last
 // window) and `state_stats` under `stats_mutex`, and `time_stats` (ms per cycle of its last
-// batch). The loop ends when `daq_status` is finishing, ended or offline or when the thread
+// batch); `stats_done_total`, the cycles of the run it has worked through, it stores after
+// their results, for readers without the lock (the XCP slave's events). The loop ends when `daq_status` is finishing, ended or offline or when the thread
 // is asked to stop; a starting status keeps it waiting; a wait that times out is logged
 // ("Stats thread timed out waiting for cycle completion (DAQ Status %u)").
 //

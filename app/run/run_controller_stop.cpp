@@ -76,7 +76,6 @@ void RunController::DAQFinished(bool wait) {
     UpdateRecordingState(false);
   LetSystemSleep();
   TimedRender(false);
-  stopXCPPaused_ = PauseXCPThread();
   stopWaitedForThreads_ = wait;
   if (wait) {
     host_.SetStatusField(0, _("Waiting for DAQ to finish..."));
@@ -113,6 +112,9 @@ void RunController::OnStopRetry(wxTimerEvent&) {
 
 void RunController::CompleteStop() {
   stopPending_ = false;
+  // The XCP slave sends the cycles the run's analysis has finished, the last ones included, and
+  // is held away from the rings while they become the data file.
+  stopXCPPaused_ = PauseXCPThread();
   // Every run thread has ended (AnyRunThreadAlive): the joins return at once, and the next
   // start finds no thread that could still reach for this run's wait objects.
   JoinRunThreads(&runThreads_);

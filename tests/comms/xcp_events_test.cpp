@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <vector>
 
 #include "comms/socket.h"
@@ -55,12 +56,38 @@ class XCPEventsTest : public XCPSlaveTest {
     }
   }
   void Stamp(uint32_t channel, uint32_t slot, uint32_t us) { daq_.slot_cycle_times[channel][slot].store(us); }
-  void Analysed(uint32_t cycles0, uint32_t cycles1) {
-    daq_.analysed_counts[0].store(cycles0);
-    daq_.analysed_counts[1].store(cycles1);
-    // The acquisition publishes its standard channels before any DAQ channel is analysed.
+  // The cycles of the run the DAQ channels (cylinders 1 and 2) have analysed; the further
+  // channels of the file (the acquisition's standard channels, analysed as they come) `others`,
+  // by default the more of the two.
+  void Analysed(uint64_t cycles0, uint64_t cycles1, std::optional<uint64_t> others = std::nullopt) {
+    daq_.analysed_cycles[0].store(cycles0);
+    daq_.analysed_cycles[1].store(cycles1);
     for (uint32_t slot = 2; slot < daq_.slot_count; ++slot)
-      daq_.analysed_counts[slot].store(std::max(cycles0, cycles1));
+      daq_.analysed_cycles[slot].store(others.value_or(std::max(cycles0, cycles1)));
+  }
+  // One running list on `event` of `addresses` (list 0, PID 0), set up for the events anew.
+  void ListOf(uint16_t event, const std::vector<uint32_t>& addresses, XCPEvents& events) {
+    ASSERT_EQ(Send(Connect()).size(), 8u);
+    ASSERT_EQ(Send(FreeDaq()), kOk);
+    for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, uint8_t(addresses.size())),
+                                 SetPtr(0, 0, 0)})
+      ASSERT_EQ(Send(command), kOk);
+    for (uint32_t address : addresses) ASSERT_EQ(Send(Write(4, address)), kOk);
+    ASSERT_EQ(Send(ListMode(0x10, 0, event)), kOk);
+    ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
+    events.StartClock();
+    events.SetUp(daq_);
+  }
+  // The first value of each packet the master received, read as a float, a value the packet
+  // before carried left out (the crank-angle event's samples of one cycle).
+  std::vector<float> FirstValues() {
+    std::vector<float> values;
+    for (const Bytes& packet : master_.Packets()) {
+      float value = 0;
+      if (packet.size() >= 9) std::memcpy(&value, &packet[5], 4);
+      if (values.empty() || values.back() != value) values.push_back(value);
+    }
+    return values;
   }
   // The lists of ListOnEveryEvent with 10 packed crank-angle samples, sampled every 100 us.
   XCPEvents CrankAngleSampling() {
@@ -82,7 +109,7 @@ class XCPEventsTest : public XCPSlaveTest {
   UdpMaster master_;
 };
 
-TEST_F(XCPEventsTest, BeforeTheDisplayCountMovesTheTenMillisecondEventSendsEveryCylinderAndTheCrankAngle) {
+TEST_F(XCPEventsTest, BeforeEveryChannelHasACycleTheTenMillisecondEventSendsEveryCylinderAndTheCrankAngle) {
   ListOnEveryEvent();
   XCPEvents events(Now);
   events.StartClock();
@@ -91,36 +118,90 @@ TEST_F(XCPEventsTest, BeforeTheDisplayCountMovesTheTenMillisecondEventSendsEvery
   daq_.xcp.crankAnglePeriod = 0;  // no crank-angle sampling in this pass
   events.AcquisitionPass(daq_);
   // Every timed event is due at start: 10 ms with cylinders 1-4 and the crank angle, then 50,
-  // 100 and 200 ms; then the cylinders without channels (3 and 4) send slot 0 once.
-  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 3, 4}));
+  // 100 and 200 ms; no cylinder has a cycle of its own to send.
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
   EXPECT_EQ(daq_.xcp_delay_mean.load(), 0.0);
   g_now += 10000;
+  Analysed(0, 1);
   events.AcquisitionPass(daq_);
-  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5})) << "the next 10 ms, still before the first cycle";
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 3, 4, 5, 2}))
+      << "the next 10 ms, before cylinder 1's first cycle: cylinder 2 has sent its first";
 }
 
-TEST_F(XCPEventsTest, CylinderEventsSendTheCyclesTheirChannelsAnalysedInRingOrder) {
-  ListOnEveryEvent();
+// Cycles are counted from the run's start: a cylinder event sends each one its channels have
+// analysed since it last fired, in order across the ring's end (a ring of four), and a new run
+// begins at its first cycle again. The list carries CYCTIME, which names each cycle's slot.
+TEST_F(XCPEventsTest, CylinderEventsSendTheCyclesTheirChannelsAnalysedInOrderAcrossTheRingsEnd) {
   XCPEvents events(Now);
-  events.StartClock();
-  events.SetUp(daq_);
+  ListOf(2, {CycleTimeAddress()}, events);
+  daq_.xcp.acquisitionSubState = 8;
   daq_.xcp.crankAnglePeriod = 0;
-  daq_.display_cycle = 1;
-  struct Pass {
-    uint32_t analysed0, analysed1;
-    std::vector<uint16_t> cylinder_counts;  // events 1 to 4
+  const struct {
+    uint64_t analysed;
+    std::vector<float> slots;  // CYCTIME, 60 + the slot
   } passes[] = {
-      {2, 3, {2, 3, 1, 1}},  // cylinders 3 and 4 have no channel: slot 0 once
-      {2, 3, {0, 0, 0, 0}},
-      {4, 1, {2, 2, 0, 0}},  // cylinder 2 wrapped: slots 3, then 0
-      {1, 1, {1, 0, 0, 0}},  // cylinder 1 wrapped to slot 0
+      {3, {60, 61, 62}},
+      {3, {}},
+      {6, {63, 60, 61}},  // cycles 3 to 5: slot 3, then 0 and 1 of the next lap
+      {7, {62}},
+      {13, {61, 62, 63, 60}},  // cycles 7 to 12, of which the ring holds the last four
   };
-  for (const Pass& pass : passes) {
-    Analysed(pass.analysed0, pass.analysed1);
+  for (const auto& pass : passes) {
+    Analysed(pass.analysed, pass.analysed);
     events.AcquisitionPass(daq_);
-    const std::vector<uint16_t> counters = Counters(events);
-    EXPECT_EQ(std::vector<uint16_t>(counters.begin() + 1, counters.begin() + 5), pass.cylinder_counts)
-        << pass.analysed0 << " " << pass.analysed1;
+    EXPECT_EQ(FirstValues(), pass.slots) << pass.analysed;
+  }
+  ASSERT_TRUE(kordal::daq::CreateRunWaitObjects(&daq_, daq_.slot_count)) << "a new run";
+  Analysed(2, 2);
+  events.AcquisitionPass(daq_);
+  EXPECT_EQ(FirstValues(), (std::vector<float>{60, 61})) << "the new run's first cycles";
+}
+
+// An event sends a cycle only once every value its lists carry is analysed for it, whichever
+// channel, cylinder or statistics thread writes the value. Cylinder 1 (channel 0, P1 and its
+// IMEP) has analysed one cycle, cylinder 2 (channel 1, SPEED) and the standard channels three,
+// unless a case says otherwise. The lists carry CYCTIME, which names the cycle's slot (60 + the
+// slot), and the value.
+TEST_F(XCPEventsTest, AnEventSendsACycleOnlyOnceEveryValueItsListsCarryIsAnalysed) {
+  const uint16_t k10ms = 0, k50ms = kCylinders + 2;
+  // The cycles of the statistics thread's window, written with the group statistics.
+  const uint32_t kStatisticsCycles = xcp_encode_address(PLOT_PARAMETER, 0, 18, -1);
+  const uint32_t kKnocking = xcp_encode_address(PLOT_PARAMETER, 0, 8, -1);
+  struct Analysis {
+    uint64_t cylinder1 = 1, cylinder2 = 3, statistics = 3;  // statistics: cycles whose group statistics are done
+  };
+  const struct Case {
+    const char* what;
+    uint16_t event;
+    uint32_t address;  // 0: CYCTIME alone
+    Analysis analysed;
+    std::vector<float> slots;
+  } cases[] = {
+      {"cylinder 2's event, cylinder 1's IMEP", 2, ImepAddress(), {}, {60}},
+      {"cylinder 1's event, its own IMEP", 1, ImepAddress(), {}, {60}},
+      {"cylinder 1's event, cylinder 2's SPEED", 1, SpeedAddress(), {3, 2, 3}, {60, 61}},
+      {"the 10 ms event, cylinder 1's IMEP: the newest cycle it has", k10ms, ImepAddress(), {}, {60}},
+      {"the 50 ms event, cylinder 1's trace", k50ms, P1TraceAddress(), {}, {60}},
+      {"the crank-angle event, cylinder 1's trace", kCrankAngleEvent, P1TraceAddress(), {}, {60}},
+      {"the crank-angle event, cylinder 2's SPEED", kCrankAngleEvent, SpeedAddress(), {}, {60, 61, 62}},
+      {"cylinder 2's event, the statistics thread's cycles", 2, kStatisticsCycles, {3, 3, 2}, {60, 61}},
+      {"the 10 ms event, the knocking cycles of every channel", k10ms, kKnocking, {}, {60}},
+      {"the 10 ms event, CYCTIME alone", k10ms, 0, {}, {62}},
+  };
+  source_.file()->channels[0].cycle_duration[0] = 20.0f;  // the first cycle has no stamp before it
+  for (uint32_t slot = 0; slot + 1 < kXCPCycles; ++slot) Stamp(0, slot, 2000000 + 20000 * slot);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    XCPEvents events(Now);
+    std::vector<uint32_t> addresses{CycleTimeAddress()};
+    if (c.address) addresses.push_back(c.address);
+    ListOf(c.event, addresses, events);
+    daq_.xcp.acquisitionSubState = 8;
+    daq_.xcp.crankAnglePeriod = 1000;  // twenty samples of a 20 ms cycle
+    Analysed(c.analysed.cylinder1, c.analysed.cylinder2, 3);
+    daq_.stats_done_total = c.analysed.statistics;
+    events.AcquisitionPass(daq_);
+    EXPECT_EQ(FirstValues(), c.slots);
   }
 }
 

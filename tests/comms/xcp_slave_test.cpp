@@ -322,6 +322,57 @@ TEST_F(XCPSlavePassTest, ATenMillisecondListStartedAfterAnIdleMinuteGetsAHundred
   }
 }
 
+// A run's stop: while it finishes and after its acquisition has ended, a cylinder event goes on
+// sending the cycles its channels analyse, and the pause that the stop asks for once the
+// analysis has ended (before the rings become the data file) first sends the cycles analysed
+// since the last pass; each cycle named by its CYCTIME (60 + its slot of the ring of four).
+TEST_F(XCPSlavePassTest, TheCyclesAnalysedAsTheRunStopsLeaveBeforeTheStopsPause) {
+  ASSERT_TRUE(AddRunChannels(daq_));
+  Reopen({"127.0.0.1", "", kordal::comms::kXCPIdleTimeoutMs});
+  ASSERT_EQ(Ask(Connect()), kConnected);
+  for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0),
+                               Write(4, CycleTimeAddress()), ListMode(0x10, 0, 1), StartStop(1, 0)})
+    ASSERT_EQ(WithPid(Command(command), kXCPResponse).size(), 1u) << int(command[0]);
+  auto analysed = [&](uint64_t cycles) {
+    for (uint32_t slot = 0; slot < daq_.slot_count; ++slot) daq_.analysed_cycles[slot].store(cycles);
+  };
+  auto cycles_sent = [&] {
+    std::vector<float> cycles;
+    for (const Bytes& packet : WithPid(Received(*master_), 0x00)) {
+      float value = 0;
+      if (packet.size() >= 9) std::memcpy(&value, &packet[5], 4);
+      cycles.push_back(value);
+    }
+    return cycles;
+  };
+  daq_.daq_status = DAQ_RUNNING;
+  daq_.daq_sub_state = ACQUIRING;
+  slave_->Pass(false);  // the run's start refreshes the lists
+  slave_->Pass(false);
+  const struct {
+    uint32_t status, sub_state;
+    uint64_t analysed;
+    std::vector<float> sent;
+  } steps[] = {
+      {DAQ_RUNNING, ACQUIRING, 2, {60, 61}},
+      {DAQ_FINISHING, FINISHING_DAQ, 3, {62}},
+      {DAQ_ENDED, FINISHING_DAQ, 4, {63}},
+  };
+  for (const auto& step : steps) {
+    daq_.daq_status = step.status;
+    daq_.daq_sub_state = step.sub_state;
+    analysed(step.analysed);
+    slave_->Pass(false);
+    EXPECT_EQ(cycles_sent(), step.sent) << "status " << step.status;
+  }
+  analysed(6);
+  daq_.xcp_pause_request = 1;
+  slave_->Pass(false);
+  EXPECT_EQ(State(), uint32_t(kordal::comms::kXCPStatePaused));
+  EXPECT_EQ(cycles_sent(), (std::vector<float>{60, 61})) << "the run's last cycles, before the pause";
+  ReleaseRunChannels(daq_);
+}
+
 // The pass ending leaves the event counters, their sum and the pass's time on the injected
 // clock for the status bar; a pause clears the counters and the end takes them away.
 TEST_F(XCPSlavePassTest, EachPassLeavesTheEventCountersTheirSumAndItsLoopTime) {

@@ -85,6 +85,23 @@ TEST_F(XCPUdpTest, APacketLongerThanMaxDtoIsRefused) {
   EXPECT_TRUE(Datagrams().empty());
 }
 
+// A datagram the socket refuses (here: to port 0) ends the flush; the packets left of it are
+// counted as dropped by the slave, so that its log says so and a master's tool can tell the
+// slave's loss from the network's.
+TEST_F(XCPUdpTest, PacketsAFlushCouldNotSendAreCountedAsDropped) {
+  const Bytes dto{0x00, 1, 2, 3, 4};
+  {
+    std::lock_guard<std::mutex> lock(xcp_.mutex);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(xcp_queue_dto(&xcp_, dto.data(), uint16_t(dto.size())));
+  }
+  xcp_.peerPort = 0;
+  const XCPFlushed flushed = xcp_flush(&xcp_);
+  EXPECT_TRUE(flushed.failed);
+  EXPECT_EQ(flushed.dropped, 3u);
+  EXPECT_EQ(xcp_.droppedDtos, 3u);
+  EXPECT_EQ(xcp_.packetCounter, 3u) << "their counters are taken";
+}
+
 TEST_F(XCPUdpTest, OnlyTheEventsAndServiceRequestsXCPDefinesAreSent) {
   for (uint32_t code = 0; code < 256; ++code) xcp_send_event(&xcp_, uint8_t(code));
   std::vector<Bytes> datagrams = Datagrams();

@@ -22,7 +22,11 @@ SET_DAQ_PTR, WRITE_DAQ, SET_DAQ_LIST_MODE, START_STOP_DAQ_LIST to select, START_
 prints "listening" and then only listens, sending nothing, until its standard input ends; it
 reads what has arrived by then, prints for each event "event <e> <packets>:" and the values each
 packet carried (4-byte floats, nine digits, comma-separated), one group a packet, a packet that
-repeats the one before left out, and disconnects.
+repeats the one before left out, each group followed by "@<first>-<last>": the places of its
+first and last packet in what the slave sent, by the counter (CTR) of the XCP-on-Ethernet header
+counted on past its wrap; then "lost:" and the places of the packets that never came, as
+"first-last" runs (on UDP a datagram the network lost, on TCP one the slave dropped); and
+disconnects.
 Exit status 77 when scapy is missing, 1 on an unexpected refusal or a silent slave.
 """
 import re
@@ -59,7 +63,12 @@ class Link:
         self.port = port
         self.counter = 0
         self.pending = b""
+        self.sequence = None  # the slave's counter (CTR) of the last packet, counted on past its wrap
+        self.lost = set()  # the counters of packets that never came
         self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM if self.udp else socket.SOCK_STREAM)
+        # Room for what the slave sends while this process waits for a core (the system may give
+        # less); a datagram the buffer has no room for is lost on the way.
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 8 << 20)
         self.sock.settimeout(20)
         if not self.udp:
             self.sock.connect(("127.0.0.1", port))
@@ -73,8 +82,23 @@ class Link:
         else:
             self.sock.sendall(frame)
 
+    def count(self, counter):
+        """The packet's place in what the slave sent, by its 16-bit CTR; a jump leaves the
+        counters between as lost, a packet that comes late takes its counter back."""
+        if self.sequence is None:
+            self.sequence = counter
+            return counter
+        step = (counter - self.sequence) & 0xFFFF
+        if step >= 0x8000:
+            late = self.sequence - (0x10000 - step)
+            self.lost.discard(late)
+            return late
+        self.lost.update(range(self.sequence + 1, self.sequence + step))
+        self.sequence += step
+        return self.sequence
+
     def packets(self):
-        """The packets of the next datagram or stream read."""
+        """The packets of the next datagram or stream read, each with its place (count)."""
         data = self.sock.recv(65536)
         if not data:
             raise socket.timeout("the slave closed the connection")
@@ -83,26 +107,36 @@ class Link:
         self.pending += data
         found = []
         while len(self.pending) >= 4:
-            length = struct.unpack('<H', self.pending[:2])[0]
+            length, counter = struct.unpack('<HH', self.pending[:4])
             if len(self.pending) < 4 + length:
                 break
-            found.append(self.pending[4:4 + length])
+            found.append((self.count(counter), self.pending[4:4 + length]))
             self.pending = self.pending[4 + length:]
         return found
+
+    def lost_ranges(self):
+        """The lost counters as "first-last" runs."""
+        runs = []
+        for counter in sorted(self.lost):
+            if runs and runs[-1][1] + 1 == counter:
+                runs[-1][1] = counter
+            else:
+                runs.append([counter, counter])
+        return " ".join("%d-%d" % (first, last) for first, last in runs)
 
     def ask(self, command, on_dto=None):
         """The positive reply to a command; DAQ packets meanwhile go to `on_dto`; a refusal
         ends the run."""
         self.send(command)
         while True:
-            for packet in self.packets():
+            for place, packet in self.packets():
                 if packet[0] in (0xFE, 0xFF):
                     if packet[0] != 0xFF:
                         print("refused %s: %s" % (command.name, packet.hex()))
                         sys.exit(1)
                     return packet
                 if packet[0] < 0xFC and on_dto:
-                    on_dto(packet)
+                    on_dto(place, packet)
 
 
 def a2l_addresses(path):
@@ -142,26 +176,28 @@ def measure(port, transport, a2l, names):
     link = Link(transport, port)
     link.ask(cmd.Connect(connection_mode=0))
     events = DAQProcessorInfoPositiveResponse(link.ask(cmd.GetDaqProcessorInfo())[1:]).max_event_channel
-    values = {event: [] for event in range(events)}
+    values = {event: [] for event in range(events)}  # [values, first place, last place] a group
     counts = {event: 0 for event in range(events)}
     pids = {}
 
-    def on_dto(packet):
+    def on_dto(place, packet):
         event = pids.get(packet[0])
         if event is None or len(packet) < 5 + 4 * len(names):
             return
         counts[event] += 1
         carried = struct.unpack('<%df' % len(names), packet[5:5 + 4 * len(names)])
-        if not values[event] or values[event][-1] != carried:
-            values[event].append(carried)
+        if values[event] and values[event][-1][0] == carried:
+            values[event][-1][2] = place
+        else:
+            values[event].append([carried, place, place])
 
     def read_arrived():
         """Every packet the socket holds, none waited for."""
         try:
             while True:
-                for packet in link.packets():
+                for place, packet in link.packets():
                     if packet[0] < 0xFC:
-                        on_dto(packet)
+                        on_dto(place, packet)
         except BlockingIOError:
             pass
 
@@ -180,8 +216,10 @@ def measure(port, transport, a2l, names):
             break
     link.sock.settimeout(20)
     for event in range(events):
-        groups = " ".join(",".join("%.9g" % v for v in carried) for carried in values[event])
+        groups = " ".join(",".join("%.9g" % v for v in carried) + "@%d-%d" % (first, last)
+                          for carried, first, last in values[event])
         print("event %d %d: %s" % (event, counts[event], groups))
+    print("lost: %s" % link.lost_ranges())
     link.ask(cmd.Disconnect(), on_dto)
     print("disconnected")
 
