@@ -2,8 +2,8 @@
 cycle its source lacks.
 
 Fresh home, the simulated 4-cylinder template. Online until the cycle field counts 500 cycles,
-Offline: typing a cycle beyond the acquired ones (999999) into the status bar's cycle field
-takes it to the last, N1. File > Save Acquisition As saves them as an AVL I-File, which Data >
+Offline: a cycle beyond the acquired ones (999999) typed into the status bar's cycle field is
+refused in a box naming the cycles it takes, 1 to the last, N1; N1 typed is shown. File > Save Acquisition As saves them as an AVL I-File, which Data >
 Add Files opens. A data list of the acquisition's APMAX1; Online again until the field counts
 20 cycles, Offline: the field goes to N2, fewer than N1, and the data list shows a number. Diagram > New Diagram of the file's
 CYLPR1: the page now holds N1 cycles, so the field goes to N1 and the data list shows "-", as
@@ -34,7 +34,7 @@ def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
     steps.run_until(desktop, FIRST_RUN)
-    first = steps.settled_cycle(desktop, 999999)
+    first = steps.last_cycle(desktop)
     save_and_add(desktop, os.path.join(desktop.home, "Documents", "first.ifl"))
 
     # A data list of the acquisition, made offline; the second run ends as soon as it counts
@@ -44,14 +44,14 @@ def walk(desktop, executable):
     desktop.move_away()
     frame = steps.new_window(desktop, before)
     steps.run_until(desktop, SECOND_RUN)
-    second = steps.settled_cycle(desktop, 999999)
+    second = steps.last_cycle(desktop)
     print(f"the first run's file holds {first} cycles, the second run {second}")
     if not 0 < second < first:
         raise JourneyFailure(f"the second, shorter run shows {second} cycles beside the first's {first}")
 
     steps.new_diagram(desktop, steps.FILE_CYLPR1)
     box = steps.wait_traces(desktop, 1)[0]
-    shown = steps.settled_cycle(desktop, 999999)
+    shown = steps.last_cycle(desktop)
     print(f"with the file's diagram the field goes to {shown}")
     if shown != first:
         raise JourneyFailure(f"with a diagram of the {first}-cycle file the field goes to {shown}")
@@ -67,7 +67,7 @@ def walk(desktop, executable):
     desktop.click(box[0] + box[2] - 150, box[1] - 40)
     steps.menu(desktop, "d", steps.DIAGRAM_MENU, "Close")
     until("the diagram to close", lambda: not steps.diagrams(desktop))
-    alone = steps.settled_cycle(desktop, 999999)
+    alone = steps.last_cycle(desktop)
     desktop.shot("the-acquisition-alone")
     print(f"with the data list of the acquisition alone the field goes to {alone}")
     if alone != second:

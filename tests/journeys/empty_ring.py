@@ -5,8 +5,8 @@ Fresh home, the simulated 4-cylinder template, a bare X session (no session bus)
 online, a data list of the acquisition's APMAX1 and a crank-angle diagram of its CYLPR1: the
 data list shows "-", the diagram's plot area holds no coloured pixel of a trace, its single
 cursor (Diagram > Single Cursor, on for the reading only) reads "CYLPR1: - bar", and the cycle
-field, typed 999999, goes no further than 1. Online until the field counts 20 cycles,
-Offline: the field goes to the N cycles acquired, the diagram draws, the data list shows a
+field refuses 999999 naming 1 as its last cycle and goes to 1. Online until the field counts 20 cycles,
+Offline: the field refuses 999999 naming the N cycles acquired and goes to N, the diagram draws, the data list shows a
 number and the single cursor a pressure with two decimals after the locale's separator. A CSV of three cycles is imported with "Load after
 import" (csv_import_steps): the page still shows the acquisition alone, so the field stays at N
 and still goes no further. Configure Real-Time Analysis (F8), Cycle Buffer 500, OK (a question
@@ -55,7 +55,7 @@ def holds_nothing(desktop, frame, box, when):
         steps.list_shows(desktop, frame, lambda v: v == "-", f'the data list to show "-" for APMAX1 {when}', timeout=10)
     except JourneyFailure as failure:
         faults.append(str(failure))
-    last = steps.settled_cycle(desktop, 999999)
+    last = steps.last_cycle(desktop)
     print(f"{when}: the cycle field goes to {last}", flush=True)
     if last != 1:
         faults.append(f"the cycle field goes to {last}")
@@ -104,7 +104,7 @@ def walk(desktop, executable, decimal_comma):
     holds_nothing(desktop, frame, box, "before going online")
 
     steps.run_until(desktop, 20)
-    acquired = steps.settled_cycle(desktop, 999999)
+    acquired = steps.last_cycle(desktop)
     print(f"the run holds {acquired} cycles", flush=True)
     if acquired < 20:
         raise JourneyFailure(f"the run that counted 20 cycles holds {acquired}")
@@ -129,7 +129,7 @@ def walk(desktop, executable, decimal_comma):
     if any(reading != acquired for reading in readings):
         raise JourneyFailure(f"after the import the cycle field reads {readings}, not the {acquired} it stood at on a "
                              "page of the acquisition alone")
-    spanned = steps.settled_cycle(desktop, 999999)
+    spanned = steps.last_cycle(desktop)
     if spanned != acquired:
         raise JourneyFailure(f"after the import the cycle field goes to {spanned} on a page of the {acquired} cycles "
                              "acquired")

@@ -3,7 +3,8 @@
 Fresh home, the simulated 4-cylinder template, Online; a data list of CYLPR1's APMAX1 shows
 numbers; after some seconds, Offline: far fewer cycles than the ring of 1000 were acquired.
 The user finds how many by typing a cycle beyond them (999999) into the status bar's cycle
-field: it says the last cycle held, N, and the data list shows that cycle's APMAX1. The
+field: its refusal names the last cycle held, N, which typed there is shown, and the data list
+shows that cycle's APMAX1. The
 acquisition is exported five times: as ASCII CSV and as MATLAB through File > Import and
 Export ("Export - CSV / MATLAB - Data Acquisition") and through Data > Data Acquisition >
 Export Data, and once more as ATIMAT through Export Data. Each file, read back by Python's csv module (its delimiter and decimal separator
@@ -39,9 +40,9 @@ EXPORTS = [("Import and Export", ["CSV", "MATLAB"], "CSV"), ("Import and Export"
 # -- on the screen ----------------------------------------------------------------------------
 
 def last_cycle(desktop, frame):
-    """The last cycle the acquisition holds, as the cycle field tells it when a cycle beyond
-    it is typed, and the data list's APMAX1 of that cycle (its text)."""
-    cycle = steps.settled_cycle(desktop, 999999)
+    """The last cycle the acquisition holds, as the cycle field's refusal of a cycle beyond it
+    names it, and the data list's APMAX1 of that cycle (its text)."""
+    cycle = steps.last_cycle(desktop)
     text = until("a number in the data list for APMAX1",
                  lambda: (lambda v: v if steps.number(v) is not None else None)(
                      steps.data_list_value(desktop, frame, "APMAX1")))

@@ -291,6 +291,24 @@ def settled_cycle(desktop, typed):
     return until(f"the cycle field to settle after {typed} was typed", lambda: settled() or None)
 
 
+def last_cycle(desktop):
+    """The last cycle the cycle field spans, as a user finds it: a cycle beyond the held ones
+    (999999) is refused in a box naming the field, the text and the cycles it takes, which
+    Return closes; that last cycle, typed, is then shown. Returns it."""
+    go_to_cycle(desktop, 999999)
+    box, lines = box_saying(desktop, "999999")
+    said = next(line for line in lines if "999999" in line)
+    last = int(re.findall(r"[0-9]+", said.replace("999999", ""))[-1])
+    print(f"the cycle field refuses 999999: {said!r}", flush=True)
+    desktop.activate(box)
+    desktop.key("Return")
+    desktop.wait_gone(box)
+    shown = settled_cycle(desktop, last)
+    if shown != last:
+        raise JourneyFailure(f"the cycle field shows {shown} after {last} was typed, the last cycle its refusal named")
+    return shown
+
+
 def toolbar_state(desktop):
     """'online' when the tool bar shows the red stop and record tools, 'offline' for the green run tool."""
     x, y, w, h = desktop.geometry(main_window(desktop))
