@@ -6,7 +6,6 @@
 #include <wx/dirdlg.h>
 #include <wx/filename.h>
 #include <wx/radiobut.h>
-#include <wx/richmsgdlg.h>
 #include <wx/sizer.h>
 #include <wx/spinctrl.h>
 #include <wx/stattext.h>
@@ -61,19 +60,11 @@ bool Ask(wxWindow* parent, const char* question) {
   return ShowMessageBox(wxGetTranslation(question), "KordalRT", wxYES_NO | wxICON_WARNING, parent) == wxYES;
 }
 
-// The format warning with its "Don't remind me again" box; headless, the box's default answer.
+// The format warning with its "Don't remind me again" box; headless, the box's answer without a user.
 FormatAnswer AskFormat(wxWindow* parent, bool* dont_remind) {
-  const int style = wxYES_NO | wxCANCEL | wxICON_WARNING;
-  if (kordal::gui::IsHeadless()) {
-    const int answer = kordal::gui::HeadlessAnswer(style);
-    return answer == wxYES ? FormatAnswer::kYes : answer == wxNO ? FormatAnswer::kNo : FormatAnswer::kCancel;
-  }
-  wxRichMessageDialog dialog(parent, wxGetTranslation(kFormatWarning), "KordalRT", style);
-  dialog.ShowCheckBox(_("Don't remind me again"));
-  const int answer = dialog.ShowModal();
-  *dont_remind = dialog.IsCheckBoxChecked();
-  if (answer == wxID_YES) return FormatAnswer::kYes;
-  return answer == wxID_NO ? FormatAnswer::kNo : FormatAnswer::kCancel;
+  const int answer = ShowMessageBox(wxGetTranslation(kFormatWarning), "KordalRT", wxYES_NO | wxCANCEL | wxICON_WARNING,
+                                    parent, BoxOptions::CheckBox(_("Don't remind me again"), dont_remind));
+  return answer == wxYES ? FormatAnswer::kYes : answer == wxNO ? FormatAnswer::kNo : FormatAnswer::kCancel;
 }
 
 RecordingFileFacts FactsOf(const std::string& file) {

@@ -154,12 +154,8 @@ class DialogProjectUi : public ProjectUi {
   }
 
   int Ask(wxWindow* parent, const wxString& message, const wxString& caption, int style, bool save_labels) override {
-    // Headless, or with the usual labels, the program's own box answers (it never waits
-    // for a user who is not there).
-    if (!save_labels || kordal::gui::IsHeadless()) return ShowMessageBox(message, caption, style, parent);
-    const int answer = ShowMessageDialog(message, caption, style, parent, [](wxMessageDialogBase& dialog) {
-      dialog.SetYesNoCancelLabels(_("Save"), _("Don't Save"), _("Cancel"));
-    });
+    if (!save_labels) return ShowMessageBox(message, caption, style, parent);
+    const int answer = ShowMessageBox(message, caption, style, parent, BoxOptions::Labels(_("Save"), _("Don't Save"), _("Cancel")));
     return answer == wxYES || answer == wxNO ? answer : wxCANCEL;
   }
 
@@ -185,7 +181,7 @@ std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxStrin
                                                  const wxString& value) {
   // Headless there is nobody to type a name: the text stays as it was.
   if (kordal::gui::IsHeadless()) return std::nullopt;
-  wxTextEntryDialog dialog(parent, message, caption, value);
+  wxTextEntryDialog dialog(parent, message, caption, value, wxOK | wxCANCEL | wxCENTRE);
   PlaceCentred(&dialog);
   if (dialog.ShowModal() != wxID_OK) return std::nullopt;
   return dialog.GetValue();

@@ -10,10 +10,11 @@
 
 namespace {
 
-using kordal::gui::HeadlessAnswer;
+using kordal::gui::NoChangeAnswer;
 using kordal::gui::MessageList;
 
-TEST(HeadlessAnswer, FollowsButtonsAndDefault) {
+// Escape's, the close's and the headless answer: Cancel, else No, else OK, whatever the default.
+TEST(NoChangeAnswer, IsCancelElseNoElseOkWhateverTheDefault) {
   struct Case {
     int style;
     int answer;
@@ -21,15 +22,15 @@ TEST(HeadlessAnswer, FollowsButtonsAndDefault) {
       {wxYES_NO, wxNO},
       {wxYES_NO | wxNO_DEFAULT, wxNO},
       {wxYES_NO | wxCANCEL, wxCANCEL},
-      {wxYES_NO | wxCANCEL | wxNO_DEFAULT, wxNO},
-      {wxOK | wxCANCEL, wxOK},
+      {wxYES_NO | wxCANCEL | wxNO_DEFAULT, wxCANCEL},
+      {wxOK | wxCANCEL, wxCANCEL},
       {static_cast<int>(wxOK | wxCANCEL | wxCANCEL_DEFAULT), wxCANCEL},
       {wxOK | wxICON_ERROR, wxOK},
       {wxCANCEL, wxCANCEL},
       {0, wxOK},
       {wxICON_WARNING | wxCENTRE, wxOK},
   };
-  for (const auto& c : cases) EXPECT_EQ(HeadlessAnswer(c.style), c.answer) << std::hex << c.style;
+  for (const auto& c : cases) EXPECT_EQ(NoChangeAnswer(c.style), c.answer) << std::hex << c.style;
 }
 
 TEST(MessageIcon, RequestsCarryTheBoxSeverity) {

@@ -3,8 +3,8 @@
 #include <wx/app.h>
 #include <wx/display.h>
 #include <wx/log.h>
-#include <wx/generic/msgdlgg.h>
 #include <wx/msgdlg.h>
+#include <wx/richmsgdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/thread.h>
@@ -101,17 +101,19 @@ const char* ReasonNotShown() {
 }
 
 // A worker's box: shown by the GUI thread, whose answer the worker waits for.
-int AskOnGuiThread(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
+int AskOnGuiThread(const wxString& message, const wxString& caption, int style, wxWindow* parent,
+                   const BoxOptions& options) {
   if (IsHeadless()) {
     PauseHeadless();
-    return HeadlessAnswer(style);
+    return NoChangeAnswer(style);
   }
   // The texts are copied so that no thread shares a buffer.
   const wxString message_copy(message.wc_str()), caption_copy(caption.wc_str());
-  const int answer = ShowModalOnGuiThread(
-      [=] { return ShowMessageBox(message_copy, caption_copy, style, parent, x, y); }, HeadlessAnswer(style),
-      message_copy);
-  return answer;
+  const BoxOptions options_copy{wxString(options.yes.wc_str()), wxString(options.no.wc_str()),
+                                wxString(options.cancel.wc_str()), wxString(options.check_box.wc_str()),
+                                options.checked};
+  return ShowModalOnGuiThread([=] { return ShowMessageBox(message_copy, caption_copy, style, parent, options_copy); },
+                              NoChangeAnswer(style), message_copy);
 }
 
 }  // namespace
@@ -147,14 +149,10 @@ bool IsHeadless() { return headless.load(); }
 void SetHeadlessAnswerDelay(std::chrono::milliseconds delay) { headless_delay_ms.store(delay.count()); }
 void SetHeadlessPause(HeadlessPause pause) { headless_pause.store(pause); }
 
-int HeadlessAnswer(int style) {
-  const unsigned bits = static_cast<unsigned>(style);
-  if (bits & wxNO_DEFAULT) return wxNO;
-  if (bits & static_cast<unsigned>(wxCANCEL_DEFAULT)) return wxCANCEL;
-  if (bits & wxOK) return wxOK;
-  if (bits & wxCANCEL) return wxCANCEL;
-  // An unattended Yes/No question is declined: nothing is done without a user.
-  if (bits & (wxYES | wxNO)) return wxNO;
+int NoChangeAnswer(int style) {
+  // The default button is what Return gives, which a user chose to press; nobody chose here.
+  if (style & wxCANCEL) return wxCANCEL;
+  if (style & wxNO) return wxNO;
   return wxOK;
 }
 
@@ -226,18 +224,13 @@ void WrapLongLines(wxDialog* box) {
 
 }  // namespace
 
-int ShowMessageDialog(const wxString& message, const wxString& caption, int style, wxWindow* parent,
-                      const std::function<void(wxMessageDialogBase& dialog)>& customise) {
-  if (!(style & wxICON_MASK)) style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
-  wxGenericMessageDialog dialog(parent ? parent : GetMainWindow(), message, caption, style & ~wxCENTRE);
-  if (customise) customise(dialog);
-  // The dialog builds its controls and takes its size as it is shown.
-  dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& event) {
-    event.Skip();
-    WrapLongLines(&dialog);
-    PlaceCentred(&dialog);
-  });
-  switch (dialog.ShowModal()) {
+namespace {
+
+// The button that gives an answer.
+int ButtonOf(int answer) { return answer == wxCANCEL ? wxID_CANCEL : answer == wxNO ? wxID_NO : wxID_OK; }
+
+int AnswerOf(int button) {
+  switch (button) {
     case wxID_YES: return wxYES;
     case wxID_NO: return wxNO;
     case wxID_HELP: return wxHELP;
@@ -246,11 +239,45 @@ int ShowMessageDialog(const wxString& message, const wxString& caption, int styl
   }
 }
 
-int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent, int x, int y) {
-  if (!wxIsMainThread()) return kordal::gui::AskOnGuiThread(message, caption, style, parent, x, y);
-  if (!kordal::gui::IsHeadless()) return ShowMessageDialog(message, caption, style, parent);
+void Relabel(wxMessageDialogBase& dialog, const BoxOptions& options) {
+  // A label set, even an empty one, makes the dialog build its buttons by the custom labels.
+  if (!options.yes.empty() || !options.no.empty() || !options.cancel.empty())
+    dialog.SetYesNoCancelLabels(options.yes, options.no, options.cancel);
+}
+
+}  // namespace
+
+int ShowMessageDialog(const wxString& message, const wxString& caption, int style, wxWindow* parent,
+                      const BoxOptions& options) {
+  if (!(style & (wxOK | wxYES_NO | wxCANCEL))) style |= wxOK;
+  if (!(style & wxICON_MASK)) style |= (style & wxYES) ? wxICON_QUESTION : wxICON_INFORMATION;
+  wxRichMessageDialog dialog(parent ? parent : GetMainWindow(), message, caption, style & ~wxCENTRE);
+  Relabel(dialog, options);
+  if (!options.check_box.empty()) dialog.ShowCheckBox(options.check_box);
+  // Without a Cancel the library's Escape, and the window manager's close with it, press the
+  // affirmative button: Yes.
+  dialog.SetEscapeId(ButtonOf(kordal::gui::NoChangeAnswer(style)));
+  // The dialog builds its controls and takes its size as it is shown.
+  dialog.Bind(wxEVT_INIT_DIALOG, [&dialog](wxInitDialogEvent& event) {
+    event.Skip();
+    WrapLongLines(&dialog);
+    PlaceCentred(&dialog);
+  });
+  const int answer = AnswerOf(dialog.ShowModal());
+  if (options.checked && !options.check_box.empty()) *options.checked = dialog.IsCheckBoxChecked();
+  return answer;
+}
+
+int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent,
+                   const BoxOptions& options) {
+  if (!wxIsMainThread()) return kordal::gui::AskOnGuiThread(message, caption, style, parent, options);
+  if (!kordal::gui::IsHeadless()) return ShowMessageDialog(message, caption, style, parent, options);
   kordal::gui::PauseHeadless();
-  return kordal::gui::HeadlessAnswer(style);
+  return kordal::gui::NoChangeAnswer(style);
+}
+
+int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent, int, int) {
+  return ShowMessageBox(message, caption, style, parent, BoxOptions{});
 }
 
 wxWindow* GetMainWindow() { return kordal::gui::main_window.load(); }

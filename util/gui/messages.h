@@ -26,23 +26,55 @@ void wxUserMessageBox(const wxString& text, int style);
 void wxUserPopupMessage(const wxString& text, int style);
 void wxUserClearMessageBox(const wxString& text, int count);
 
-// A modal message box; returns wxYES, wxOK, wxNO or wxCANCEL. Headless it shows nothing
-// and answers after a pause (HeadlessAnswer). A worker never opens a dialog: off the GUI
-// thread the box is handed to the GUI thread, which shows it, and the worker waits for the
-// user's answer. While the GUI thread is itself waiting for workers (WorkerWait in
-// util/utilities.h), or when there is no application, a worker's box still waiting to be
-// shown gets the headless answer at once and a log line saying so.
+// What a box shows beyond its text and the buttons of its style. A question neither of whose
+// answers leaves everything as it is says in its buttons what each does ("Save", "Don't Save"
+// for Yes and No); an empty label keeps the button's own. A check box under the text ("Don't
+// remind me again"), when named, hands its state to `checked` once the box is answered; a
+// headless box leaves `checked` alone.
+struct BoxOptions {
+  wxString yes, no, cancel;
+  wxString check_box;
+  bool* checked = nullptr;
+
+  static BoxOptions Labels(const wxString& yes, const wxString& no, const wxString& cancel = wxString()) {
+    BoxOptions options;
+    options.yes = yes;
+    options.no = no;
+    options.cancel = cancel;
+    return options;
+  }
+  static BoxOptions CheckBox(const wxString& text, bool* checked) {
+    BoxOptions options;
+    options.check_box = text;
+    options.checked = checked;
+    return options;
+  }
+};
+
+// A modal message box; returns wxYES, wxOK, wxNO or wxCANCEL. Escape and the window manager's
+// close choose no button: they give the answer that changes nothing (NoChangeAnswer), whichever
+// button is the default. Headless it shows nothing and gives that answer after a pause. A worker
+// never opens a dialog: off the GUI thread the box is handed to the GUI thread, which shows it,
+// and the worker waits for the user's answer. While the GUI thread is itself waiting for
+// workers (WorkerWait in util/utilities.h), or when there is no application, a worker's box
+// still waiting to be shown gets the headless answer at once and a log line saying so.
+//
+// This is the program's one way to show a message box or to ask a question: the widget
+// library's boxes answer Yes to Escape where they have no Cancel (tests/layering refuses them
+// elsewhere).
 int ShowMessageBox(const wxString& message, const wxString& caption, int style = wxOK | wxCENTRE,
                    wxWindow* parent = nullptr, int x = -1, int y = -1);
+int ShowMessageBox(const wxString& message, const wxString& caption, int style, wxWindow* parent,
+                   const BoxOptions& options);
 
 // The box ShowMessageBox shows on the GUI thread when a user is there: the widget library's
 // generic message dialog, which draws the icon of the box's kind from the icon theme (GTK 3's
 // own message dialog draws none), a style without an icon getting the question icon with
-// Yes and No buttons and the information icon otherwise, centred on its parent (the main
-// window when none is given). `customise` may relabel the buttons before it is shown.
-// Returns wxYES, wxOK, wxNO, wxCANCEL or wxHELP. GUI thread only.
+// Yes and No buttons and the information icon otherwise, and a style without buttons an OK,
+// centred on its parent (the main window when none is given), Escape and the close taking the
+// button of NoChangeAnswer. Returns wxYES, wxOK, wxNO, wxCANCEL or wxHELP. GUI thread only.
 int ShowMessageDialog(const wxString& message, const wxString& caption, int style, wxWindow* parent,
-                      const std::function<void(wxMessageDialogBase& dialog)>& customise = nullptr);
+                      const BoxOptions& options = {});
 
 // The main window (null before it exists); any thread.
 wxWindow* GetMainWindow();
@@ -67,9 +99,10 @@ void SetHeadlessPause(HeadlessPause pause);
 // `what`. Any thread; the caller decides beforehand what a headless program answers.
 int ShowModalOnGuiThread(const std::function<int()>& show, int unanswered, const wxString& what);
 
-// The answer a box of this style gives without a user: the default button when one is
-// marked, else OK, Cancel or No as the buttons allow.
-int HeadlessAnswer(int style);
+// The answer of a box of this style that changes nothing: Cancel where it has one, else No,
+// else OK. Escape and the window manager's close give it, and so does a box without a user
+// (headless, or a worker's box the GUI thread cannot show): nothing is done without a user.
+int NoChangeAnswer(int style);
 
 // The icon style a request carries for a box style: error, warning or information.
 int MessageIconStyle(int box_style);

@@ -1,6 +1,7 @@
 // Message requests reach a stand-in main window; headless boxes answer by themselves.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/button.h>
 #include <wx/display.h>
 #include <wx/frame.h>
 #include <wx/modalhook.h>
@@ -8,6 +9,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -188,7 +190,7 @@ TEST_F(MessageRequests, HeadlessBoxAnswersWhatItsButtonsImply) {
   kordal::gui::SetHeadless(true);
   EXPECT_EQ(ShowMessageBox("q", "c", wxYES_NO), wxNO);
   EXPECT_EQ(ShowMessageBox("q", "c", wxYES_NO | wxNO_DEFAULT), wxNO);
-  EXPECT_EQ(ShowMessageBox("q", "c", wxOK | wxCANCEL), wxOK);
+  EXPECT_EQ(ShowMessageBox("q", "c", wxOK | wxCANCEL), wxCANCEL);
   EXPECT_EQ(ShowMessageBox("q", "c", wxOK | wxCANCEL | wxCANCEL_DEFAULT), wxCANCEL);
   EXPECT_EQ(ShowMessageBox("q", "c", 0), wxOK);
 }
@@ -277,6 +279,77 @@ TEST_F(MessageRequests, ALineWiderThanTheScreenIsBrokenAtItsSpaces) {
   shown.Replace("\n", " ");
   EXPECT_EQ(shown.utf8_string(), line.utf8_string());
   EXPECT_EQ(asked.utf8_string(), ("Error loading first CSV file\n\n" + line).utf8_string());
+}
+
+// Escape and the window manager's close choose no button: the box gives the answer that
+// changes nothing, Cancel where it has one, else No, else OK, whatever button is the default,
+// whether its buttons carry their own labels or say what they do, and a box without a user
+// gives the same.
+TEST_F(MessageRequests, EscapeAndTheCloseGiveTheAnswerThatChangesNothing) {
+  const BoxOptions save = BoxOptions::Labels("Save", "Don't Save", "Cancel");
+  const BoxOptions remind = BoxOptions::CheckBox("Don't remind me again", nullptr);
+  const struct {
+    int style;
+    BoxOptions options;
+    int answer;
+  } boxes[] = {
+      {wxOK, {}, wxOK},
+      {wxOK | wxICON_ERROR, {}, wxOK},
+      {wxOK | wxCANCEL, {}, wxCANCEL},
+      {static_cast<int>(wxOK | wxCANCEL | wxCANCEL_DEFAULT), {}, wxCANCEL},
+      {wxOK | wxHELP, {}, wxOK},
+      {wxYES_NO, {}, wxNO},
+      {wxYES_NO | wxICON_QUESTION, {}, wxNO},
+      {wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, {}, wxNO},
+      {wxYES_NO | wxICON_WARNING, {}, wxNO},
+      {wxYES_NO | wxHELP, {}, wxNO},
+      {wxYES_NO | wxCANCEL, {}, wxCANCEL},
+      {wxYES_NO | wxCANCEL | wxNO_DEFAULT, {}, wxCANCEL},
+      {static_cast<int>(wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT), {}, wxCANCEL},
+      {wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, save, wxNO},
+      {wxYES_NO | wxICON_QUESTION, save, wxNO},
+      {static_cast<int>(wxYES_NO | wxCANCEL | wxCANCEL_DEFAULT), save, wxCANCEL},
+      {wxYES_NO | wxCANCEL | wxICON_WARNING, remind, wxCANCEL},
+  };
+  enum class Way { kEscape, kClose };
+  for (const auto& box : boxes) {
+    for (const Way way : {Way::kEscape, Way::kClose}) {
+      const char* how = way == Way::kEscape ? "Escape" : "the close";
+      SCOPED_TRACE(testing::Message() << how << " on style 0x" << std::hex << box.style << " labelled "
+                                      << box.options.yes << "/" << box.options.no << "/" << box.options.cancel);
+      std::vector<std::string> labels;
+      window->CallAfter([&] {
+        wxDialog* dialog = ShownBox();
+        if (!dialog) return;
+        for (wxWindow* child : dialog->GetChildren())
+          if (auto* button = dynamic_cast<wxButton*>(child)) labels.push_back(button->GetLabel().utf8_string());
+        if (way == Way::kEscape) {
+          wxKeyEvent escape(wxEVT_CHAR_HOOK);
+          escape.m_keyCode = WXK_ESCAPE;
+          escape.SetEventObject(dialog);
+          dialog->ProcessWindowEvent(escape);
+        } else {
+          dialog->Close();  // what the window manager's close request does
+        }
+        // A box that took neither would hold the test: it is ended as nothing could answer.
+        if (dialog->IsModal()) dialog->EndModal(wxID_HELP);
+      });
+      bool checked = true;
+      BoxOptions options = box.options;
+      options.checked = &checked;
+      EXPECT_EQ(ShowMessageBox("Delete the channel?", "KordalRT", box.style, nullptr, options), box.answer);
+      EXPECT_FALSE(labels.empty()) << "the box was not shown";
+      const wxString cancel = (box.style & wxCANCEL) ? box.options.cancel : wxString();
+      for (const wxString& label : {box.options.yes, box.options.no, cancel}) {
+        if (label.empty()) continue;
+        EXPECT_NE(std::find(labels.begin(), labels.end(), label.utf8_string()), labels.end()) << label;
+      }
+      if (!box.options.check_box.empty()) {
+        EXPECT_FALSE(checked) << "the check box's state, not ticked";
+      }
+      EXPECT_EQ(kordal::gui::NoChangeAnswer(box.style), box.answer) << "the headless answer";
+    }
+  }
 }
 
 TEST_F(MessageRequests, GuiThreadBoxIsShownThere) {
