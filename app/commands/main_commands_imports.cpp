@@ -179,7 +179,7 @@ void MainCommands::OnImportExport(wxCommandEvent&) {
   int index = 0;
   {
     wxSingleChoiceDialog chooser(&window_, _("Select the type of data to process"), _("Import and Export"),
-                                 kordal::app::ImportExportLabels());
+                                 kordal::app::ImportExportLabels(), nullptr, wxCHOICEDLG_STYLE);
     chooser.SetSize(600, 400);
     PlaceCentred(&chooser);
     chooser.SetSelection(static_cast<int>(registry->ReadLong(kordal::app::kImportExportKey, 0)));

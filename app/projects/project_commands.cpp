@@ -155,7 +155,8 @@ class DialogProjectUi : public ProjectUi {
 
   int Ask(wxWindow* parent, const wxString& message, const wxString& caption, int style, bool save_labels) override {
     if (!save_labels) return ShowMessageBox(message, caption, style, parent);
-    const int answer = ShowMessageBox(message, caption, style, parent, BoxOptions::Labels(_("Save"), _("Don't Save"), _("Cancel")));
+    const int answer =
+        ShowMessageBox(message, caption, style, parent, BoxOptions::Labels(_("Save"), _("Don't Save"), _("Cancel")));
     return answer == wxYES || answer == wxNO ? answer : wxCANCEL;
   }
 

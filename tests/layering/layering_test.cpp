@@ -13,6 +13,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "tests/layering/program_sources.h"
 #include "tests/support/build_paths.h"
 
 namespace fs = std::filesystem;
@@ -157,22 +158,15 @@ TEST(Layering, EveryIncludeFollowsTheFolderTable) {
   const fs::path root(KORDAL_SOURCE_DIR);
   std::vector<std::string> faults;
   size_t files = 0;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string relative = fs::relative(it->path(), root).string();
-    if (it->is_directory()) {
-      const bool top = relative.find('/') == std::string::npos;
-      if (top && (kNotProgram.count(relative) || relative.compare(0, 5, "build") == 0)) it.disable_recursion_pending();
-      continue;
-    }
-    if (!IsSource(it->path())) continue;
+  for (const std::string& relative : layering_test::FilesInFolders(root, kNotProgram)) {
+    if (!IsSource(relative)) continue;
     const std::string top = TopFolder(relative);
-    if (relative.find('/') == std::string::npos) continue;
     if (top != kStandAlone && !LayerOf(relative)) {
       faults.push_back(relative + ": folder " + top + "/ is not in the layering table");
       continue;
     }
     ++files;
-    for (const Include& inc : IncludesOf(it->path())) {
+    for (const Include& inc : IncludesOf(root / relative)) {
       const std::string fault = Check(root, relative, inc);
       if (fault.empty()) continue;
       faults.push_back(relative + ":" + std::to_string(inc.line) + ": " + inc.target + ": " + fault);

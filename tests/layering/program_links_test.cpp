@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/layering/program_sources.h"
 #include "tests/support/build_paths.h"
 
 namespace fs = std::filesystem;
@@ -116,23 +117,9 @@ Source Read(const fs::path& file, const std::string& relative) {
   return source;
 }
 
-// The program's own sources: not the tests, tools, build trees, nor Tarvex (a library of its
-// own that the program does not use).
 std::vector<Source> ProgramSources(const fs::path& root) {
-  static const std::set<std::string> kNotProgram = {"tests", "bench", "fuzz",   "docs", "scripts", "cmake",
-                                                    "build", ".git",  ".cache", ".ci",  "tarvex"};
   std::vector<Source> sources;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
-    const std::string relative = fs::relative(it->path(), root).string();
-    if (it->is_directory()) {
-      const bool top = relative.find('/') == std::string::npos;
-      if (top && (kNotProgram.count(relative) || relative.compare(0, 5, "build") == 0)) it.disable_recursion_pending();
-      continue;
-    }
-    const std::string extension = it->path().extension().string();
-    if (relative.find('/') != std::string::npos && (extension == ".h" || extension == ".cpp"))
-      sources.push_back(Read(it->path(), relative));
-  }
+  for (const std::string& relative : layering_test::ProgramSourcePaths(root)) sources.push_back(Read(root / relative, relative));
   return sources;
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+// The source files the tests that read the program's sources walk. Paths relative to the
+// source root, in the order the walk finds them.
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace layering_test {
+
+// Every file in the root's folders and below, outside the top-level folders `skipped` and the
+// build trees ("build..."); none of the files at the root itself.
+inline std::vector<std::string> FilesInFolders(const std::filesystem::path& root,
+                                               const std::set<std::string>& skipped) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> paths;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+    const std::string relative = fs::relative(it->path(), root).string();
+    const bool top = relative.find('/') == std::string::npos;
+    if (it->is_directory()) {
+      if (top && (skipped.count(relative) || relative.compare(0, 5, "build") == 0)) it.disable_recursion_pending();
+      continue;
+    }
+    if (!top) paths.push_back(relative);
+  }
+  return paths;
+}
+
+// The program's own .h and .cpp files: not the tests, tools and build trees, nor Tarvex (a
+// library of its own that the program does not use).
+inline std::vector<std::string> ProgramSourcePaths(const std::filesystem::path& root) {
+  static const std::set<std::string> kNotProgram = {"tests", "bench", "fuzz",   "docs", "scripts", "cmake",
+                                                    "build", ".git",  ".cache", ".ci",  "tarvex"};
+  std::vector<std::string> paths;
+  for (const std::string& relative : FilesInFolders(root, kNotProgram)) {
+    const std::string extension = std::filesystem::path(relative).extension().string();
+    if (extension == ".h" || extension == ".cpp") paths.push_back(relative);
+  }
+  return paths;
+}
+
+}  // namespace layering_test

@@ -1,0 +1,176 @@
+// Escape and the window manager's close on a question give the answer that changes nothing
+// only where the program's one message box (ShowMessageBox, util/gui/messages.h) shows it: the
+// widget library's own message boxes press Yes for both where they have no Cancel, and its text
+// and choice functions hand back an empty text or -1 for Cancel, which the caller cannot tell
+// from an answer. This test reads the program's sources and refuses every other message box,
+// every Yes or No button made elsewhere, and every text or choice prompt whose construction does
+// not name its Cancel, naming the file and the line.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/layering/program_sources.h"
+#include "tests/support/build_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Files that may build a message box of their own, and why.
+const std::map<std::string, std::string> kExceptions = {
+    {"util/gui/messages.cpp", "the program's one message box"},
+    {"util/gui/messages.h", "the program's one message box"},
+    {"app/program/crash_notice_main.cpp",
+     "the crash notice is a program of its own that links nothing of the program (the crashed process may no "
+     "longer draw); its one box has OK alone, which Escape and the close give"},
+};
+
+struct Refusal {
+  const char* needle;  // a text every match holds, looked for first: the patterns are slow
+  std::regex pattern;
+  const char* reason;
+};
+
+const std::vector<Refusal>& Refusals() {
+  static const std::vector<Refusal> refusals = {
+      {"MessageDialog", std::regex(R"(\bwx(Generic|Rich|GenericRich)?MessageDialog(Base)?\b)"),
+       "a message box of the widget library: without Cancel, Escape and the close press Yes"},
+      {"wxMessageBox", std::regex(R"(\bwxMessageBox\s*\()"),
+       "a message box of the widget library: without Cancel, Escape and the close press Yes"},
+      {"FromUser", std::regex(R"(\bwxGet(Text|Password|Number)FromUser\b)"),
+       "a prompt that answers Cancel with an empty text or -1, as if typed"},
+      {"wxGet", std::regex(R"(\bwxGet(SingleChoice\w*|MultipleChoice\w*|SelectedChoices)\b)"),
+       "a prompt that answers Cancel with an empty text or -1, as if chosen"},
+      {"wxID_", std::regex(R"(\bwxID_(YES|NO)\b)"), "a Yes or No button of a question made outside the message box"},
+  };
+  return refusals;
+}
+
+// Text and choice dialogs: Escape and the close give Cancel only where they have a Cancel.
+const std::regex kPrompt(
+    R"(\b(new\s+)?(wxTextEntryDialog|wxPasswordEntryDialog|wxNumberEntryDialog|wxSingleChoiceDialog|wxMultiChoiceDialog)\b(\s+\w+)?\s*[({])");
+const std::regex kCancelNamed(R"(\bwxCANCEL\b|\bwxCHOICEDLG_STYLE\b)");
+
+// The code of a source with its comments and its string and character literals blanked, lines
+// kept where they were.
+std::string CodeOnly(const std::string& text) {
+  std::string code = text;
+  size_t i = 0;
+  auto blank_to = [&](size_t end) {
+    for (; i < end && i < code.size(); ++i)
+      if (code[i] != '\n') code[i] = ' ';
+  };
+  while (i < code.size()) {
+    if (code.compare(i, 2, "//") == 0) {
+      blank_to(code.find('\n', i));
+    } else if (code.compare(i, 2, "/*") == 0) {
+      const size_t end = code.find("*/", i + 2);
+      blank_to(end == std::string::npos ? end : end + 2);
+    } else if (code.compare(i, 2, "R\"") == 0 && (i == 0 || !std::isalnum(static_cast<unsigned char>(code[i - 1])))) {
+      const size_t open = code.find('(', i);
+      const std::string close = ")" + code.substr(i + 2, open - i - 2) + "\"";
+      const size_t end = code.find(close, open);
+      blank_to(end == std::string::npos ? end : end + close.size());
+    } else if (code[i] == '"' ||
+               (code[i] == '\'' && (i == 0 || !std::isxdigit(static_cast<unsigned char>(code[i - 1]))))) {
+      const char quote = code[i];
+      size_t end = i + 1;
+      while (end < code.size() && code[end] != quote && code[end] != '\n') end += code[end] == '\\' ? 2 : 1;
+      blank_to(end + 1);
+    } else {
+      ++i;
+    }
+  }
+  return code;
+}
+
+int LineAt(const std::string& text, size_t offset) {
+  return 1 + static_cast<int>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+// Every message box or question of the source `path` (relative to the root) that is not the
+// program's own, as "path:line: what: why".
+std::vector<std::string> QuestionFaults(const std::string& path, const std::string& text) {
+  std::vector<std::string> faults;
+  if (kExceptions.count(path)) return faults;
+  const std::string code = CodeOnly(text);
+  auto refuse = [&](size_t offset, size_t length, const std::string& why) {
+    faults.push_back(path + ":" + std::to_string(LineAt(code, offset)) + ": " + code.substr(offset, length) + ": " +
+                     why);
+  };
+  for (const Refusal& refusal : Refusals()) {
+    if (code.find(refusal.needle) == std::string::npos) continue;
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), refusal.pattern); it != std::sregex_iterator(); ++it)
+      refuse(static_cast<size_t>(it->position()), static_cast<size_t>(it->length()), refusal.reason);
+  }
+  if (code.find("Dialog") == std::string::npos) return faults;
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), kPrompt); it != std::sregex_iterator(); ++it) {
+    const size_t start = static_cast<size_t>(it->position());
+    const size_t end = code.find(';', start);
+    const std::string statement = code.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!std::regex_search(statement, kCancelNamed))
+      refuse(start, (*it)[2].length(), "a prompt whose construction names no Cancel, which Escape and the close need");
+  }
+  return faults;
+}
+
+}  // namespace
+
+TEST(QuestionBoxes, EveryQuestionIsAskedThroughTheProgramsMessageBox) {
+  const fs::path root(KORDAL_SOURCE_DIR);
+  std::vector<std::string> faults;
+  const std::vector<std::string> paths = layering_test::ProgramSourcePaths(root);
+  for (const std::string& relative : paths) {
+    std::ifstream in(root / relative);
+    std::stringstream text;
+    text << in.rdbuf();
+    for (const std::string& fault : QuestionFaults(relative, text.str())) faults.push_back(fault);
+  }
+  EXPECT_GT(paths.size(), 100u) << "the sources were not found under " << root;
+  std::string report;
+  for (const std::string& fault : faults) report += fault + "\n";
+  EXPECT_TRUE(faults.empty()) << report;
+}
+
+// The checker itself: what it must refuse, and what it must let pass.
+TEST(QuestionBoxes, CheckerRefusesOtherBoxesAndPromptsWithoutCancel) {
+  struct Case {
+    const char* source;
+    int faults;
+  } cases[] = {
+      {"wxMessageDialog box(this, text, \"KordalRT\", wxYES_NO);", 1},
+      {"auto* box = new wxGenericMessageDialog(nullptr, text);", 1},
+      {"wxRichMessageDialog dialog(parent, text, caption, style);\ndialog.ShowCheckBox(label);", 1},
+      {"if (wxMessageBox(text, \"KordalRT\", wxYES_NO) == wxYES) Delete();", 1},
+      {"const wxString name = wxGetTextFromUser(_(\"Name\"));", 1},
+      {"sizer->Add(new wxButton(this, wxID_NO, _(\"No\")));", 1},
+      {"wxTextEntryDialog entry(this, _(\"Name\"), caption, value, wxOK | wxCENTRE);", 1},
+      {"wxSingleChoiceDialog chooser(&window_, _(\"Type\"), caption,\n    labels);", 1},
+      {"wxTextEntryDialog entry(this, _(\"Name\"), caption, value,\n    wxOK | wxCANCEL | wxCENTRE);", 0},
+      {"wxSingleChoiceDialog chooser(this, text, caption, choices, nullptr, wxCHOICEDLG_STYLE);", 0},
+      {"class wxSingleChoiceDialog;\nusing Runner = std::function<int(wxSingleChoiceDialog& choice)>;", 0},
+      {"ShowMessageBox(text, \"KordalRT\", wxYES_NO | wxNO_DEFAULT, this);", 0},
+      {"// wxMessageBox would answer Yes to Escape\nShowMessageBox(\"wxID_YES\", caption);", 0},
+      {"wxMessageBoxFrame* frame = new wxMessageBoxFrame(nullptr);", 0},
+      {"ShowMessageBox(text, wxString(wxMessageBoxCaptionStr), wxOK);", 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<std::string> faults = QuestionFaults("dialogs/x.cpp", c.source);
+    std::string named;
+    for (const std::string& fault : faults) named += fault + "\n";
+    EXPECT_EQ(static_cast<int>(faults.size()), c.faults) << c.source << "\n" << named;
+  }
+  const std::vector<std::string> faults = QuestionFaults("app/x.cpp", "int a;\n\n  wxMessageDialog box(this, text);");
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_EQ(faults[0].rfind("app/x.cpp:3: wxMessageDialog: ", 0), 0u) << faults[0];
+  EXPECT_TRUE(QuestionFaults("util/gui/messages.cpp", "wxRichMessageDialog dialog(parent, text);").empty());
+}
