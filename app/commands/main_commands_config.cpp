@@ -58,6 +58,7 @@ namespace kordal::app {
 static_assert(kordal::app::kDialogOk == wxID_OK && kordal::app::kDialogCancel == wxID_CANCEL);
 static_assert(kordal::app::kBoxInformation == (wxOK | wxICON_INFORMATION));
 static_assert(kordal::app::kBoxYesNoQuestion == (wxYES_NO | wxICON_QUESTION));
+static_assert(kordal::app::kSaveBeforeDownloadStyle == (wxYES_NO | wxCANCEL | wxICON_QUESTION));
 static_assert(kordal::app::kBoxYesNoQuestionNoDefault == (wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION));
 static_assert(kordal::dialogs::kIFileFormat == kordal::app::kFormatIFile);
 
@@ -242,6 +243,13 @@ class MainCommands::ConfigHost : public kordal::app::ConfigCommandHost, public k
     const wxString message = wxGetTranslation(wxString::FromUTF8(text));
     if (frame_->configMessage_) return frame_->configMessage_(message, style);
     return ShowMessageBox(message, "KordalRT", style, &frame_->window_);
+  }
+  int AskQuestion(const std::string& text, int style, const kordal::app::AnswerLabels& labels) override {
+    const wxString message = wxGetTranslation(wxString::FromUTF8(text));
+    if (frame_->configMessage_) return frame_->configMessage_(message, style);
+    const BoxOptions buttons =
+        BoxOptions::Labels(wxGetTranslation(labels.yes), wxGetTranslation(labels.no), wxGetTranslation(labels.cancel));
+    return ShowMessageBox(message, "KordalRT", style, &frame_->window_, buttons);
   }
   void RescanNIDevices(bool force) override { NIDAQmx_GetInfo(frame_->daq, &frame_->daq->devices, force); }
   DataSource* NewDAQFileDataSource() override { return frame_->projects_.NewDAQFileDataSource(); }

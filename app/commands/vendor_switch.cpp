@@ -14,6 +14,23 @@ bool HasSimulatedChannels(const DAQStructure& daq) {
   return false;
 }
 
+namespace {
+
+// Before the download replaces the local configuration: saved first, or not, as the user
+// answers; false when the user keeps it as it is (Cancel), or the save failed and the user
+// does not go on without it.
+bool MayDownload(VendorSwitchHost& host, DAQStructure& daq) {
+  const int answer =
+      host.AskQuestion(kSaveBeforeDownloadQuestion, kSaveBeforeDownloadStyle, kSaveBeforeDownloadAnswers);
+  if (answer == kAnswerNo) return true;
+  if (answer != kAnswerYes) return false;
+  if (SaveDAQConfig(&daq, host.DAQConfigPath(), kordal::daq::kDAQFileVersion)) return true;
+  // Going on without the saved copy would lose the local one, so the user decides.
+  return host.ShowMessage(kSaveFailedQuestion, kBoxQuestion) == kAnswerYes;
+}
+
+}  // namespace
+
 void SwitchVendor(VendorSwitchHost& host, uint32_t requested) {
   DAQStructure* daq = host.Daq();
   if (!daq || daq->daq_status.load() != DAQ_OFFLINE) return;
@@ -25,15 +42,9 @@ void SwitchVendor(VendorSwitchHost& host, uint32_t requested) {
   const bool simulated_channels = HasSimulatedChannels(*daq);
 
   if (requested == VENDOR_REMOTE) {
-    if (daq->vendor != VENDOR_REMOTE &&
-        host.ShowMessage(kSaveBeforeDownloadQuestion, kBoxYesNoQuestion) == kAnswerYes &&
-        !SaveDAQConfig(daq, host.DAQConfigPath(), kordal::daq::kDAQFileVersion)) {
-      // The download replaces the configuration: going on without the saved copy would lose
-      // the local one, so the user decides.
-      if (host.ShowMessage(kSaveFailedQuestion, kBoxQuestion) != kAnswerYes) {
-        if (paused) daq->xcp_resume_request.store(1);
-        return;
-      }
+    if (daq->vendor != VENDOR_REMOTE && !MayDownload(host, *daq)) {
+      if (paused) daq->xcp_resume_request.store(1);
+      return;
     }
     daq->vendor = VENDOR_REMOTE;
     host.SetRemoteOption(true);

@@ -3,8 +3,10 @@
 // requested vendor code being id - 1185) choose where acquired cycles come from -- National
 // Instruments hardware (7), the simulated engine (8) or a remote acquisition unit (9).
 //
-// Switching to the remote unit downloads its configuration (after offering to save the local
-// one); switching away from it reloads the local DAQ configuration file; simulated channels
+// Switching to the remote unit downloads its configuration, which replaces the one in use, after
+// asking whether to save the local one first (kSaveBeforeDownloadQuestion, its buttons saying
+// "Save and Download", "Download Without Saving" and "Cancel"; Cancel, Escape and the close
+// leave the vendor and the configuration as they were); switching away from it reloads the local DAQ configuration file; simulated channels
 // pin the vendor to Simulated; National Instruments without its driver library quietly gives
 // Simulated. Nothing is rebuilt: the live structures follow the vendor at the next run start.
 //
@@ -14,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/shared/box_codes.h"
 #include "daq/daq_structure.h"
 
 namespace kordal::app {
@@ -36,6 +39,8 @@ class VendorSwitchHost {
   // A modal box captioned "KordalRT" in a style of app/shared/box_codes.h (or config_commands.h);
   // the answer (kAnswerYes, kAnswerNo, ...).
   virtual int ShowMessage(const std::string& text, int style) = 0;
+  // The same box with buttons that say what each answer does.
+  virtual int AskQuestion(const std::string& text, int style, const AnswerLabels& labels) = 0;
   // The application's DAQ configuration file.
   virtual std::string DAQConfigPath() = 0;
   // The application options' remote-configuration flag (nothing without options).
@@ -58,6 +63,8 @@ bool RunHardwareTypeCommand(VendorSwitchHost& host, int id);
 
 inline constexpr const char* kSaveBeforeDownloadQuestion =
     "Do you want to save the current DAQ configuration before downloading remote configuration?";
+inline constexpr AnswerLabels kSaveBeforeDownloadAnswers{"Save and Download", "Download Without Saving", "Cancel"};
+inline constexpr int kSaveBeforeDownloadStyle = kBoxYesNo | kBoxCancel | 0x400;  // ... | wxICON_QUESTION
 inline constexpr const char* kSimulatedChannelsMessage =
     "It is not possible to change the DAQ Vendor type to anything other than 'Simulated' when there are simulated DAQ "
     "channels";

@@ -11,9 +11,18 @@ inline constexpr int kBoxErrorIcon = 0x200;
 inline constexpr int kBoxWarning = kBoxOk | kBoxExclamation;
 inline constexpr int kBoxError = kBoxOk | kBoxErrorIcon;
 inline constexpr int kBoxQuestion = kBoxYesNo | kBoxExclamation;
+inline constexpr int kBoxCancel = 0x10;
 
 inline constexpr int kAnswerYes = 0x2;      // wxYES
 inline constexpr int kAnswerNo = 0x8;       // wxNO
 inline constexpr int kAnswerCancel = 0x10;  // wxCANCEL
+
+// What the buttons of a question say where Yes and No would not tell what each answer does
+// (neither leaves everything as it is); untranslated, as the box's text.
+struct AnswerLabels {
+  const char* yes;
+  const char* no;
+  const char* cancel;
+};
 
 }  // namespace kordal::app

@@ -240,8 +240,9 @@ bool MainFrame::OfferProjectSave(bool can_refuse) {
   // opens; headless, nobody answers and the project stays unnamed.
   if (!Projects().IsModified() || !Projects().GetProjectPath().empty() || kordal::gui::IsHeadless()) return true;
   const int cancel = can_refuse ? wxCANCEL : 0;
+  // A close that cannot be refused has no answer that keeps everything: the buttons say what each does.
   const int answer = Projects().Ui().Ask(this, _("Do you want to save the project?"), "KordalRT",
-                                         wxYES_NO | cancel | wxNO_DEFAULT | wxICON_QUESTION);
+                                         wxYES_NO | cancel | wxNO_DEFAULT | wxICON_QUESTION, true);
   if (answer == wxCANCEL) return false;
   if (answer != wxYES) {
     Projects().SetProjectDeclinedForClose(true);

@@ -32,6 +32,7 @@ class FakeVendorHost : public VendorSwitchHost {
   std::vector<int> answers;  // the boxes' answers in turn; kAnswerYes once they run out
   std::vector<std::string> boxes;
   std::vector<int> styles;
+  std::vector<std::vector<std::string>> asked;  // the labels of each labelled question
   int pauses = 0, downloads = 0, engineLoads = 0;
   int remoteOption = -1;  // -1 never set
   uint32_t vendorAtDownload = 0;
@@ -53,6 +54,10 @@ class FakeVendorHost : public VendorSwitchHost {
     const int a = answers.front();
     answers.erase(answers.begin());
     return a;
+  }
+  int AskQuestion(const std::string& text, int style, const AnswerLabels& labels) override {
+    asked.push_back({labels.yes, labels.no, labels.cancel});
+    return ShowMessage(text, style);
   }
   std::string DAQConfigPath() override { return path; }
   void SetRemoteOption(bool remote) override { remoteOption = remote ? 1 : 0; }
@@ -137,7 +142,10 @@ TEST_F(VendorSwitch, RemoteWithSimulatedChannelsAsksToSaveAndDownloads) {
   host_.answers = {kAnswerYes};
   RunHardwareTypeCommand(host_, 1194);
   EXPECT_EQ(host_.boxes, (std::vector<std::string>{kSaveBeforeDownloadQuestion}));
-  EXPECT_EQ(host_.styles[0], kBoxYesNoQuestion);
+  EXPECT_EQ(host_.styles[0], kSaveBeforeDownloadStyle);
+  // Both answers replace the configuration in use: the buttons say what each does.
+  EXPECT_EQ(host_.asked, (std::vector<std::vector<std::string>>{
+                             {"Save and Download", "Download Without Saving", "Cancel"}}));
   EXPECT_EQ(daq_.vendor, static_cast<uint32_t>(VENDOR_REMOTE));
   EXPECT_EQ(host_.vendorAtDownload, static_cast<uint32_t>(VENDOR_REMOTE));
   EXPECT_EQ(host_.downloads, 1);
@@ -159,6 +167,21 @@ TEST_F(VendorSwitch, RemoteAnsweredNoSavesNothing) {
   EXPECT_FALSE(fs::exists(host_.path));
   EXPECT_EQ(daq_.vendor, static_cast<uint32_t>(VENDOR_REMOTE));
   EXPECT_EQ(host_.downloads, 1);
+}
+
+// Cancel (Escape and the close too) keeps the vendor and the configuration in use.
+TEST_F(VendorSwitch, RemoteCancelledChangesNothing) {
+  daq_.cycles = 55;
+  host_.answers = {kAnswerCancel};
+  RunHardwareTypeCommand(host_, 1194);
+  EXPECT_EQ(host_.boxes, (std::vector<std::string>{kSaveBeforeDownloadQuestion}));
+  EXPECT_FALSE(fs::exists(host_.path));
+  EXPECT_EQ(daq_.vendor, static_cast<uint32_t>(VENDOR_SIMULATED));
+  EXPECT_EQ(daq_.cycles, 55u);
+  EXPECT_EQ(host_.downloads, 0);
+  EXPECT_EQ(host_.remoteOption, -1);
+  EXPECT_EQ(daq_.xcp_resume_request.load(), 1);
+  EXPECT_EQ(daq_.ak_restart_request.load(), 0);
 }
 
 TEST_F(VendorSwitch, RemoteAgainDownloadsWithoutAsking) {

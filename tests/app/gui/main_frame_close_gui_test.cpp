@@ -208,13 +208,15 @@ TEST_F(MainFrameClose, AChangedNamedProjectIsSavedWithoutAQuestion) {
   EXPECT_TRUE(script_.questions.empty());
 }
 
-// The task-bar icon's Exit cannot be refused: the project question has no Cancel.
+// The task-bar icon's Exit cannot be refused: the project question has no Cancel, and so no
+// answer that keeps everything; its buttons say what each does ("Save", "Don't Save").
 TEST_F(MainFrameClose, AForcedCloseAsksAboutTheProjectWithoutCancel) {
   frame_->Projects().SetModified();
   script_.answers = {wxNO};
   ASSERT_TRUE(Close(true));
   ASSERT_EQ(Messages(), std::vector<wxString>{kProject});
   EXPECT_EQ(script_.questions[0].style, wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION);
+  EXPECT_TRUE(script_.questions[0].saveLabels);
 }
 
 TEST_F(MainFrameClose, RunningYesAsksForTheFilesInListOrderThenStopsTheRun) {
