@@ -1,16 +1,19 @@
 """Journey: a change of the set-up that needs a new acquisition buffer asks first, naming the
-acquired cycles; No, the default (Return), keeps them and the set-up; Yes clears them.
+acquired cycles; No, the default (Return), Escape and the window manager's close keep them and
+the set-up; Yes clears them.
 
 Fresh home, the simulated 4-cylinder template. Online: a data list of APMAX1 and a crank-angle
 diagram of CYLPR1 show the engine; Offline, the data list's number, the diagram's trace and the
 status bar's cycle are noted. Configure DAQ (F7): Edit on CYLPR1 opens the channel editor at once
 and its Engine... the engine dialog, both left by Escape without a question; Cancel keeps the
 cycles. Advanced Config, Buffer Cycles 10 typed over by 20, OK: a box names the cycles held;
-Return (No) keeps the data list's number, the diagram's trace and the cycle field, and Advanced
+Escape keeps the data list's number, the diagram's trace and the cycle field, and Advanced
 Config shows 10 again. Configure Real-Time Analysis (F8), Cycle Buffer one up (the Up key), OK:
-the same box, Return, the same. F8 again, Yes: the cycles are gone (the data list shows another
-value, the cycle field another cycle). Online and offline again, Advanced Config's change with
-Yes: gone again.
+the same box; the window manager's close (Alt+F4) keeps the same, and F8 shows the Cycle Buffer
+as it was; once more, Return, the same. Configure DAQ, Edit on CYLPR1, Slope typed over by 3, OK:
+the same box, the window manager's close, the same, and the editor opened again shows the Slope
+as it was. F8 again, Yes: the cycles are gone (the data list shows another value, the cycle
+field another cycle). Online and offline again, Advanced Config's change with Yes: gone again.
 
 Run in the C locale here and under de_DE.UTF-8 on a bare X session (buffer_question_de.py).
 """
@@ -62,24 +65,41 @@ def new_buffer_cycles(desktop, cycles):
     return asked(desktop, cycles, "Advanced Config's Buffer Cycles")
 
 
-def new_cycle_buffer(desktop, cycles):
-    """F8: Cycle Buffer one up by the Up key, OK; the question."""
+def open_realtime(desktop):
     before = set(desktop.windows("."))
     desktop.activate(steps.main_window(desktop))
     desktop.key("F8")
-    dialog = setup_cancel.new_dialog(desktop, before, "Configure Real-Time Analysis by F8")
+    return setup_cancel.new_dialog(desktop, before, "Configure Real-Time Analysis by F8")
+
+
+def cycle_buffer(desktop, dialog):
+    """The Cycle Buffer value Configure Real-Time Analysis shows."""
     field = steps.place(desktop, dialog, *CYCLE_BUFFER)
-    def cycle_buffer():
-        found = journey.numbers(" ".join(desktop.text((field[0] - 27, field[1] - 10, 62, 20),
-                                                      characters="0123456789")))
-        return int(found[0]) if found else None
-    shown = until("the Cycle Buffer", cycle_buffer)
-    desktop.click(*field)
+    found = journey.numbers(" ".join(desktop.text((field[0] - 27, field[1] - 10, 62, 20), characters="0123456789")))
+    return int(found[0]) if found else None
+
+
+def new_cycle_buffer(desktop, cycles):
+    """F8: Cycle Buffer one up by the Up key, OK; the question and the Cycle Buffer shown before."""
+    dialog = open_realtime(desktop)
+    shown = until("the Cycle Buffer", lambda: cycle_buffer(desktop, dialog))
+    desktop.click(*steps.place(desktop, dialog, *CYCLE_BUFFER))
     desktop.key("Up")
-    until(f"the Cycle Buffer one up from {shown}", lambda: cycle_buffer() == shown + 1, 5)
+    until(f"the Cycle Buffer one up from {shown}", lambda: cycle_buffer(desktop, dialog) == shown + 1, 5)
     desktop.shot("cycle-buffer-up")
     desktop.click(*steps.place(desktop, dialog, *REALTIME_OK))
-    return asked(desktop, cycles, "F8's Cycle Buffer")
+    return asked(desktop, cycles, "F8's Cycle Buffer"), shown
+
+
+def setting_kept(desktop, open_dialog, read, shown, what, answer):
+    """The dialog opened again shows the setting as it was before the change; Escape leaves it."""
+    dialog = open_dialog(desktop)
+    now = until(f"{what} after {answer}", lambda: read(desktop, dialog))
+    desktop.shot("setting-reopened")
+    print(f"{what} after {answer}: {now} (was {shown})")
+    setup_cancel.leave_by_escape(desktop, dialog, desktop.title(dialog))
+    if now != shown:
+        raise JourneyFailure(f"after {answer} to the question {what} reads {now}, not {shown}: the set-up was changed")
 
 
 def asked(desktop, cycles, what):
@@ -95,16 +115,31 @@ def asked(desktop, cycles, what):
     return box
 
 
-def keep(desktop, box, acquired, what):
-    """Return, No being the default: the box goes and the cycles stay, the cycle field too."""
-    desktop.activate(box)
-    desktop.key("Return")
-    desktop.wait_gone(box)
-    acquired.check_kept(f"No to {what}")
+def keep(desktop, box, acquired, what, way="Return"):
+    """Return (No being the default), Escape or the window manager's close: the box goes and the
+    cycles stay, the cycle field too."""
+    kept(desktop, acquired, unanswered(desktop, box, what, way))
+
+
+def unanswered(desktop, box, what, way):
+    """Leaves the question by Return (No, the default), Escape or the window manager's close;
+    what was done, for the checks' reports."""
+    if way == "Return":
+        desktop.activate(box)
+        desktop.key("Return")
+        desktop.wait_gone(box)
+    else:
+        steps.leave_unanswered(desktop, box, way)
+    return f"{way} on the question after {what}"
+
+
+def kept(desktop, acquired, after):
+    """The data list's number, the diagram's trace and the cycle field as they were."""
+    acquired.check_kept(after)
     cycle = until("the cycle in the status bar", lambda: steps.shown_cycle(desktop))
     if cycle != acquired.cycle:
         desktop.shot("cycle-moved")
-        raise JourneyFailure(f"after No to {what} the cycle field shows {cycle}, not {acquired.cycle}")
+        raise JourneyFailure(f"after {after} the cycle field shows {cycle}, not {acquired.cycle}")
 
 
 def clear(desktop, box, acquired, what):
@@ -153,6 +188,39 @@ def editors_unasked(desktop, acquired):
     acquired.check_kept("Configure DAQ's Edit, Engine... and Cancel")
 
 
+def slope_unanswered(desktop, acquired, way):
+    """Configure DAQ, Edit on CYLPR1, Slope typed over by 3, OK: the question; left by `way` it
+    keeps the cycles, and the editor opened again shows the Slope as it was."""
+    daq = setup_cancel.open_configure_daq(desktop)
+    editor = open_editor(desktop, daq)
+    shown = until("the Slope of CYLPR1", lambda: slope(desktop, editor))
+    steps.type_into(desktop, editor, steps.EDITOR_SLOPE, "3")
+    desktop.click(*steps.place(desktop, editor, *steps.EDITOR_OK))
+    after = unanswered(desktop, asked(desktop, acquired.cycle, "the channel editor's Slope"), "the channel editor's Slope",
+                       way)
+    if editor in desktop.windows("."):
+        setup_cancel.leave_by_escape(desktop, editor, "the channel editor")
+    setting_kept(desktop, lambda d: open_editor(d, daq), slope, shown, "CYLPR1's Slope", way)
+    # Configure DAQ lies over the diagram: its trace is read once the dialog has gone.
+    steps.press(desktop, daq, setup_cancel.BUTTON_X, setup_cancel.CANCEL_Y, "Cancel of Configure DAQ")
+    kept(desktop, acquired, after + " and Configure DAQ's Cancel")
+
+
+def open_editor(desktop, daq):
+    steps.select_row(desktop, daq, setup_cancel.ROW_X, setup_cancel.FIRST_ROW_Y)
+    before = set(desktop.windows("."))
+    desktop.click(*steps.place(desktop, daq, setup_cancel.BUTTON_X, setup_cancel.EDIT_Y))
+    return opened_unasked(desktop, before, '^Edit Channel: "CYLPR1"$', "Edit on CYLPR1")
+
+
+def slope(desktop, editor):
+    """The number the editor's Slope field shows."""
+    x, y = steps.place(desktop, editor, *steps.EDITOR_SLOPE)
+    # The field only: the units beside it would read as digits.
+    found = journey.numbers(" ".join(desktop.text((x - 60, y - 11, 125, 22), characters="0123456789.,-")))
+    return found[0] if found else None
+
+
 def walk(desktop, executable):
     program = journey.Program(desktop, executable)
     steps.first_start(desktop, program)
@@ -160,14 +228,15 @@ def walk(desktop, executable):
     acquired = setup_cancel.Acquired(desktop, data_list, diagram)
 
     editors_unasked(desktop, acquired)
-    keep(desktop, new_buffer_cycles(desktop, acquired.cycle), acquired, "Advanced Config's Buffer Cycles")
-    dialog = open_advanced(desktop)
-    shown = until("Buffer Cycles after No", lambda: buffer_cycles(desktop, dialog))
-    setup_cancel.leave_by_escape(desktop, dialog, "Advanced Config")
-    if shown != 10:
-        raise JourneyFailure(f"after No Advanced Config shows Buffer Cycles {shown}: the set-up was changed")
-    keep(desktop, new_cycle_buffer(desktop, acquired.cycle), acquired, "F8's Cycle Buffer")
-    clear(desktop, new_cycle_buffer(desktop, acquired.cycle), acquired, "F8's Cycle Buffer")
+    escape, close = steps.UNANSWERED
+    keep(desktop, new_buffer_cycles(desktop, acquired.cycle), acquired, "Advanced Config's Buffer Cycles", escape)
+    setting_kept(desktop, open_advanced, buffer_cycles, 10, "Advanced Config's Buffer Cycles", escape)
+    box, shown = new_cycle_buffer(desktop, acquired.cycle)
+    keep(desktop, box, acquired, "F8's Cycle Buffer", close)
+    setting_kept(desktop, open_realtime, cycle_buffer, shown, "F8's Cycle Buffer", close)
+    keep(desktop, new_cycle_buffer(desktop, acquired.cycle)[0], acquired, "F8's Cycle Buffer")
+    slope_unanswered(desktop, acquired, close)
+    clear(desktop, new_cycle_buffer(desktop, acquired.cycle)[0], acquired, "F8's Cycle Buffer")
 
     steps.go_online(desktop)
     steps.wait_traces(desktop, 1)

@@ -14,7 +14,9 @@ other decimal separator), and 9e99, which the float a slope is stored in cannot 
 once stored as infinity), are refused with a box naming the field and the text, and the editor
 stays open; it is left by Escape, and so nothing is lost. Last, Configure DAQ's Delete on a
 channel asks once, naming the channel and the cycles it clears (as many as the status bar's cycle
-field counts); after Yes, Escape closes the dialog at once.
+field counts); Escape and the window manager's close (Alt+F4) each leave it unanswered, the
+channel in its row and the data list and the diagram as they were; after Yes, Escape closes the
+dialog at once.
 
 Run in the C locale here and under de_DE.UTF-8 on a bare X session (setup_cancel_de.py).
 """
@@ -163,14 +165,37 @@ def configure_data_escape(desktop, acquired):
     acquired.check_kept("Configure Data's Escape")
 
 
-def escape_after_deletion(desktop, cycles):
-    """Configure DAQ, Delete on CYLPR1: one question names the channel and the cycles it
-    clears; Yes, and Escape closes the dialog at once."""
-    daq = open_configure_daq(desktop)
+def first_row(desktop, daq):
+    """The text of Configure DAQ's first row."""
+    x, y = steps.place(desktop, daq, 0, FIRST_ROW_Y)
+    return " ".join(desktop.text((x, y - 10, desktop.geometry(daq)[2] + BUTTON_X - 60, 20)))
+
+
+def delete_question(desktop, daq, cycles):
+    """Delete on CYLPR1: one question names the channel and the cycles it clears."""
     steps.select_row(desktop, daq, ROW_X, FIRST_ROW_Y)
     desktop.click(*steps.place(desktop, daq, BUTTON_X, DELETE_Y))
     question, _ = steps.box_saying(desktop, 'Delete the channel "CYLPR1"?')
     steps.box_saying(desktop, f"clears the {cycles} acquired cycles")
+    return question
+
+
+def escape_after_deletion(desktop, acquired):
+    """Configure DAQ, Delete on CYLPR1: one question names the channel and the cycles it
+    clears; Escape and the window manager's close each leave the channel and the cycles; Yes,
+    and Escape closes the dialog at once."""
+    daq = open_configure_daq(desktop)
+    for way in steps.UNANSWERED:
+        steps.leave_unanswered(desktop, delete_question(desktop, daq, acquired.cycle), way)
+        row = until(f"Configure DAQ's first row after {way} on the Delete question", lambda: first_row(desktop, daq))
+        desktop.shot("not-deleted")
+        print(f"after {way} on the Delete question the first row reads {row!r}")
+        if "CYLPR1" not in row:
+            raise JourneyFailure(f"after {way} on the Delete question the first row reads {row!r}: CYLPR1 was deleted")
+    steps.press(desktop, daq, BUTTON_X, CANCEL_Y, "Cancel of Configure DAQ")
+    acquired.check_kept("Escape and the window manager's close on the Delete question")
+    daq = open_configure_daq(desktop)
+    question = delete_question(desktop, daq, acquired.cycle)
     desktop.shot("delete-costs")
     steps.answer_yes(desktop, question)
     steps.ready(desktop, daq)
@@ -230,7 +255,7 @@ def walk(desktop, executable, refusals):
         acquired.check_kept(f"{what}'s Escape")
 
     configure_data_escape(desktop, acquired)
-    escape_after_deletion(desktop, acquired.cycle)
+    escape_after_deletion(desktop, acquired)
 
 
 if __name__ == "__main__":

@@ -4,7 +4,8 @@ LANG=de_DE.UTF-8 (a decimal comma) and no session bus; the walk of setup_cancel.
 list's number, read with its decimal comma, and the diagram's trace as they were after every
 set-up dialog's Cancel or Escape. In CYLPR1's Slope "abc" is refused, and so is "1.5", a
 decimal point where the locale writes a comma: the box names the field and the text and shows
-it as "1,5"; 9e99, beyond the float a slope is stored in, is refused naming it too.
+it as "1,5"; 9e99, beyond the float a slope is stored in, is refused naming it too. Escape and
+the window manager's close on Configure DAQ's Delete question keep the channel and the cycles.
 """
 import journey
 import setup_cancel

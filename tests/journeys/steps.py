@@ -881,6 +881,28 @@ def box_saying(desktop, text, title=BOX):
 BOX_YES = (-62, -28)
 
 
+# The ways to leave a question without choosing a button, as a user does: each must give the
+# answer that changes nothing.
+UNANSWERED = ("Escape", "the window manager's close")
+
+
+def leave_unanswered(desktop, box, way):
+    """Leaves the question by Escape or by the window manager's close (Alt+F4, which openbox
+    turns into a close request); the box goes."""
+    desktop.activate(box)
+    if way == "Escape":
+        desktop.key("Escape")
+    elif way == "the window manager's close":
+        desktop.close(box)
+    else:
+        raise ValueError(way)
+    try:
+        desktop.wait_gone(box, 10)
+    except JourneyFailure:
+        desktop.shot("question-stays")
+        raise JourneyFailure(f"{way} left the question {desktop.title(box)!r} open") from None
+
+
 def answer_yes(desktop, box):
     """Clicks the question's Yes (a question that costs data has No for its default); the box goes."""
     desktop.activate(box)
