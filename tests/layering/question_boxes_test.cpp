@@ -1,9 +1,10 @@
 // Escape and the window manager's close on a question give the answer that changes nothing
 // only where the program's one message box (ShowMessageBox, util/gui/messages.h) shows it: the
-// widget library's own message boxes press Yes for both where they have no Cancel, and its text
-// and choice functions hand back an empty text or -1 for Cancel, which the caller cannot tell
-// from an answer. This test reads the program's sources and refuses every other message box,
-// every Yes or No button made elsewhere, and every text or choice prompt whose construction does
+// widget library's own message boxes press Yes for both where they have no Cancel, and so does a
+// dialog of Yes and No buttons made elsewhere; its text and choice functions hand back an empty
+// text or -1 for Cancel, which the caller cannot tell from an answer. This test reads the
+// program's sources and refuses every other message box, every Yes or No button (or button
+// sizer of Yes and No) made elsewhere, and every text or choice prompt whose construction does
 // not name its Cancel, naming the file and the line.
 #include <gtest/gtest.h>
 
@@ -51,6 +52,8 @@ const std::vector<Refusal>& Refusals() {
       {"wxGet", std::regex(R"(\bwxGet(SingleChoice\w*|MultipleChoice\w*|SelectedChoices)\b)"),
        "a prompt that answers Cancel with an empty text or -1, as if chosen"},
       {"wxID_", std::regex(R"(\bwxID_(YES|NO)\b)"), "a Yes or No button of a question made outside the message box"},
+      {"ButtonSizer", std::regex(R"(\bCreate(Std|Separated)?(Dialog)?ButtonSizer\s*\([^;)]*\bwx(YES_NO|YES|NO)\b)"),
+       "Yes and No buttons of a question made outside the message box"},
   };
   return refusals;
 }
@@ -153,6 +156,9 @@ TEST(QuestionBoxes, CheckerRefusesOtherBoxesAndPromptsWithoutCancel) {
       {"if (wxMessageBox(text, \"KordalRT\", wxYES_NO) == wxYES) Delete();", 1},
       {"const wxString name = wxGetTextFromUser(_(\"Name\"));", 1},
       {"sizer->Add(new wxButton(this, wxID_NO, _(\"No\")));", 1},
+      {"sizer->Add(CreateStdDialogButtonSizer(wxYES | wxNO), 0, wxALL, 5);", 1},
+      {"wxSizer* buttons = CreateButtonSizer(wxYES_NO | wxNO_DEFAULT);", 1},
+      {"sizer->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 5);", 0},
       {"wxTextEntryDialog entry(this, _(\"Name\"), caption, value, wxOK | wxCENTRE);", 1},
       {"wxSingleChoiceDialog chooser(&window_, _(\"Type\"), caption,\n    labels);", 1},
       {"wxTextEntryDialog entry(this, _(\"Name\"), caption, value,\n    wxOK | wxCANCEL | wxCENTRE);", 0},

@@ -68,7 +68,7 @@ int ShowMessageBox(const wxString& message, const wxString& caption, int style, 
                    const BoxOptions& options);
 
 // The box ShowMessageBox shows on the GUI thread when a user is there: the widget library's
-// generic message dialog, which draws the icon of the box's kind from the icon theme (GTK 3's
+// rich message dialog (its generic one with a check box on GTK), which draws the icon of the box's kind from the icon theme (GTK 3's
 // own message dialog draws none), a style without an icon getting the question icon with
 // Yes and No buttons and the information icon otherwise, and a style without buttons an OK,
 // centred on its parent (the main window when none is given), Escape and the close taking the
