@@ -50,6 +50,7 @@ constexpr int kDecimalChoiceId = 1015;
 // dialog's least width.
 constexpr int kInstructionLines = 6;
 constexpr int kRowLabelWidth = 50;
+constexpr int kOptionsMargin = 10;  // the options row from the dialog's sides
 
 const char kFolderKey[] = "Pathnames/ImportData";
 const char kDelimiterTypeKey[] = "Import/DelimiterType";
@@ -108,8 +109,9 @@ CSVImport::CSVImport(wxWindow* parent, int32_t layout, wxConfigBase* registry, c
       model_(std::make_shared<CsvImportModel>(layout, ReadStored(registry),
                                               static_cast<char>(wxNumberFormatter::GetDecimalSeparator()))) {
   CreateControls(documents);
-  ShowStep();
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 635, 500);
+  HoldRowWhole(this, optionsRow_, 2 * kOptionsMargin);
+  ShowStep();
   PlaceCentred(this, wxBOTH | wxCENTRE_ON_SCREEN);
 }
 
@@ -134,7 +136,8 @@ void CSVImport::CreateControls(const wxString& documents) {
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(fileBox_, 1, wxEXPAND | wxALL, 10);
   sizer->Add(grid_, 1, wxEXPAND | wxALL, 10);
-  sizer->Add(CreateOptionsRow(), 0, wxEXPAND | wxLEFT | wxRIGHT, 10);
+  optionsRow_ = CreateOptionsRow();
+  sizer->Add(optionsRow_, 0, wxEXPAND | wxLEFT | wxRIGHT, kOptionsMargin);
   sizer->Add(instruction_, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 10);
   sizer->Add(CreateButtonRow(), 0, wxALIGN_RIGHT | wxALL, 10);
   SetSizer(sizer);
@@ -231,6 +234,8 @@ void CSVImport::ShowStep() {
        std::initializer_list<wxWindow*>{delimiterLabel_, delimiterChoice_, otherLabel_, otherText_, decimalLabel_,
                                         decimalChoice_, fixedCheck_, resolutionText_, pprLabel_})
     option->Show(view.options);
+  // Again once shown: only then is the dialog's frame known.
+  HoldRowWhole(this, optionsRow_, 2 * kOptionsMargin);
   instruction_->SetValue(wxGetTranslation(wxString::FromUTF8(view.instruction)));
   backButton_->Enable(view.back_enabled);
   if (view.options) ShowOptions();

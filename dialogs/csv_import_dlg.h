@@ -75,6 +75,7 @@ class CSVImport : public wxDialog {
   wxTextCtrl* resolutionText_ = nullptr;
   wxStaticText* pprLabel_ = nullptr;
   wxCheckBox* loadAfterCheck_ = nullptr;
+  wxSizer* optionsRow_ = nullptr;  // one line, which the dialog is never narrower than
   wxTextCtrl* instruction_ = nullptr;
   wxButton* backButton_ = nullptr;
   int hints_shown_ = 0;

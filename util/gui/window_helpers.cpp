@@ -6,6 +6,7 @@
 #include <wx/menu.h>
 #include <wx/notebook.h>
 #include <wx/propgrid/propgrid.h>
+#include <wx/sizer.h>
 #include <wx/timer.h>
 #include <wx/toplevel.h>
 #include <wx/xml/xml.h>
@@ -62,6 +63,17 @@ void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fracti
   window->SetSize(
       kordal::gui::SizeFromDisplay(kordal::gui::DisplaySize(), fraction_x, fraction_y, min_width, min_height));
   window->SetMinSize(window->ToDIP(wxSize(min_width, min_height)));
+}
+
+void HoldRowWhole(wxWindow* window, wxSizer* row, int margins) {
+  if (!window || !row) return;
+  // The frame as the window has it: ClientToWindowSize leaves out a dialog's border in GTK.
+  const int frame = window->GetSize().GetWidth() - window->GetClientSize().GetWidth();
+  const int least = row->CalcMin().GetWidth() + margins + frame;
+  const wxSize minimum(std::max(window->GetMinSize().GetWidth(), least), window->GetMinSize().GetHeight());
+  window->SetMinSize(minimum);
+  if (window->GetSize().GetWidth() < minimum.GetWidth())
+    window->SetSize(wxSize(minimum.GetWidth(), window->GetSize().GetHeight()));
 }
 
 wxRect CentringArea(const wxRect& parent, bool maximised, const wxRect& display_client) {

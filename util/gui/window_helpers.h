@@ -13,6 +13,7 @@
 #include <optional>
 #include <span>
 
+class wxSizer;
 class wxItemContainer;
 class wxListCtrl;
 class wxMenu;
@@ -42,6 +43,11 @@ wxSize FixedTabSize(int widest, int tallest);
 inline constexpr std::int32_t kNoClientData = INT32_MIN;
 
 void SetWindowSizeFromDisplay(wxWindow* window, double fraction_x, double fraction_y, int min_width, int min_height);
+// Widens the window's minimum, and the window, to hold a row of controls that does not wrap
+// (`row`, laid out `margins` pixels from the client area's sides in all): a display's share
+// can be narrower than the row, whose last controls the window's edge would then cut off.
+// Call it while every control of the row is shown.
+void HoldRowWhole(wxWindow* window, wxSizer* row, int margins);
 // Centres a dialog or frame that has its size on its parent (on the display with
 // wxCENTRE_ON_SCREEN in `direction`, or when it has no parent), and puts it there once more
 // when it is first activated if the window system placed it elsewhere, or, for a moment after

@@ -208,6 +208,38 @@ TEST_F(CsvImportDialog, StepTwoHintAndFixedResolution) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Fixed Resolution: \"\" is not a number."});
 }
 
+// On a display whose half is narrower than the options row, the dialog opens wide enough to
+// hold it and can be made no narrower: no check box, field or label of the row is cut off at
+// the dialog's right edge, and each is as wide as its text needs.
+TEST_F(CsvImportDialog, TheOptionsRowShowsWholeOnANarrowDisplay) {
+  for (const wxSize display : {wxSize(1024, 768), wxSize(1920, 1080)}) {
+    kordal::gui::SetDisplaySizeSource([display] { return display; });
+    auto dialog = Open(kordal::project::kCsvAllCycles);
+    MessageBoxAnswerer boxes;
+    RunModal(dialog.get(), [&] {
+      Press(*dialog, kNext);
+      EXPECT_EQ(dialog->model().step(), 2);
+      dialog->SetSize(wxSize(635, 500));  // as narrow as the user can drag it
+      // Once the window system has given the dialog the width it allows, frame and client.
+      EXPECT_TRUE(dialogs_test::RunLoopUntil([&] {
+        return dialog->GetSize().GetWidth() == dialog->GetMinSize().GetWidth() &&
+               dialog->GetClientSize().GetWidth() > dialog->GetSize().GetWidth() - 10;
+      }));
+      dialog->Layout();
+      if (display.x == 1024) Screenshot(*dialog, "csv_import_narrow_display.png");
+      const int right = dialog->GetClientSize().GetWidth() - 10;
+      for (const int id : {1009, 1007, 1008, 1006, 1014, 1015, 1002, 1005, 1001, 1003}) {
+        wxWindow* control = dialog->FindWindow(id);
+        ASSERT_NE(control, nullptr) << id;
+        const wxRect shown = control->GetRect();
+        EXPECT_LE(shown.GetRight(), right) << display.x << ": control " << id << " reaches past the dialog's edge";
+        EXPECT_GE(shown.GetWidth(), control->GetEffectiveMinSize().GetWidth()) << display.x << ": control " << id;
+      }
+      Press(*dialog, wxID_CANCEL);
+    });
+  }
+}
+
 TEST_F(CsvImportDialog, AClickSelectsAWholeRowOrColumn) {
   auto dialog = Open(kordal::project::kCsvAllCycles);
   RunModal(dialog.get(), [&] {
