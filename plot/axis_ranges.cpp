@@ -137,8 +137,15 @@ bool NarrowAroundZero(float minimum, float maximum) {
   return std::fabs(minimum) < kEpsilon32 && std::fabs(maximum) < kEpsilon32;
 }
 
-PlotState::PlaceholderScale Placeholder(bool without_data, float minimum, float maximum, uint32_t steps) {
-  return PlotState::PlaceholderScale{without_data, minimum, maximum, steps};
+// Who a rescale is for: the user's commands leave a scale taken from data to the user; the
+// display tick's rescale of the program's own scale keeps it the program's.
+enum class ScaleOwner { kUser, kProgram };
+
+// A scale without data is the program's whoever asked for it: the first data replace it.
+PlotState::PlaceholderScale Placeholder(ScaleOwner owner, bool without_data, float minimum, float maximum,
+                                        uint32_t steps) {
+  return PlotState::PlaceholderScale{without_data || owner == ScaleOwner::kProgram, without_data, minimum, maximum,
+                                     steps};
 }
 
 bool Holds(const PlotState::PlaceholderScale& scale, const PlotAxis& axis) {
@@ -146,7 +153,7 @@ bool Holds(const PlotState::PlaceholderScale& scale, const PlotAxis& axis) {
 }
 
 void RescaleYSide(PlotState& state, const PlotLayout& layout, ClientSize client, const RescaleAxis& y, int side,
-                  bool mark_modified = true) {
+                  ScaleOwner owner = ScaleOwner::kUser) {
   float minimum = y.minimum, maximum = y.maximum;
   bool log = false;
   bool without_data = false;
@@ -177,10 +184,10 @@ void RescaleYSide(PlotState& state, const PlotLayout& layout, ClientSize client,
       p->y_axis->magnitude = magnitude;
     }
     for (int s = 0; s < 2; ++s)
-      if (side < 0 || side == s) state.placeholder_y[s] = Placeholder(without_data, out_min, out_max, steps);
+      if (side < 0 || side == s) state.placeholder_y[s] = Placeholder(owner, without_data, out_min, out_max, steps);
     state.MarkDirty();
   }
-  if (mark_modified) state.SetModified();
+  if (owner == ScaleOwner::kUser) state.SetModified();
 }
 
 bool IsCalculatedCrankAngle(const PlotAxis& x) {
@@ -188,7 +195,7 @@ bool IsCalculatedCrankAngle(const PlotAxis& x) {
          x.abscissa_kind == ABSCISSA_CRANKANGLE && !x.logarithmic;
 }
 
-void RescaleXAxis(PlotState& state, ClientSize client, const RescaleAxis& x, bool mark_modified = true) {
+void RescaleXAxis(PlotState& state, ClientSize client, const RescaleAxis& x, ScaleOwner owner = ScaleOwner::kUser) {
   float minimum = x.minimum, maximum = x.maximum;
   bool log = false;
   bool without_data = false;
@@ -224,8 +231,8 @@ void RescaleXAxis(PlotState& state, ClientSize client, const RescaleAxis& x, boo
                    &steps, &magnitude, true);
   }
   SetXAxisRange(state, out_min, out_max, steps, magnitude);
-  state.placeholder_x = Placeholder(without_data, out_min, out_max, steps);
-  if (mark_modified) state.SetModified();
+  state.placeholder_x = Placeholder(owner, without_data, out_min, out_max, steps);
+  if (owner == ScaleOwner::kUser) state.SetModified();
 }
 
 // The first plot's y axis on a side, or its x axis (side -1).
@@ -237,9 +244,22 @@ const PlotAxis* FirstAxisOf(const PlotState& state, int side) {
   return nullptr;
 }
 
-// A placeholder scale (side -1: x) still in place whose axis now has data gets their range.
-// Not a change of the user's: the project stays as it was.
-void RescaleFromFirstData(PlotState& state, const PlotLayout& layout, ClientSize client, int side) {
+// Whether data from minimum to maximum reach beyond the axis' scale (a log axis holds the
+// decimal logarithms of its ends).
+bool Beyond(const PlotAxis& axis, float minimum, float maximum) {
+  if (axis.logarithmic) {
+    minimum = safe_log10(minimum);
+    maximum = safe_log10(maximum);
+  }
+  return minimum < axis.min || maximum > axis.max;
+}
+
+// The program's own scale (side -1: x) still in place follows its axis' data: the first data
+// replace a scale taken without data, and any that later reach beyond the scale take it to
+// their range. A per-cycle diagram's first data are one cycle's value, and a trace's next
+// cycles may peak higher than its first. Not a change of the user's: the project stays as it
+// was.
+void FollowData(PlotState& state, const PlotLayout& layout, ClientSize client, int side) {
   PlotState::PlaceholderScale& scale = side < 0 ? state.placeholder_x : state.placeholder_y[side];
   if (!scale.set) return;
   const PlotAxis* axis = FirstAxisOf(state, side);
@@ -253,10 +273,11 @@ void RescaleFromFirstData(PlotState& state, const PlotLayout& layout, ClientSize
   const bool gathered = side < 0 ? GatherX(state, &minimum, &maximum, &log, &plot)
                                  : GatherY(state, layout, side, &minimum, &maximum, &log, &plot);
   if (!gathered || NarrowAroundZero(minimum, maximum)) return;  // still no data
+  if (!scale.without_data && !Beyond(*axis, minimum, maximum)) return;
   if (side < 0)
-    RescaleXAxis(state, client, FromData(), false);
+    RescaleXAxis(state, client, FromData(), ScaleOwner::kProgram);
   else
-    RescaleYSide(state, layout, client, FromData(), side, false);
+    RescaleYSide(state, layout, client, FromData(), side, ScaleOwner::kProgram);
 }
 
 }  // namespace
@@ -352,7 +373,7 @@ void ApplyPendingRescale(PlotState& state, const PlotLayout& layout, ClientSize 
   }
   std::lock_guard<std::recursive_mutex> lock(state.Mutex());
   if (!HasShownPlot(state)) return;
-  for (const int side : {0, 1, -1}) RescaleFromFirstData(state, layout, client, side);
+  for (const int side : {0, 1, -1}) FollowData(state, layout, client, side);
 }
 
 void RescaleZ(PlotState& state) {

@@ -60,9 +60,9 @@ void ZoomXStandard(PlotState& state, const PlotLayout& layout, ClientSize client
 // marked) without twin cursors or before the first layout pass.
 bool ZoomBetweenCursors(PlotState& state, const PlotLayout& layout, ClientSize client);
 // The display tick's y rescale: mode 2 from data, 3 from data including zero, per side.
-// Then every axis whose last rescale from data found none and took a default range is
-// rescaled from its first data, once, unless its scale has been changed since; this does
-// not mark the project modified.
+// Then every axis whose last rescale from data found none and took a default range follows
+// its data, unless its scale has been changed since: it is rescaled from its first data and
+// again whenever its data reach beyond the scale; this does not mark the project modified.
 void ApplyPendingRescale(PlotState& state, const PlotLayout& layout, ClientSize client);
 // The colour scale over the data of every plot's z axis (its y axis without one). Plots
 // whose data range cannot be had add nothing; when none has data the scale stays.

@@ -94,11 +94,13 @@ class PlotState {
   bool plot_right_y_axis = false;
   bool plot_z_axis = false;
   uint8_t pending_rescale[2] = {0, 0};  // largest "Y_Autoscale" per side, 0 none
-  // A scale that a rescale from data took from the default range because there were no
-  // data yet: the display tick rescales it from the first data (ApplyPendingRescale), unless
-  // it has been changed since.
+  // The program's own scale of an axis: one that a rescale from data took from the default
+  // range because there were no data yet (`without_data`), and the scales the display tick
+  // takes from the data after it (ApplyPendingRescale). It follows the data until it has been
+  // changed since: `set` drops then, and the scale is the user's.
   struct PlaceholderScale {
     bool set = false;
+    bool without_data = false;
     float min = 0.0f;
     float max = 0.0f;
     uint32_t steps = 0;

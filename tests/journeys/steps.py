@@ -473,6 +473,26 @@ def new_diagram(desktop, tree_keys, rows=VIEWLESS_DIAGRAM_MENU):
 
 
 CYLPR1_OF_ACQUISITION = ["Down", "Down", "Down"]
+SC_X_AXIS = (670, 389)  # the X-Axis choice, whose list opens on the shown abscissa: Crank Angle, Cycle, ...
+
+
+def new_cycle_diagram(desktop, result):
+    """New Diagram of the acquisition's CYLPR1 result `result` (its name, as "PMAX1") over Cycle:
+    the tree's CYLPR1 clicked, Cycle chosen from the X-Axis list one row below Crank Angle,
+    the result found in the list beside the tree by typing its name and added by Enter; OK. The
+    Y-Axis list must name it before OK."""
+    menu(desktop, "d", VIEWLESS_DIAGRAM_MENU, "New Diagram")
+    dialog = desktop.wait_window("^Select Channels$")
+    ready(desktop, dialog)
+    desktop.click(*place(desktop, dialog, *SC_TREE_CYLPR))
+    desktop.click(*place(desktop, dialog, *SC_X_AXIS))
+    desktop.key("Down", "Return")
+    desktop.click(*place(desktop, dialog, *SC_FIRST_AVAILABLE))
+    desktop.type(result)
+    desktop.key("Return")
+    until(f"the Y-Axis list to name {result}", lambda: any(result in line for line in y_axis_rows(desktop, dialog)))
+    desktop.shot("cycle-diagram-chosen")
+    select_channels_ok(desktop, dialog)
 
 
 def selected_channels(desktop, dialog):

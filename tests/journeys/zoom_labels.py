@@ -1,6 +1,12 @@
-"""Journey: a user zooms into a diagram with the marquee and reads its axes.
+"""Journey: a per-cycle diagram made before the data takes their range; a user zooms into a
+diagram with the marquee and reads its axes.
 
-Fresh home; the simulated 4-cylinder template; Online; Diagram > New Diagram of CYLPR1 over
+Fresh home; the simulated 4-cylinder template. Before any data, Diagram > New Diagram of
+CYLPR1's PMAX1 over Cycle, Window > Tile Vertically; Online until the cycle field counts 60
+cycles, Offline: the y axis, read from its tick labels, steps evenly and holds the whole trace
+(no spike cut at the plot area's top or bottom, where a scale taken from the first cycle's
+value alone puts those of the later cycles), and the trace spans at least 40 % of it (no
+scale left from before the data). Diagram > Close. Online; Diagram > New Diagram of CYLPR1 over
 crank angle; Window > Tile Vertically, so that the diagram fills the main window; Offline, so
 that the picture holds still. Diagram > Marquee Zoom; a box drawn with the pointer from grid
 line to grid line (0 to 180 deg, 10 to 40 bar as the axes are labelled): the new view, read
@@ -221,10 +227,59 @@ def expect_labels(marks, values, what, separator=None):
                              f"with one decimal after {' or '.join(marks_allowed)}")
 
 
+def data_range_shown(desktop):
+    """The per-cycle diagram that fills the main window, made before its data, holds them all:
+    once its y labels read whole, the trace's highest and lowest pixels lie inside the plot area
+    (two rows off its frame) and span at least 40 % of its height. Returns the labels and the
+    trace's range in the axis' units, read off the labels' grid lines."""
+    seen = {"labels": [], "extent": None}
+
+    def fits():
+        picture = desktop.screen()
+        box = plot_area(desktop, picture)
+        if box is None:
+            return None
+        marks = y_marks(desktop, box, picture)
+        numbers = evenly_stepped(marks, box[3])
+        _, top, bottom = steps.trace_extent(picture, box)
+        seen["labels"], seen["extent"] = shown(marks), (top, bottom, box)
+        if not numbers or top is None:
+            return None
+        rows = [row for row, _ in marks]
+        inside = top - box[1] >= 2 and box[1] + box[3] - 1 - bottom >= 2
+        if not inside or bottom - top < 0.4 * box[3]:
+            return None
+        value = lambda y: float(numpy.interp(y - box[1], rows, numbers))
+        return shown(marks), (value(bottom), value(top))
+    try:
+        labels, values = until("the per-cycle diagram's y axis to hold its whole trace", fits, 30)
+    except JourneyFailure as failure:
+        desktop.shot("per-cycle-axes")
+        top, bottom, box = seen["extent"] or (None, None, None)
+        raise JourneyFailure(f"{failure}: the y axis reads {seen['labels']}, the trace runs from row {top} to "
+                             f"{bottom} of the plot area {box}") from None
+    desktop.shot("per-cycle-diagram")
+    print(f"the per-cycle diagram's y axis reads {labels}; its trace spans {values[0]:.1f} to {values[1]:.1f}",
+          flush=True)
+    return labels, values
+
+
+def per_cycle_diagram_before_data(desktop):
+    """PMAX1 over Cycle made before any data, a run of 60 cycles, its axis read; then closed."""
+    steps.new_cycle_diagram(desktop, "PMAX1")
+    steps.menu(desktop, "w", steps.WINDOW_MENU, "Tile Vertically")
+    desktop.move_away()
+    steps.run_until(desktop, 60)
+    data_range_shown(desktop)
+    steps.menu(desktop, "d", steps.DIAGRAM_MENU, "Close")
+    until("the per-cycle diagram to close", lambda: not steps.diagrams(desktop))
+
+
 def walk_with(separator):
     def walk(desktop, executable):
         program = journey.Program(desktop, executable)
         steps.first_start(desktop, program)
+        per_cycle_diagram_before_data(desktop)
         steps.go_online(desktop)
         steps.new_diagram(desktop, steps.CYLPR1_OF_ACQUISITION)
         steps.wait_traces(desktop, 1)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -300,36 +301,81 @@ TEST(Rescale, ARangeNarrowerThanFloatPrecisionAroundZeroTakesThePlotsDefault) {
   }
 }
 
-TEST(Rescale, ADiagramMadeBeforeItsDataTakesTheFirstDataRangeOnce) {
-  for (const bool changed_before : {false, true}) {
-    Channel y(std::vector<float>(4, 0.0f));  // no data yet
-    List list;
-    list.Add(ABSCISSA_CRANKANGLE, ABSCISSA_CRANKANGLE, nullptr, &y);
-    FakeHost host;
-    PlotState state(&host, nullptr, list.head);
-    const ClientSize client{1000, 850};
-    ResetAxes(state, PlotLayout{}, client, false);
-    PlotAxis& axis = *state.GetPlotList()->y_axis;
-    if (changed_before) SetYAxisRange(state, 0.0f, 5.0f, 5, 0, 0);  // the user's own scale
-    const float placeholder_max = axis.max;
-    host.modified = false;
-    ApplyPendingRescale(state, PlotLayout{}, client);
-    EXPECT_EQ(axis.max, placeholder_max) << "no data yet";
+// The scale calculate_axis gives a data range on a client 850 pixels high (10 steps).
+struct Scale {
+  float min = 0, max = 0;
+};
+Scale NiceScale(float lo, float hi) {
+  Scale s;
+  uint32_t steps = 0;
+  int32_t magnitude = 0;
+  calculate_axis(lo, hi, 10, false, &s.min, &s.max, &steps, &magnitude, true);
+  return s;
+}
 
-    y.values = {1.0f, 20.0f, 48.0f, 3.0f};
-    ApplyPendingRescale(state, PlotLayout{}, client);
-    float lo = 0, hi = 0;
-    uint32_t steps = 0;
-    int32_t magnitude = 0;
-    calculate_axis(1.0f, 48.0f, 10, false, &lo, &hi, &steps, &magnitude, true);
-    EXPECT_FLOAT_EQ(axis.min, changed_before ? 0.0f : lo) << changed_before;
-    EXPECT_FLOAT_EQ(axis.max, changed_before ? 5.0f : hi) << changed_before;
-    EXPECT_FALSE(host.modified) << "the program's own rescale is no change of the user's";
+// A diagram made before its data shows what the data come to hold, a crank-angle trace as a
+// per-cycle result: its first data give the scale, and each value that later falls outside
+// it takes the scale to the data's range, until the user sets a scale of his own; values
+// inside it leave it as it is. The per-cycle result's first data are one cycle's value, whose
+// scale the next cycles leave at once.
+TEST(Rescale, ADiagramMadeBeforeItsDataFollowsTheDataUntilTheUserSetsAScale) {
+  struct Step {
+    std::vector<float> values;  // what the plot holds: the trace's samples, or the cycles' values
+    Scale expected;
+  };
+  struct Case {
+    const char* name;
+    uint32_t kind;
+    std::vector<Step> steps;
+  };
+  const Case cases[] = {
+      {"crank-angle trace",
+       ABSCISSA_CRANKANGLE,
+       {{{1.0f, 20.0f, 30.0f, 3.0f}, NiceScale(1.0f, 30.0f)},
+        {{1.0f, 20.0f, 48.0f, 3.0f}, NiceScale(1.0f, 48.0f)},
+        {{2.0f, 21.0f, 40.0f, 3.0f}, NiceScale(1.0f, 48.0f)}}},
+      {"per-cycle result",
+       ABSCISSA_CYCLE,
+       {{{32.5f}, NiceScale(32.5f, 32.5f)},
+        {{32.5f, 28.1f, 49.2f, 35.0f}, NiceScale(28.1f, 49.2f)},
+        {{32.5f, 28.1f, 49.2f, 35.0f, 30.0f, 41.0f}, NiceScale(28.1f, 49.2f)}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool user_scale : {false, true}) {
+      Channel y(std::vector<float>(8, 0.0f));  // no data yet
+      List list;
+      PlotData* plot = list.Add(c.kind, c.kind, nullptr, &y);
+      plot->cycle_count = c.kind == ABSCISSA_CYCLE ? 0 : 1;
+      plot->point_count = c.kind == ABSCISSA_CYCLE ? 1 : 4;
+      FakeHost host;
+      PlotState state(&host, nullptr, list.head);
+      const ClientSize client{1000, 850};
+      ResetAxes(state, PlotLayout{}, client, false);
+      PlotData& shown = *state.GetPlotList();
+      PlotAxis& axis = *shown.y_axis;
+      if (user_scale) SetYAxisRange(state, 0.0f, 5.0f, 5, 0, 0);
+      const float placeholder_max = axis.max;
+      host.modified = false;
+      ApplyPendingRescale(state, PlotLayout{}, client);
+      EXPECT_EQ(axis.max, placeholder_max) << c.name << ": no data yet";
+      for (const Step& step : c.steps) {
+        std::copy(step.values.begin(), step.values.end(), y.values.begin());
+        if (c.kind == ABSCISSA_CYCLE) shown.cycle_count = static_cast<uint32_t>(step.values.size());
+        ApplyPendingRescale(state, PlotLayout{}, client);
+        const Scale want = user_scale ? Scale{0.0f, 5.0f} : step.expected;
+        EXPECT_FLOAT_EQ(axis.min, want.min)
+            << c.name << " with " << step.values.size() << " values, user " << user_scale;
+        EXPECT_FLOAT_EQ(axis.max, want.max)
+            << c.name << " with " << step.values.size() << " values, user " << user_scale;
+      }
+      EXPECT_FALSE(host.modified) << c.name << ": the program's own rescale is no change of the user's";
 
-    y.values[1] = 90.0f;  // later data leave the scale to the user
-    const float first_max = axis.max;
-    ApplyPendingRescale(state, PlotLayout{}, client);
-    EXPECT_EQ(axis.max, first_max) << changed_before;
+      // A scale the user sets ends the following.
+      SetYAxisRange(state, 0.0f, 5.0f, 5, 0, 0);
+      y.values[0] = 90.0f;
+      ApplyPendingRescale(state, PlotLayout{}, client);
+      EXPECT_FLOAT_EQ(axis.max, 5.0f) << c.name;
+    }
   }
 }
 
