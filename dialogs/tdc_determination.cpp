@@ -75,16 +75,26 @@ float CalculateCycleSymmetry(const float* trace, const float* angles, uint32_t n
   return std::fabs((a[f] - a[peak]) - (a[peak] + turn - a[b]));                // backward walk wrapped
 }
 
-bool TDCMeasurement::TakeCycle(const TDCResultsView& view, uint32_t l, float max_symmetry, uint32_t* k) {
+bool TDCMeasurement::TakeCycle(const TDCResultsView& view, uint32_t l, float max_symmetry, uint32_t* k,
+                               TDCPassResult* counts) {
   const float q = CalculateCycleSymmetry(view.trace + static_cast<size_t>(l) * view.samples, view.angles,
                                          view.samples, view.strokes);
+  ++counts->examined;
   if (!(q < max_symmetry)) {
     // An asymmetric cycle drops the value collected last.
-    if (*k > 0) --*k;
+    ++counts->asymmetric;
+    if (*k > 0) {
+      --*k;
+      ++counts->dropped;
+    }
     if (CycleLinesWanted()) logmessage(LOG_DEBUG, "%s: %u: %f", kPassFunction, *k, q);
     return false;
   }
-  if (*k >= kTDCWindowCycles || !(view.pmax[l] - view.pmin[l] > kTDCPressureRise)) return false;
+  if (*k >= kTDCWindowCycles) return false;
+  if (!(view.pmax[l] - view.pmin[l] > kTDCPressureRise)) {
+    ++counts->flat;
+    return false;
+  }
   const float v = CycleValue(view.tla[l], view.apmax[l], view.strokes);
   values_[(*k)++] = v;
   if (CycleLinesWanted()) logmessage(LOG_DEBUG, "%s: %u: %f %f", kPassFunction, *k, q, v);
@@ -92,7 +102,7 @@ bool TDCMeasurement::TakeCycle(const TDCResultsView& view, uint32_t l, float max
 }
 
 TDCMeasurement::Collection TDCMeasurement::Collect(const TDCResultsView& view, uint32_t first, uint32_t count,
-                                                   float max_symmetry) {
+                                                   float max_symmetry, TDCPassResult* counts) {
   Collection c;
   for (uint32_t i = 0; i < count; ++i) {
     const uint32_t index = first + i;
@@ -100,7 +110,7 @@ TDCMeasurement::Collection TDCMeasurement::Collect(const TDCResultsView& view, u
     c.lastAdded = false;
     // A cycle being rewritten is left for the next pass.
     if (view.claims && !kordal::acquisition::TryClaimRead(*view.claims, view.slot, l)) continue;
-    c.lastAdded = TakeCycle(view, l, max_symmetry, &c.count);
+    c.lastAdded = TakeCycle(view, l, max_symmetry, &c.count, counts);
     if (view.claims) kordal::acquisition::EndRead(*view.claims, view.slot, l);
   }
   return c;
@@ -111,7 +121,7 @@ TDCPassResult TDCMeasurement::Pass(const TDCResultsView& view, uint32_t analysed
   if (analysed == 0 || analysed > view.ring) return r;
   r.ran = true;
   const uint32_t window = std::min(kTDCWindowCycles, view.ring - 1);
-  const Collection c = Collect(view, WindowStart(analysed, window, view.ring), window, settings.maxSymmetry);
+  const Collection c = Collect(view, WindowStart(analysed, window, view.ring), window, settings.maxSymmetry, &r);
   r.collected = c.count;
   r.median = Median(values_.data(), c.count, scratch_.data());
   const TDCBandStatistics band = BandStatistics(values_.data(), c.count, r.median);
@@ -129,6 +139,67 @@ TDCPassResult TDCMeasurement::Pass(const TDCResultsView& view, uint32_t analysed
   kordal::daq::LogEntry("%s: Found %u cycles with an average TLA of %f and stddev %f", kPassFunction, r.accepted,
                         static_cast<double>(r.error), static_cast<double>(r.stdDev));
   return r;
+}
+
+namespace {
+
+std::string Translated(const std::function<std::string(const char*)>& translate, const char* text) {
+  return translate ? translate(text) : std::string(text);
+}
+
+// A translated text that carries its numbers as "%u" and one "%s": a catalogue's text is never
+// used as a format.
+std::string Fill(const std::string& text, std::initializer_list<uint32_t> counts, const std::string& word = {}) {
+  std::string out;
+  auto next = counts.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 1 < text.size() && (text[i + 1] == 'u' || text[i + 1] == 's')) {
+      if (text[i + 1] == 's')
+        out += word;
+      else if (next != counts.end())
+        out += std::to_string(*next++);
+      ++i;
+      continue;
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+// One decimal, written with the locale's separator.
+std::string Decimal(float value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0.1f", static_cast<double>(value));
+  return text;
+}
+
+}  // namespace
+
+std::string TDCRefusalText(const TDCPassResult& pass, float max_symmetry,
+                           const std::function<std::string(const char*)>& translate) {
+  const uint32_t outside_band = pass.collected - pass.accepted;
+  const uint32_t refused = pass.asymmetric + pass.dropped + pass.flat + outside_band;
+  if (!pass.ran || refused == 0) return std::string();
+  std::vector<std::string> parts;
+  if (pass.asymmetric > 0)
+    parts.push_back(Fill(Translated(translate,
+                                    "%u not symmetric about their peak within the TDC Max Symmetry of %s deg, as a "
+                                    "firing cycle is not"),
+                         {pass.asymmetric}, Decimal(max_symmetry)));
+  if (pass.dropped > 0)
+    parts.push_back(Fill(Translated(translate, "%u taken before them and dropped with them"), {pass.dropped}));
+  if (pass.flat > 0)
+    parts.push_back(Fill(Translated(translate, "%u rising by %s bar or less"), {pass.flat}, Decimal(kTDCPressureRise)));
+  if (outside_band > 0)
+    parts.push_back(Fill(Translated(translate, "%u with a loss angle %s deg or more from the median"), {outside_band},
+                         Decimal(kTDCMedianBand)));
+  std::string text = Fill(Translated(translate, "Refused %u of the last %u cycles: "), {refused, pass.examined});
+  for (size_t i = 0; i < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
+  text += ".";
+  if (pass.asymmetric > 0)
+    text += " " + Translated(translate,
+                             "The TDC error is measured from motored cycles: motor the engine without combustion.");
+  return text;
 }
 
 TDCBandStatistics BandStatistics(const float* values, uint32_t count, float median) {

@@ -18,6 +18,7 @@
 // pass. Passes allocate nothing: the value buffers belong to the measurement.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ struct TDCPassSettings {
 // What a pass gives.
 struct TDCPassResult {
   bool ran = false;        // false when no cycle has been analysed yet (nothing else is set)
+  uint32_t examined = 0;   // cycles of the window read (one being rewritten is not)
+  uint32_t asymmetric = 0;  // not symmetric about their peak: a firing cycle is not
+  uint32_t dropped = 0;     // taken, then dropped by a cycle that was not symmetric
+  uint32_t flat = 0;        // symmetric, but rising by kTDCPressureRise or less
   uint32_t collected = 0;  // k
   uint32_t accepted = 0;   // j
   float median = 0.0f;
@@ -85,6 +90,17 @@ struct TDCPassResult {
   float error = 0.0f;      // E, degrees
   std::array<char, 96> status{};  // "Cycles: %u/%u\nStd Dev: %0.2f/%0.2f"
 };
+
+// Why the pass took none of the cycles it refused, for the dialog to show beside its counts:
+// "Refused 150 of the last 150 cycles: 147 not symmetric about their peak within the TDC Max
+// Symmetry of 2.0 deg, as a firing cycle is not, 3 taken before them and dropped with them. The
+// TDC error is measured from motored cycles: motor the engine without combustion." The parts
+// name the cycles that rose by no more than 1 bar and the loss angles outside the median band
+// too; the last sentence comes only with cycles that were not symmetric. Numbers are written as
+// the user's locale writes them, texts through `translate`. Empty when the pass did not run or
+// refused no cycle.
+std::string TDCRefusalText(const TDCPassResult& pass, float max_symmetry,
+                           const std::function<std::string(const char*)>& translate = {});
 
 class TDCMeasurement {
  public:
@@ -101,10 +117,11 @@ class TDCMeasurement {
     uint32_t count = 0;
     bool lastAdded = false;
   };
-  Collection Collect(const TDCResultsView& view, uint32_t first, uint32_t count, float max_symmetry);
+  Collection Collect(const TDCResultsView& view, uint32_t first, uint32_t count, float max_symmetry,
+                     TDCPassResult* counts);
   // Adds cycle l's value when it is symmetric and rises enough, drops the newest value when
-  // it is not symmetric; the rest of the cycles are skipped.
-  bool TakeCycle(const TDCResultsView& view, uint32_t l, float max_symmetry, uint32_t* k);
+  // it is not symmetric; the rest of the cycles are skipped. Counts why in `counts`.
+  bool TakeCycle(const TDCResultsView& view, uint32_t l, float max_symmetry, uint32_t* k, TDCPassResult* counts);
 
   std::array<float, kTDCWindowCycles> values_{};
   std::array<float, kTDCWindowCycles> scratch_{};

@@ -7,6 +7,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -110,6 +111,7 @@ void TDCDeterminationDlg::CreateControls() {
                              wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE);
   // Wide enough for a line of the counts, which the button column would otherwise wrap.
   status_->SetMinSize(wxSize(status_->GetTextExtent("Std Dev: 00.00/00.00").GetWidth(), -1));
+  refusal_ = new wxStaticText(this, kTDCRefusalId, wxEmptyString);
   auto* left = new wxBoxSizer(wxVERTICAL);
   wxSizer* entries = CreateEntryGrid();
   wxSizer* trigger = CreateTriggerBox();
@@ -117,6 +119,7 @@ void TDCDeterminationDlg::CreateControls() {
   left->Add(plot_, 1, wxEXPAND);
   left->Add(entries, 0, wxEXPAND | wxTOP, 10);
   left->Add(trigger, 0, wxEXPAND | wxTOP, 10);
+  left->Add(refusal_, 0, wxEXPAND | wxTOP, 10);
 
   auto* main = new wxBoxSizer(wxHORIZONTAL);
   main->Add(left, 1, wxEXPAND | wxLEFT | wxTOP | wxBOTTOM, 10);
@@ -240,11 +243,23 @@ void TDCDeterminationDlg::RefreshPlot() {
         error_->ChangeValue(wxString::Format("%0.3f", static_cast<double>(pass.error)));
       }
       status_->SetLabel(wxString::FromUTF8(pass.status.data()));
+      ShowRefusal(wxString::FromUTF8(TDCRefusalText(
+          pass, daq_->tdc_max_symmetry, [](const char* text) { return wxGetTranslation(text).utf8_string(); })));
     }
   } else {
     status_->SetLabel(wxEmptyString);
+    ShowRefusal(wxEmptyString);
   }
   StampRefreshTime();
+}
+
+// Wrapped to the left column, under the trigger's entries, so that the whole reason shows.
+void TDCDeterminationDlg::ShowRefusal(const wxString& text) {
+  if (refusalShown_ == text) return;
+  refusalShown_ = text;
+  refusal_->SetLabel(text);
+  refusal_->Wrap(std::max(plot_ ? plot_->GetSize().GetWidth() : 0, 200));
+  Layout();
 }
 
 int TDCDeterminationDlg::Message(const char* text) {
@@ -278,6 +293,7 @@ void TDCDeterminationDlg::OnStart(wxCommandEvent&) {
 void TDCDeterminationDlg::OnStop(wxCommandEvent&) {
   SetMeasuring(false);
   status_->SetLabel(wxEmptyString);
+  ShowRefusal(wxEmptyString);
 }
 
 void TDCDeterminationDlg::OnApply(wxCommandEvent&) {

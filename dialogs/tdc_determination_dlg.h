@@ -36,6 +36,7 @@ inline constexpr int kTDCStatusId = 1004;
 inline constexpr int kTDCChannelId = 1015;
 inline constexpr int kTDCStopId = 1018;
 inline constexpr int kTDCStartId = 1019;
+inline constexpr int kTDCRefusalId = 1020;
 
 inline constexpr const char* kTDCAnalysesOffMessage =
     "The correct calculations are not being made in real time.  Turn on \"Pressure (Max CA)\" and \"Thermodynamic "
@@ -76,6 +77,8 @@ class TDCDeterminationDlg : public wxDialog {
   wxTextCtrl* TriggerOffsetEntry() const { return triggerOffset_; }
   wxTextCtrl* ErrorEntry() const { return error_; }
   wxStaticText* StatusText() const { return status_; }
+  // Why the last pass refused the cycles it did not take; empty when it refused none.
+  wxStaticText* RefusalText() const { return refusal_; }
   wxButton* StartButton() const { return start_; }
   wxButton* StopButton() const { return stop_; }
 
@@ -96,6 +99,7 @@ class TDCDeterminationDlg : public wxDialog {
   void UpdateChannel();
   void ShowPlot();
   void SetMeasuring(bool measuring);
+  void ShowRefusal(const wxString& text);
   void StampRefreshTime();
   int Message(const char* text);
 
@@ -115,6 +119,8 @@ class TDCDeterminationDlg : public wxDialog {
   wxTextCtrl* triggerOffset_ = nullptr;
   wxTextCtrl* error_ = nullptr;
   wxStaticText* status_ = nullptr;
+  wxStaticText* refusal_ = nullptr;
+  wxString refusalShown_;  // the refusal's text as made, before its wrapping
   wxButton* start_ = nullptr;
   wxButton* stop_ = nullptr;
   wxButton* ok_ = nullptr;

@@ -59,6 +59,17 @@ std::vector<float> MotoredTrace(double delta, double nc, double ne) {
   return x;
 }
 
+// A firing cycle: the motored trace with the combustion's rise after TDC, a bump of 40 bar
+// peaking 15 degrees after it and falling off over some 60 degrees, as a burn function gives it.
+std::vector<float> FiringTrace(double delta) {
+  std::vector<float> x = MotoredTrace(delta, 1.32, 1.32);
+  for (uint32_t i = 0; i < kSamples; ++i) {
+    const double theta = -360.0 + kStep * i - delta;
+    if (theta > 0.0) x[i] += static_cast<float>(40.0 * (theta / 15.0) * std::exp(1.0 - theta / 15.0));
+  }
+  return x;
+}
+
 // A triangle of height 100 at sample `peak` of a 720-sample cycle at 1 degree, rising by
 // `rise` per sample before it and falling by `fall` after it, on the cycle's circle.
 std::vector<float> Triangle(uint32_t peak, float rise, float fall) {
@@ -109,13 +120,14 @@ TEST(TDCSymmetry, AgreesWithTheClosedFormsAndWalksRoundTheCycle) {
 }
 
 // A ring of synthetic cycles and its view.
-enum class Kind { Taken, LowRise, Asymmetric };
+enum class Kind { Taken, LowRise, Asymmetric, Firing };
 
 class Ring {
  public:
   explicit Ring(uint32_t cycles) : cycles_(cycles), angles_(Angles()) {
     symmetric_ = MotoredTrace(kDelta, 1.32, 1.32);
     lossy_ = MotoredTrace(kDelta, 1.35, 1.20);
+    firing_ = FiringTrace(kDelta);
     pmax_.assign(cycles, 0.0f);
     pmin_.assign(cycles, 1.0f);
     apmax_.assign(cycles, static_cast<float>(kDelta));
@@ -125,7 +137,7 @@ class Ring {
   }
   // Cycle l as a symmetric motored cycle that rises (taken) or not, or a lossy one.
   void Set(uint32_t l, Kind kind, float tla) {
-    const std::vector<float>& source = kind == Kind::Asymmetric ? lossy_ : symmetric_;
+    const std::vector<float>& source = kind == Kind::Asymmetric ? lossy_ : kind == Kind::Firing ? firing_ : symmetric_;
     std::copy(source.begin(), source.end(), trace_.begin() + static_cast<long>(l) * kSamples);
     pmax_[l] = kind == Kind::LowRise ? 1.5f : *std::max_element(source.begin(), source.end());
     tla_[l] = tla;
@@ -149,7 +161,7 @@ class Ring {
 
  private:
   uint32_t cycles_;
-  std::vector<float> angles_, symmetric_, lossy_, pmax_, pmin_, apmax_, tla_, trace_;
+  std::vector<float> angles_, symmetric_, lossy_, firing_, pmax_, pmin_, apmax_, tla_, trace_;
 };
 
 // The loss angles 0.50, 0.51, ... 0.54 over and over.
@@ -216,6 +228,68 @@ TEST_F(TDCPass, WindowsOfMotoredCycles) {
     const std::string counts = "Cycles: " + std::to_string(c.accepted) + "/20\n";
     EXPECT_EQ(std::string(r.status.data()).substr(0, counts.size()), counts) << c.name;
   }
+}
+
+// What a pass took none of is named with its reason: a firing engine's cycles are not
+// symmetric about their peak (and each drops the motored cycle taken before it, so the count
+// of a window that begins with a few motored cycles falls back to 0); a symmetric cycle that
+// hardly rises, and a loss angle far from the median, are named too. A window it took whole
+// refuses nothing.
+TEST_F(TDCPass, TheCyclesAPassRefusesAreCountedWithTheirReason) {
+  {
+    const std::vector<float> angles = Angles(), firing = FiringTrace(Ring::kDelta);
+    EXPECT_GT(CalculateCycleSymmetry(firing.data(), angles.data(), kSamples, 4), 2.0f)
+        << "a firing trace is asymmetric";
+  }
+  struct Case {
+    const char* name;
+    std::vector<std::pair<uint32_t, Kind>> runs;  // oldest first, over the window of 150
+    bool far_value;                               // the 21st taken cycle's loss angle lies 2.5 from the rest
+    uint32_t asymmetric, dropped, flat, accepted;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"firing after 3 motored",
+       {{3, Kind::Taken}, {147, Kind::Firing}},
+       false,
+       147,
+       3,
+       0,
+       0,
+       "Refused 150 of the last 150 cycles: 147 not symmetric about their peak within the TDC Max Symmetry of 2.0 deg, "
+       "as a firing cycle is not, 3 taken before them and dropped with them. The TDC error is measured from motored "
+       "cycles: motor the engine without combustion."},
+      {"motored, mostly without a rise, one far loss angle",
+       {{129, Kind::LowRise}, {21, Kind::Taken}},
+       true,
+       0,
+       0,
+       129,
+       20,
+       "Refused 130 of the last 150 cycles: 129 rising by 1.0 bar or less, 1 with a loss angle 1.0 deg or more from "
+       "the median."},
+      {"motored, all taken", {{150, Kind::Taken}}, false, 0, 0, 0, 150, ""},
+  };
+  for (const Case& c : cases) {
+    Ring ring(200);
+    uint32_t position = 50, taken = 0;
+    for (const auto& [count, kind] : c.runs)
+      for (uint32_t i = 0; i < count; ++i, ++position) {
+        float tla = 9.0f;
+        if (kind == Kind::Taken) tla = c.far_value && taken == 20 ? 3.0f : PatternValue(taken);
+        if (kind == Kind::Taken) ++taken;
+        ring.Set(position, kind, tla);
+      }
+    TDCMeasurement measurement;
+    const TDCPassResult r = measurement.Pass(ring.View(), 200, Settings());
+    EXPECT_EQ(r.examined, 150u) << c.name;
+    EXPECT_EQ(r.asymmetric, c.asymmetric) << c.name;
+    EXPECT_EQ(r.dropped, c.dropped) << c.name;
+    EXPECT_EQ(r.flat, c.flat) << c.name;
+    EXPECT_EQ(r.accepted, c.accepted) << c.name;
+    EXPECT_EQ(TDCRefusalText(r, 2.0f), c.text) << c.name;
+  }
+  EXPECT_EQ(TDCRefusalText(TDCPassResult{}, 2.0f), "") << "no pass, no refusal";
 }
 
 TEST_F(TDCPass, NothingBeforeTheFirstAnalysedCycleAndAnEmptyWindowOfATinyRing) {

@@ -58,8 +58,8 @@ class TDCDeterminationDialog : public ::testing::Test {
     RunLoopFor(20);
   }
   // Every ring cycle a symmetric pressure bump about 0 degrees from 1 to 21 bar with loss angle
-  // `tla`, all of them analysed.
-  void FillMotoredRing(float tla) {
+  // `tla`, all of them analysed; with `firing`, the combustion's 30 bar after TDC on top of it.
+  void FillMotoredRing(float tla, bool firing = false) {
     AnalysisConfig& config = live_.source.analysis->configs[channel_];
     const ChannelData& channel = live_.source.file->channels[channel_];
     const uint32_t ring = daq_->cycles + daq_->buffer_cycles, n = channel.samples_per_cycle;
@@ -71,7 +71,8 @@ class TDCDeterminationDialog : public ::testing::Test {
       float* trace = config.results[AnalysisType::MOVING_PRESSURE_AVERAGE].data + static_cast<size_t>(l) * n;
       for (uint32_t k = 0; k < n; ++k) {
         const double a = channel.abscissa.sample_theta[k];
-        trace[k] = static_cast<float>(1.0 + 20.0 * std::exp(-a * a / 3200.0));
+        const double burn = firing && a > 0.0 ? 30.0 * (a / 15.0) * std::exp(1.0 - a / 15.0) : 0.0;
+        trace[k] = static_cast<float>(1.0 + 20.0 * std::exp(-a * a / 3200.0) + burn);
       }
     }
     daq_->analysed_counts[channel_].store(ring);
@@ -144,6 +145,41 @@ TEST_F(TDCDeterminationDialog, AMeasurementEndsWithTheErrorToThreeDecimals) {
   EXPECT_EQ(RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); }), wxID_OK);
   EXPECT_FLOAT_EQ(daq_->trigger_tdc_offset, 8.6f);
   EXPECT_EQ(messages_, std::vector<std::string>{kTDCOffsetAppliedMessage});
+}
+
+// A firing engine gives no motored cycle: the dialog says so under the trigger's entries,
+// wrapped within the dialog, with the count of cycles it refused, while the error stays empty;
+// a motored ring's measurement refuses none, and Stop takes the reason away.
+TEST_F(TDCDeterminationDialog, CyclesOfAFiringEngineAreRefusedNamingWhy) {
+  FillMotoredRing(0.7f, true);
+  auto dialog = Open();
+  dialog->Show();
+  Press(*dialog, kTDCStartId);
+  dialog->RefreshPlot();
+  EXPECT_TRUE(dialog->Measuring());
+  EXPECT_EQ(Text(dialog->ErrorEntry()), "");
+  EXPECT_EQ(Status(*dialog).substr(0, 13), "Cycles: 0/20\n");
+  wxString shown = dialog->RefusalText()->GetLabel();
+  shown.Replace("\n", " ");
+  EXPECT_EQ(shown.utf8_string(),
+            "Refused 150 of the last 150 cycles: 150 not symmetric about their peak within the TDC Max Symmetry of "
+            "2.0 deg, as a firing cycle is not. The TDC error is measured from motored cycles: motor the engine "
+            "without combustion.");
+  // Once the window manager has shown the dialog at its size.
+  EXPECT_TRUE(dialogs_test::RunLoopUntil(
+      [&] { return dialog->RefusalText()->IsShownOnScreen() && dialog->RefusalText()->GetSize().GetHeight() > 0; }));
+  const wxRect reason = dialog->RefusalText()->GetRect();
+  EXPECT_TRUE(wxRect(dialog->GetClientSize()).Contains(reason))
+      << "the whole reason shows: " << reason.x << "," << reason.y << " " << reason.width << "x" << reason.height;
+  EXPECT_GE(reason.height, dialog->RefusalText()->GetBestSize().GetHeight());
+  Press(*dialog, kTDCStopId);
+  EXPECT_EQ(dialog->RefusalText()->GetLabel(), "");
+
+  FillMotoredRing(0.7f);
+  Press(*dialog, kTDCStartId);
+  dialog->RefreshPlot();
+  EXPECT_EQ(Text(dialog->ErrorEntry()), "1.400");
+  EXPECT_EQ(dialog->RefusalText()->GetLabel(), "") << "a motored ring refuses no cycle";
 }
 
 TEST_F(TDCDeterminationDialog, StopEmptiesTheStatusAtOnce) {
