@@ -3,13 +3,15 @@ cycle its source lacks.
 
 Fresh home, the simulated 4-cylinder template. Online until the cycle field counts 500 cycles,
 Offline: a cycle beyond the acquired ones (999999) typed into the status bar's cycle field is
-refused in a box naming the cycles it takes, 1 to the last, N1; N1 typed is shown. File > Save Acquisition As saves them as an AVL I-File, which Data >
-Add Files opens. A data list of the acquisition's APMAX1; Online again until the field counts
-20 cycles, Offline: the field goes to N2, fewer than N1, and the data list shows a number. Diagram > New Diagram of the file's
-CYLPR1: the page now holds N1 cycles, so the field goes to N1 and the data list shows "-", as
-the acquisition holds no cycle N1; at N2 it shows a number again. Diagram > Close of the file's
-diagram: the field spans the data list's acquisition alone and goes no further than N2. The program ends
-with exit status 0. cycles_of_the_page_german walks it under de_DE.UTF-8.
+refused by a box naming the field, the text and the last cycle, N1, which typed the field
+shows. File > Save Acquisition As saves them as an AVL I-File, which Data > Add Files opens. A
+data list of the acquisition's APMAX1; Online again until the field counts 20 cycles, Offline:
+the refusal names N2, fewer than N1, and there the data list shows a number. Diagram > New
+Diagram of the file's CYLPR1: the page now holds N1 cycles, so the refusal, typed at N2, names
+N1 and leaves the data list's number; at N1 the data list shows "-", as the acquisition holds
+no cycle N1; at N2 it shows a number again. Diagram > Close of the file's diagram: the field
+spans the data list's acquisition alone and its refusal names N2 again. The program ends with
+exit status 0. cycles_of_the_page_german walks it under de_DE.UTF-8.
 """
 import os
 
@@ -35,24 +37,31 @@ def walk(desktop, executable):
     steps.first_start(desktop, program)
     steps.run_until(desktop, FIRST_RUN)
     first = steps.last_cycle(desktop)
+    # The empty workspace: the Open dialog's picture stays on it while the file loads.
+    workspace = desktop.screen()
     save_and_add(desktop, os.path.join(desktop.home, "Documents", "first.ifl"))
 
     # A data list of the acquisition, made offline; the second run ends as soon as it counts
     # a few cycles, far fewer than the first, however busy the machine.
-    before = desktop.screen()
     steps.new_data_list(desktop, steps.APMAX1_ROW)
     desktop.move_away()
-    frame = steps.new_window(desktop, before)
+    frame = steps.new_window(desktop, workspace)
     steps.run_until(desktop, SECOND_RUN)
     second = steps.last_cycle(desktop)
+    steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
     print(f"the first run's file holds {first} cycles, the second run {second}")
     if not 0 < second < first:
         raise JourneyFailure(f"the second, shorter run shows {second} cycles beside the first's {first}")
 
     steps.new_diagram(desktop, steps.FILE_CYLPR1)
     box = steps.wait_traces(desktop, 1)[0]
-    shown = steps.last_cycle(desktop)
-    print(f"with the file's diagram the field goes to {shown}")
+    kept = steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
+    shown = steps.refused_cycle(desktop)
+    left = steps.data_list_value(desktop, frame, "APMAX1")
+    if left != kept:
+        raise JourneyFailure(f"the refused cycle {steps.BEYOND} turned the data list's APMAX1 from {kept!r} to {left!r}")
+    steps.settled_cycle(desktop, shown)
+    print(f"with the file's diagram the field's refusal names {shown}")
     if shown != first:
         raise JourneyFailure(f"with a diagram of the {first}-cycle file the field goes to {shown}")
     steps.list_shows(desktop, frame, lambda v: v == "-",

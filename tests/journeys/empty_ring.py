@@ -5,13 +5,14 @@ Fresh home, the simulated 4-cylinder template, a bare X session (no session bus)
 online, a data list of the acquisition's APMAX1 and a crank-angle diagram of its CYLPR1: the
 data list shows "-", the diagram's plot area holds no coloured pixel of a trace, its single
 cursor (Diagram > Single Cursor, on for the reading only) reads "CYLPR1: - bar", and the cycle
-field refuses 999999 naming 1 as its last cycle and goes to 1. Online until the field counts 20 cycles,
-Offline: the field refuses 999999 naming the N cycles acquired and goes to N, the diagram draws, the data list shows a
+field refuses 999999 in a box naming the field, the text and 1 as the last cycle, the data list
+still showing "-". Online until the field counts 20 cycles, Offline: the field's refusal names
+the N cycles acquired, N typed the field shows it, the diagram draws, the data list shows a
 number and the single cursor a pressure with two decimals after the locale's separator. A CSV of three cycles is imported with "Load after
 import" (csv_import_steps): the page still shows the acquisition alone, so the field stays at N
-and still goes no further. Configure Real-Time Analysis (F8), Cycle Buffer 500, OK (a question
-whether to clear the cycles answered Yes): the new ring shows "-", no trace and a field that
-goes no further than 1 again. Online for 5 cycles more, then Data > Data Acquisition >
+and its refusal still names N. Configure Real-Time Analysis (F8), Cycle Buffer 500, OK (a question
+whether to clear the cycles answered Yes): the new ring shows "-", no trace and a field whose
+refusal names 1 again. Online for 5 cycles more, then Data > Data Acquisition >
 Clear: the same. The program ends with exit status 0. empty_ring_german walks it under
 de_DE.UTF-8, the CSV written with decimal commas.
 """
@@ -37,7 +38,8 @@ def raise_diagram(desktop, box):
 def holds_nothing(desktop, frame, box, when):
     """What a user sees of an acquisition that holds no cycle: no trace in the diagram's plot
     area (its frame too, where a trace at 0 bar would run), the data list's "-" and a cycle
-    field that goes no further than 1. Each is looked at; a failure names every one that fails."""
+    field whose refusal of a cycle beyond names 1 as the last, the data list still at "-".
+    Each is looked at; a failure names every one that fails."""
     faults = []
     raise_diagram(desktop, box)
     picture = desktop.shot(f"nothing-held-{when.replace(' ', '-')}")
@@ -55,10 +57,15 @@ def holds_nothing(desktop, frame, box, when):
         steps.list_shows(desktop, frame, lambda v: v == "-", f'the data list to show "-" for APMAX1 {when}', timeout=10)
     except JourneyFailure as failure:
         faults.append(str(failure))
-    last = steps.last_cycle(desktop)
-    print(f"{when}: the cycle field goes to {last}", flush=True)
+    last = steps.refused_cycle(desktop)
+    print(f"{when}: the cycle field's refusal names {last} as the last cycle", flush=True)
     if last != 1:
-        faults.append(f"the cycle field goes to {last}")
+        faults.append(f"the cycle field's refusal names {last} as the last cycle")
+    try:
+        steps.list_shows(desktop, frame, lambda v: v == "-", f'the data list to show "-" for APMAX1 {when} after the '
+                         'refusal', timeout=10)
+    except JourneyFailure as failure:
+        faults.append(str(failure))
     if faults:
         raise JourneyFailure(f"{when}, where the acquisition holds no cycle: " + "; ".join(faults))
 
@@ -129,10 +136,10 @@ def walk(desktop, executable, decimal_comma):
     if any(reading != acquired for reading in readings):
         raise JourneyFailure(f"after the import the cycle field reads {readings}, not the {acquired} it stood at on a "
                              "page of the acquisition alone")
-    spanned = steps.last_cycle(desktop)
+    spanned = steps.refused_cycle(desktop)
     if spanned != acquired:
-        raise JourneyFailure(f"after the import the cycle field goes to {spanned} on a page of the {acquired} cycles "
-                             "acquired")
+        raise JourneyFailure(f"after the import the cycle field's refusal names {spanned} as the last cycle of a page "
+                             f"of the {acquired} cycles acquired")
     steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {acquired}")
 
     change_cycle_buffer(desktop, 500)

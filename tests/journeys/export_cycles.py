@@ -3,8 +3,8 @@
 Fresh home, the simulated 4-cylinder template, Online; a data list of CYLPR1's APMAX1 shows
 numbers; after some seconds, Offline: far fewer cycles than the ring of 1000 were acquired.
 The user finds how many by typing a cycle beyond them (999999) into the status bar's cycle
-field: its refusal names the last cycle held, N, which typed there is shown, and the data list
-shows that cycle's APMAX1. The
+field: a box refuses it naming the field, the text and the last cycle held, N, and the data
+list stays as it was; N typed, the field shows it and the data list that cycle's APMAX1. The
 acquisition is exported five times: as ASCII CSV and as MATLAB through File > Import and
 Export ("Export - CSV / MATLAB - Data Acquisition") and through Data > Data Acquisition >
 Export Data, and once more as ATIMAT through Export Data. Each file, read back by Python's csv module (its delimiter and decimal separator
@@ -40,12 +40,17 @@ EXPORTS = [("Import and Export", ["CSV", "MATLAB"], "CSV"), ("Import and Export"
 # -- on the screen ----------------------------------------------------------------------------
 
 def last_cycle(desktop, frame):
-    """The last cycle the acquisition holds, as the cycle field's refusal of a cycle beyond it
-    names it, and the data list's APMAX1 of that cycle (its text)."""
-    cycle = steps.last_cycle(desktop)
-    text = until("a number in the data list for APMAX1",
-                 lambda: (lambda v: v if steps.number(v) is not None else None)(
-                     steps.data_list_value(desktop, frame, "APMAX1")))
+    """The last cycle the acquisition holds, as the box that refuses a cycle beyond it names
+    it, and the data list's APMAX1 of that cycle (its text) once it is typed. The refusal
+    leaves the data list as it was."""
+    before = steps.wait_data_list_number(desktop, frame, "APMAX1")
+    cycle = steps.refused_cycle(desktop)
+    after = steps.data_list_value(desktop, frame, "APMAX1")
+    if after != before:
+        raise JourneyFailure(f"the refused cycle {steps.BEYOND} turned the data list's APMAX1 from {before!r} to "
+                             f"{after!r}")
+    steps.settled_cycle(desktop, cycle)
+    text = steps.wait_data_list_number(desktop, frame, "APMAX1")
     desktop.shot("last-cycle")
     print(f"the cycle field goes to cycle {cycle}; the data list shows APMAX1 {text!r}")
     if not 20 <= cycle < RING:

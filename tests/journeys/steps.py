@@ -268,45 +268,77 @@ def shown_cycle(desktop):
     return int(found.group()) if found else None
 
 
-def go_to_cycle(desktop, cycle):
-    """Types the cycle into the status bar's cycle field; Tab leaves it."""
+def type_cycle(desktop, cycle):
+    """Types the cycle over the status bar's cycle field's text, and Return."""
     main = main_window(desktop)
     x, y, w, h = desktop.geometry(main)
     desktop.activate(main)
     desktop.click(x + w - 50, y + h - 20)  # the cycle field, left of the status icon
     desktop.key("ctrl+a")
     desktop.type(str(cycle))
-    desktop.key("Return", "Tab")  # the focus leaves the field, and its caret with it
+    desktop.key("Return")
+
+
+def go_to_cycle(desktop, cycle):
+    """Types the cycle into the status bar's cycle field; Tab leaves it."""
+    type_cycle(desktop, cycle)
+    desktop.key("Tab")  # the focus leaves the field, and its caret with it
 
 
 def settled_cycle(desktop, typed):
-    """Types the cycle into the cycle field; returns the cycle it then shows, read the same
-    twice and other than 999999 (a cycle beyond the held ones, which the field replaces)."""
+    """Types a cycle the page holds into the cycle field, which must then show it, read the
+    same twice."""
     go_to_cycle(desktop, typed)
     readings = []
 
     def settled():
         readings.append(shown_cycle(desktop))
-        return readings[-1] if len(readings) >= 2 and readings[-1] == readings[-2] != 999999 else None
-    return until(f"the cycle field to settle after {typed} was typed", lambda: settled() or None)
+        return readings[-1] if len(readings) >= 2 and readings[-1] == readings[-2] == typed else None
+    try:
+        return until(f"the cycle field to show {typed} as typed", settled)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; it reads {readings[-2:]}") from None
+
+
+def slider_fill(desktop):
+    """How far the status bar's cycle slider is filled, in pixels of its blue left of the knob."""
+    x, y, w, h = desktop.geometry(main_window(desktop))
+    part = crop(desktop.screen(), (x + w - 405, y + h - 40, 318, 28)).astype(int)
+    blue = (part[..., 2] > 150) & (part[..., 2] > part[..., 0] + 60)
+    columns = numpy.flatnonzero(blue.any(axis=0))
+    return int(columns[-1] - columns[0] + 1) if len(columns) else 0
+
+
+BEYOND = 999999  # a cycle beyond any the ring holds
+
+
+def refused_cycle(desktop, typed=BEYOND):
+    """Types a cycle the page does not hold into the cycle field: a box must refuse it naming
+    the field, the text and the cycles held, 'Cycle: "999999" is not between 1 and N.';
+    Return closes it, and the slider stands where it stood. Returns N, the last cycle held."""
+    fill = slider_fill(desktop)
+    type_cycle(desktop, typed)
+    box, lines = box_saying(desktop, f'Cycle: "{typed}"')
+    said = " ".join(lines)
+    desktop.shot("cycle-refused")
+    limits = re.search(r"is not between 1 and ([0-9]+)\.", said)
+    if not limits:
+        raise JourneyFailure(f"the box that refused cycle {typed} says {said!r}, not the cycles held")
+    desktop.key("Return")
+    desktop.wait_gone(box)
+    if slider_fill(desktop) != fill:
+        desktop.shot("cycle-moved")
+        raise JourneyFailure(f"the cycle slider moved ({fill} px of blue, now {slider_fill(desktop)}) on the refused "
+                             f"cycle {typed}")
+    print(f"the cycle field refuses {typed}: {said!r}; the slider stays", flush=True)
+    return int(limits.group(1))
 
 
 def last_cycle(desktop):
-    """The last cycle the cycle field spans, as a user finds it: a cycle beyond the held ones
-    (999999) is refused in a box naming the field, the text and the cycles it takes, which
-    Return closes; that last cycle, typed, is then shown. Returns it."""
-    go_to_cycle(desktop, 999999)
-    box, lines = box_saying(desktop, "999999")
-    said = next(line for line in lines if "999999" in line)
-    last = int(re.findall(r"[0-9]+", said.replace("999999", ""))[-1])
-    print(f"the cycle field refuses 999999: {said!r}", flush=True)
-    desktop.activate(box)
-    desktop.key("Return")
-    desktop.wait_gone(box)
-    shown = settled_cycle(desktop, last)
-    if shown != last:
-        raise JourneyFailure(f"the cycle field shows {shown} after {last} was typed, the last cycle its refusal named")
-    return shown
+    """The last cycle of the page, as the box that refuses a cycle beyond it names it, typed."""
+    last = refused_cycle(desktop)
+    settled_cycle(desktop, last)
+    return last
 
 
 def toolbar_state(desktop):
