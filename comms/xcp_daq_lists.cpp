@@ -1,7 +1,6 @@
 // The XCP address model and the DAQ list tables (see comms/xcp_daq_lists.h).
 #include "comms/xcp_daq_lists.h"
 
-#include <algorithm>
 #include <new>
 
 #include "analysis/lookups.h"
@@ -87,20 +86,13 @@ const Abscissa* SampleAngles(const DAQStructure* daq, const XCPAddress& field, c
   return abscissa && HasAngleLookups(*abscissa) ? abscissa : nullptr;
 }
 
-// What the entry's resolved value waits for before a cycle of it is sent: its channel's
-// analysis for a value of a channel (a statistic of a group also the statistics thread's), the
-// analysis an engine parameter follows; a channel's crank angles are the same in every cycle.
+// Whether the entry's resolved value is the statistics thread's: a statistic of a group, or an
+// engine parameter of the cylinder-pressure group or its window.
 void AddNeeds(const XCPAddress& field, const ResolvedValue& resolved, XCPCycleNeeds* needs) {
   if (!resolved.value) return;
-  if (field.kind == PLOT_DATA || field.kind == PLOT_ANALYSIS) {
-    std::vector<uint32_t>& channels = needs->channels;
-    if (std::find(channels.begin(), channels.end(), field.channel) == channels.end()) channels.push_back(field.channel);
-    if (field.kind == PLOT_ANALYSIS && field.selector >= kFirstGroupSelector) needs->groupStatistics = true;
-  } else if (field.kind == PLOT_PARAMETER) {
-    const LiveParameterOrigin origin = LiveEngineParameterOrigin(field.item);
-    if (origin == LiveParameterOrigin::kEveryChannel) needs->everyChannel = true;
-    if (origin == LiveParameterOrigin::kGroupStatistics) needs->groupStatistics = true;
-  }
+  if (field.kind == PLOT_ANALYSIS && field.selector >= kFirstGroupSelector) needs->groupStatistics = true;
+  if (field.kind == PLOT_PARAMETER && LiveEngineParameterOrigin(field.item) == LiveParameterOrigin::kGroupStatistics)
+    needs->groupStatistics = true;
 }
 
 // One entry of a list being prepared (steps 1 and 2 of the preparation).

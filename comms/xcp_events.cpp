@@ -124,11 +124,11 @@ void XCPEvents::SetUp(const DAQStructure& daq) {
     channel_event_[l] = channel->cylinder;
     if (l < first_channel_[channel->cylinder]) first_channel_[channel->cylinder] = l;
   }
-  daq_channels_ = daq.analogue_count + daq.digital_count;
+  const uint32_t daq_channels = daq.analogue_count + daq.digital_count;
   for (uint32_t& first : first_channel_) {
-    if (first >= daq_channels_) first = 0;
+    if (first >= daq_channels) first = 0;
   }
-  statistics_ = every_channel_ = 0;
+  statistics_ = every_slot_ = 0;
   run_ = daq.run_number.load();
 }
 
@@ -170,36 +170,28 @@ void XCPEvents::TakeTotals(const DAQStructure& daq) {
     std::fill(sent_.begin(), sent_.end(), uint64_t{0});
   }
   const uint32_t slots = daq.analysed_cycles ? daq.slot_count : 0;
-  every_channel_ = UINT64_MAX;
+  every_slot_ = UINT64_MAX;
   for (uint32_t c = 0; c < analysed_.size(); ++c) {
     // Acquire: the results a total publishes are complete before they are read.
     analysed_[c] = c < slots ? daq.analysed_cycles[c].load(std::memory_order_acquire) : 0;
-    if (c < daq_channels_) every_channel_ = std::min(every_channel_, analysed_[c]);
+    if (c < slots) every_slot_ = std::min(every_slot_, analysed_[c]);
   }
-  if (every_channel_ == UINT64_MAX) every_channel_ = 0;
+  if (every_slot_ == UINT64_MAX) every_slot_ = 0;
   statistics_ = daq.stats_done_total.load(std::memory_order_acquire);
 }
 
 uint64_t XCPEvents::ReadyCycles(const DAQStructure& daq, uint32_t event) const {
   const bool cylinder = event >= 1 && event <= cylinders_;
-  uint64_t ready = UINT64_MAX;
-  bool own = false, carried = false;
-  for (size_t c = 0; cylinder && c < channel_event_.size(); ++c) {
-    if (channel_event_[c] != event) continue;
-    ready = std::min(ready, analysed_[c]);
-    own = true;
-  }
   // A cylinder without channels has no cycles of its own to fire on.
-  if (cylinder && !own) return sent_[event];
+  if (cylinder && std::find(channel_event_.begin(), channel_event_.end(), event) == channel_event_.end())
+    return sent_[event];
+  // A cycle is whole once every slot of the run has analysed it, whichever cylinder or kind a
+  // list's value is of: the end of the run keeps no other.
+  uint64_t ready = every_slot_;
   for (const XCPDAQList& list : daq.xcp.daqLists) {
-    if (list.eventChannel != event || !list.running) continue;
-    for (uint32_t c : list.needs.channels) ready = std::min(ready, c < analysed_.size() ? analysed_[c] : 0);
-    if (list.needs.groupStatistics) ready = std::min(ready, statistics_);
-    if (list.needs.everyChannel) ready = std::min(ready, every_channel_);
-    carried = carried || !list.needs.empty();
+    if (list.eventChannel == event && list.running && list.needs.groupStatistics) ready = std::min(ready, statistics_);
   }
-  // Lists of values no analysis writes follow the cycles every DAQ channel has analysed.
-  return own || carried ? ready : every_channel_;
+  return ready;
 }
 
 // A cycle a whole ring older than the newest ready one is no longer in the ring.
@@ -221,12 +213,12 @@ void XCPEvents::FireTimed(DAQStructure& daq, uint32_t timed) {
     // No cycle is ready yet: no ring slot holds one.
     counters_[event] = Send(daq, event, stamp, kXCPNoCycle);
   }
-  if (timed == 0 && every_channel_ == 0) SendNoCycleToCycleEvents(daq, stamp);
+  if (timed == 0 && every_slot_ == 0) SendNoCycleToCycleEvents(daq, stamp);
   daq.xcp_delay_mean.store(latency);
   daq.xcp_delay_max.store(latency);
 }
 
-// Until every DAQ channel has analysed a cycle, the 10 ms event also sends each cylinder event
+// Until every slot has analysed a cycle, the 10 ms event also sends each cylinder event
 // and the crank-angle event that has no cycle to send yet, without a cycle, so that their lists
 // are heard.
 void XCPEvents::SendNoCycleToCycleEvents(DAQStructure& daq, uint32_t stamp) {

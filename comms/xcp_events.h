@@ -4,12 +4,13 @@
 //
 // The XCP thread (comms/xcp_slave.h) sets the tables up at each start of its transport and
 // runs one of the two handlings per running pass. While a run holds its cycles (it acquires,
-// and while it stops until its analysis has ended) an event sends a cycle only once every value
-// its running lists carry has been analysed for it (ReadyCycles, by the lists' needs,
-// comms/xcp_daq_lists.h): the timed events the newest such cycle, each cylinder event every such
-// cycle since it last fired once its own channels have analysed it too, and the crank-angle
-// event samples every such cycle at its time step; a list that carries no analysed value waits
-// for every DAQ channel. Offline the timed events send the single values (the acquisition fills
+// and while it stops until its analysis has ended) an event sends a cycle only once it is whole:
+// every slot of the run has analysed it, and the group statistics are done for it where a
+// running list of the event carries one (ReadyCycles, by the lists' needs,
+// comms/xcp_daq_lists.h). A value is then never read before its analysis has ended, whichever
+// cylinder's or kind it is, and no cycle is sent that the end of the run does not keep. The timed
+// events send the newest such cycle, each cylinder event every such cycle since it last fired,
+// and the crank-angle event samples every such cycle at its time step. Offline the timed events send the single values (the acquisition fills
 // no ring slot then, so none is read; the main window's cycle names no slot of it). Cycles are
 // counted from the run's start in 64 bits (the analysis threads' and the statistics thread's
 // totals), so no lap of the ring is mistaken for another; a new run begins them again. Every
@@ -73,8 +74,8 @@ class XCPEvents {
   void AdvanceDue(uint32_t timed, uint64_t now);
   // The analysed totals of the live channels and of the group statistics, once a pass.
   void TakeTotals(const DAQStructure& daq);
-  // The run's cycles that event `event` may send, with the record's mutex held: the fewest that
-  // any value of its running lists (and a cylinder event's own channels) has analysed.
+  // The run's cycles that event `event` may send, with the record's mutex held: the fewest any
+  // slot has analysed, and no more than the group statistics have done where its lists need them.
   uint64_t ReadyCycles(const DAQStructure& daq, uint32_t event) const;
   uint64_t FirstUnsent(uint32_t event, uint64_t ready) const;
   uint32_t RingSlot(uint64_t cycle) const { return uint32_t(cycle % ring_); }
@@ -96,12 +97,11 @@ class XCPEvents {
   uint64_t firings_[kXCPTimedEvents] = {};
   uint32_t cylinders_ = 0;
   uint32_t ring_ = 0;                 // R, the cycle ring's length
-  uint32_t daq_channels_ = 0;         // the live channels that are DAQ channels (the first ones)
   std::vector<uint64_t> sent_;        // per event: the run's cycles it has sent
   std::vector<uint32_t> first_channel_, channel_event_;
   std::vector<uint64_t> analysed_;    // per live channel: its analysed total at the pass's look
   uint64_t statistics_ = 0;           // the group statistics' total at that look
-  uint64_t every_channel_ = 0;        // the fewest cycles any DAQ channel has analysed then
+  uint64_t every_slot_ = 0;           // the fewest cycles any slot of the run has analysed then
   uint32_t run_ = 0;                  // the run those totals belong to
   std::vector<uint16_t> counters_;
   uint32_t packed_samples_ = 0;  // crank-angle samples collected since the last packet

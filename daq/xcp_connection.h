@@ -77,16 +77,10 @@ struct XCPODT {
   uint8_t pid = 0;  // absolute ODT number
 };
 
-// What a list's values wait for before a cycle of them may be sent, as its preparation found
-// them: the live channels whose analysis writes them (per-cycle values, traces, a channel's own
-// statistics), the group statistics (the statistics thread's cycles), and every DAQ channel's
-// analysis (the run's counts of knocking and misfiring cycles).
+// What a list's values wait for before a cycle of them may be sent beyond the slots' analysis of
+// it, as its preparation found them: the group statistics (the statistics thread's cycles).
 struct XCPCycleNeeds {
-  std::vector<uint32_t> channels;  // each once, in the order first met
   bool groupStatistics = false;
-  bool everyChannel = false;
-
-  bool empty() const { return channels.empty() && !groupStatistics && !everyChannel; }
 };
 
 // One dynamic DAQ list. A new or cleared list has every field 0 but `sampleCount` 1.

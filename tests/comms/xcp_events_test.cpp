@@ -109,7 +109,7 @@ class XCPEventsTest : public XCPSlaveTest {
   UdpMaster master_;
 };
 
-TEST_F(XCPEventsTest, BeforeEveryChannelHasACycleTheTenMillisecondEventSendsEveryCylinderAndTheCrankAngle) {
+TEST_F(XCPEventsTest, BeforeEverySlotHasACycleTheTenMillisecondEventSendsEveryCylinderAndTheCrankAngle) {
   ListOnEveryEvent();
   XCPEvents events(Now);
   events.StartClock();
@@ -124,8 +124,12 @@ TEST_F(XCPEventsTest, BeforeEveryChannelHasACycleTheTenMillisecondEventSendsEver
   g_now += 10000;
   Analysed(0, 1);
   events.AcquisitionPass(daq_);
-  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 3, 4, 5, 2}))
-      << "the next 10 ms, before cylinder 1's first cycle: cylinder 2 has sent its first";
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5}))
+      << "the next 10 ms, before cylinder 1's first cycle: cylinder 2's waits for it";
+  g_now += 10000;
+  Analysed(1, 1);
+  events.AcquisitionPass(daq_);
+  EXPECT_EQ(Pids(), (std::vector<uint8_t>{0, 1, 2})) << "every slot's first cycle, on the 10 ms event and each cylinder's";
 }
 
 // Cycles are counted from the run's start: a cylinder event sends each one its channels have
@@ -157,10 +161,11 @@ TEST_F(XCPEventsTest, CylinderEventsSendTheCyclesTheirChannelsAnalysedInOrderAcr
   EXPECT_EQ(FirstValues(), (std::vector<float>{60, 61})) << "the new run's first cycles";
 }
 
-// An event sends a cycle only once every value its lists carry is analysed for it, whichever
-// channel, cylinder or statistics thread writes the value. Cylinder 1 (channel 0, P1 and its
-// IMEP) has analysed one cycle, cylinder 2 (channel 1, SPEED) and the standard channels three,
-// unless a case says otherwise. The lists carry CYCTIME, which names the cycle's slot (60 + the
+// An event sends a cycle only once it is whole, whichever channel, cylinder or statistics thread
+// writes the values its lists carry: every slot has analysed it, and the group statistics are
+// done where a list carries one of them. Cylinder 1 (channel 0, P1 and its IMEP) has analysed
+// one cycle, cylinder 2 (channel 1, SPEED) and the standard channel CYCTIME three, unless a case
+// says otherwise. The lists carry CYCTIME, which names the cycle's slot (60 + the
 // slot), and the value.
 TEST_F(XCPEventsTest, AnEventSendsACycleOnlyOnceEveryValueItsListsCarryIsAnalysed) {
   const uint16_t k10ms = 0, k50ms = kCylinders + 2;
@@ -168,7 +173,7 @@ TEST_F(XCPEventsTest, AnEventSendsACycleOnlyOnceEveryValueItsListsCarryIsAnalyse
   const uint32_t kStatisticsCycles = xcp_encode_address(PLOT_PARAMETER, 0, 18, -1);
   const uint32_t kKnocking = xcp_encode_address(PLOT_PARAMETER, 0, 8, -1);
   struct Analysis {
-    uint64_t cylinder1 = 1, cylinder2 = 3, statistics = 3;  // statistics: cycles whose group statistics are done
+    uint64_t cylinder1 = 1, cylinder2 = 3, standard = 3, statistics = 3;  // statistics: cycles whose group statistics are done
   };
   const struct Case {
     const char* what;
@@ -183,10 +188,13 @@ TEST_F(XCPEventsTest, AnEventSendsACycleOnlyOnceEveryValueItsListsCarryIsAnalyse
       {"the 10 ms event, cylinder 1's IMEP: the newest cycle it has", k10ms, ImepAddress(), {}, {60}},
       {"the 50 ms event, cylinder 1's trace", k50ms, P1TraceAddress(), {}, {60}},
       {"the crank-angle event, cylinder 1's trace", kCrankAngleEvent, P1TraceAddress(), {}, {60}},
-      {"the crank-angle event, cylinder 2's SPEED", kCrankAngleEvent, SpeedAddress(), {}, {60, 61, 62}},
-      {"cylinder 2's event, the statistics thread's cycles", 2, kStatisticsCycles, {3, 3, 2}, {60, 61}},
+      {"the crank-angle event, cylinder 2's SPEED", kCrankAngleEvent, SpeedAddress(), {}, {60}},
+      {"the crank-angle event, cylinder 2's SPEED, every slot at three", kCrankAngleEvent, SpeedAddress(), {3, 3},
+       {60, 61, 62}},
+      {"cylinder 2's event, its SPEED, the standard channel behind", 2, SpeedAddress(), {3, 3, 2}, {60, 61}},
+      {"cylinder 2's event, the statistics thread's cycles", 2, kStatisticsCycles, {3, 3, 3, 2}, {60, 61}},
       {"the 10 ms event, the knocking cycles of every channel", k10ms, kKnocking, {}, {60}},
-      {"the 10 ms event, CYCTIME alone", k10ms, 0, {}, {62}},
+      {"the 10 ms event, CYCTIME alone", k10ms, 0, {}, {60}},
   };
   source_.file()->channels[0].cycle_duration[0] = 20.0f;  // the first cycle has no stamp before it
   for (uint32_t slot = 0; slot + 1 < kXCPCycles; ++slot) Stamp(0, slot, 2000000 + 20000 * slot);
@@ -198,7 +206,7 @@ TEST_F(XCPEventsTest, AnEventSendsACycleOnlyOnceEveryValueItsListsCarryIsAnalyse
     ListOf(c.event, addresses, events);
     daq_.xcp.acquisitionSubState = 8;
     daq_.xcp.crankAnglePeriod = 1000;  // twenty samples of a 20 ms cycle
-    Analysed(c.analysed.cylinder1, c.analysed.cylinder2, 3);
+    Analysed(c.analysed.cylinder1, c.analysed.cylinder2, c.analysed.standard);
     daq_.stats_done_total = c.analysed.statistics;
     events.AcquisitionPass(daq_);
     EXPECT_EQ(FirstValues(), c.slots);
