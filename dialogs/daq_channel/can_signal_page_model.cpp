@@ -188,11 +188,13 @@ std::string CANRangeText(int type_selection, const std::string& slope, const std
     case 2: break;
     default: return "";
   }
-  const std::optional<double> s = kordal::util::ParseNumber(slope), o = kordal::util::ParseNumber(offset),
-                              n = kordal::util::ParseNumber(length);
-  if (!s || !o || !n) return "Min: ? Max: ? Res: ?";
   // In double precision from the texts as typed: the stored single-precision factor would
   // round the offset's last shown digit and turn a large slope into infinity.
+  const auto read = [](const std::string& text) {
+    return kordal::util::ReadNumberField(kordal::util::NumberField{}, text, nullptr).value;
+  };
+  const std::optional<double> s = read(slope), o = read(offset), n = read(length);
+  if (!s || !o || !n) return "Min: ? Max: ? Res: ?";
   const double steps = std::pow(2.0, *n) - 1;
   const double minimum = type_selection == 1 ? *o : *o - *s * std::pow(2.0, *n - 1);
   const double maximum = type_selection == 1 ? *s * steps + *o : *s * (std::pow(2.0, *n - 1) - 1) + *o;

@@ -237,13 +237,18 @@ double PressureFactor(int position) {
 
 int FirstUnitsPosition(int32_t sensor_kind) { return sensor_kind == GAIN_VOLTAGE_OFFSET ? 2 : 0; }
 
+// A typed value as UnreadableNumber checked it, exactly as typed before it is stored.
+std::optional<double> TypedValue(const std::string& text) {
+  return kordal::util::ReadNumberField(kordal::util::NumberField{}, text, nullptr).value;
+}
+
 // Which shown values OK reads: all after a change of type or sensor kind or of the unit, else
 // those whose text was edited.
 struct Reading {
   bool all = false;
   double factor = 1.0;
   std::optional<double> Take(const std::string& text, bool edited) const {
-    return all || edited ? kordal::util::ParseNumber(text) : std::nullopt;
+    return all || edited ? TypedValue(text) : std::nullopt;
   }
 };
 
@@ -324,7 +329,7 @@ void WriteCalibration(const DAQChannelPageValues& values, const Reading& reading
 // The typed TDC offset, only without a firing order and when its text was edited.
 bool WriteTypedTDCOffset(const DAQChannelPageValues& values, const DAQStructure& daq, DAQChannel* record) {
   if (HasFiringOrder(daq) || !values.tdc_edited) return false;
-  const std::optional<double> typed = kordal::util::ParseNumber(values.tdc_text);
+  const std::optional<double> typed = TypedValue(values.tdc_text);
   if (!typed) return false;
   const TDCOffset offset = NormaliseTDCOffset(*typed, daq.engine.number_of_strokes, daq.minimum_resolution);
   record->tdc_offset = offset.value;
@@ -360,7 +365,7 @@ std::optional<std::string> ZeroDivisor(const DAQChannelPageValues& values, const
   if (!charge && !optrand) return std::nullopt;
   const std::string& label = charge ? values.offset_label : values.slope_label;
   const std::string& text = charge ? values.offset_text : values.slope_text;
-  const std::optional<double> gain = kordal::util::ParseNumber(text);
+  const std::optional<double> gain = TypedValue(text);
   if (!gain) return std::nullopt;
   const double factor = values.units_position >= 0 ? PressureFactor(values.units_position) : 1.0;
   const double slope = charge ? 0.0 : 1000.0 * factor / *gain;
