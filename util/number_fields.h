@@ -18,7 +18,8 @@ namespace kordal::util {
 using TranslateText = std::function<std::string(const char* text)>;
 
 // The decimal number of a text in the user's locale, the whole text read (blanks around
-// allowed; no hexadecimal form, infinity or NaN).
+// allowed; no hexadecimal form, infinity or NaN). The readings below build on it; code that
+// reads a control calls them, never this, so that a field's limits and storage always hold.
 std::optional<double> ParseNumber(const std::string& text);
 
 // What a field holds: any decimal number, a whole number, or a whole number in hexadecimal

@@ -1,0 +1,228 @@
+// Every number typed into a control is read by the one reading of typed numbers
+// (util/number_fields.h, through util/gui/typed_numbers.h and the property grid), which names the
+// field and the text of what it refuses and knows the limits and the storage of what it sets.
+// This test reads the code that can reach a control (the folders with windows, and the platform
+// code that calls the widget toolkit) and fails, with the file and the line, on any other
+// conversion of a text to a number. The readers of what no user types into a control (the
+// settings store, files, a remote peer) are named below with their reason.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/layering/folder_layers.h"
+#include "tests/layering/program_sources.h"
+#include "tests/support/build_paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace layering_test;
+
+// A conversion the test lets pass: in `file`, on a line holding `fragment` (every line of the
+// file when empty).
+struct Exception {
+  const char* file;
+  const char* fragment;
+  const char* reason;
+};
+
+constexpr const char* kSettingsStore = "a value the program wrote to its settings store, not typed into a control";
+constexpr const char* kFileReader = "a reader of files the user opens or imports, not of a control";
+
+const std::vector<Exception> kExceptions = {
+    {"app/shared/startup_settings.cpp", "text.Trim().Trim(false).ToLong(value)", kSettingsStore},
+    {"app/shared/startup_settings.cpp", "std::sscanf(seven_bit.c_str(),", kSettingsStore},
+    {"app/startup/kordal_rt.cpp", "->Read(wxString::FromUTF8(key), &text) || !text.ToLong(&number)", kSettingsStore},
+    {"app/main_frame.cpp", "registry.Read(key, &text) && text.ToLong(&value)", kSettingsStore},
+    {"app/main_frame.cpp", "interface_text.ToLong(&interface_kind)", kSettingsStore},
+    {"app/commands/main_commands.cpp", "registry.Read(key, &text) && text.ToLong(&value)", kSettingsStore},
+    {"app/commands/main_commands.cpp", "std::sscanf(text.utf8_str(),", kSettingsStore},
+    {"app/commands/main_commands_report.cpp", "registry->Read(key, &text) && text.ToLong(&value)", kSettingsStore},
+    {"comms/update_check.cpp", "text.ToULong(&key, 16)", kSettingsStore},
+    {"comms/remote_client.cpp", "", "the replies of the remote peer's protocol"},
+    {"project/cas_import.cpp", "", kFileReader},
+    {"project/cas_conversion.cpp", "", kFileReader},
+    {"project/csv_import.cpp", "", kFileReader},
+    {"project/can_log_import.cpp", "", kFileReader},
+    {"project/open_archive.cpp", "", kFileReader},
+};
+
+// The one reading itself.
+constexpr const char* kSharedReading = "util/number_fields.";
+
+// Calls and types that make a number of a text; ParseNumber is the shared reading's own step,
+// without the field's limits and storage.
+const std::regex& Conversion() {
+  static const std::regex kConversion(
+      R"(\b(ToC?U?Long(Long)?|ToC?Double|ToU?Int|ToFloat|ToSizeT)\s*\()"
+      R"(|\b(strto\w+|wcsto\w+|g_ascii_strto\w+|g_strtod|ato[fil]|atoll|sto(d|f|ld|i|l|ll|ul|ull))\s*\()"
+      R"(|\b(v?sscanf|v?swscanf|wxSscanf|wxAto[fil]|wxStrto\w+|from_chars|ParseNumber)\s*\()"
+      R"(|\bwxNumberFormatter\s*::\s*FromString\b)"
+      R"(|\b(w?istringstream|w?stringstream|wxStringInputStream|wxTextInputStream)\b)"
+      R"(|\b(wxFloatingPointValidator|wxIntegerValidator|wxMakeFloatingPointValidator|wxMakeIntegerValidator)\b)"
+      R"(|\b(wxGridCellFloatEditor|wxGridCellNumberEditor|wxSpinCtrlDouble)\b)");
+  return kConversion;
+}
+
+// The code of a source's lines: comments, string and character literals blanked, lines kept.
+std::vector<std::string> CodeLines(std::istream& in) {
+  std::vector<std::string> lines;
+  bool in_comment = false;
+  for (std::string line; std::getline(in, line);) {
+    std::string code;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+      if (in_comment) {
+        if (c == '*' && next == '/') in_comment = false, ++i;
+        continue;
+      }
+      if (quote) {
+        if (c == '\\') ++i;
+        else if (c == quote) quote = 0, code += c;
+        continue;
+      }
+      if (c == '/' && next == '/') break;
+      if (c == '/' && next == '*') {
+        in_comment = true, ++i;
+        continue;
+      }
+      if (c == '"' || (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(line[i - 1]))))) quote = c;
+      code += c;
+    }
+    lines.push_back(code);
+  }
+  return lines;
+}
+
+// Whether a source can reach a control: it lies in a folder with windows, or in the platform
+// code and calls the widget toolkit.
+bool ReadsControls(const fs::path& file, const std::string& relative) {
+  const std::optional<size_t> layer = LayerOf(relative);
+  if (layer && kLayers[*layer].gui) return true;
+  if (TopFolder(relative) != "platform") return false;
+  static const std::regex kToolkit(R"(^\s*#\s*include\s*<(gtk|gdk|X11|wx)/)");
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (std::regex_search(line, kToolkit)) return true;
+  return false;
+}
+
+struct Finding {
+  std::string file;
+  int line;
+  std::string code;
+};
+
+// The conversions of one source's lines, `relative` naming it.
+std::vector<Finding> ConversionsIn(std::istream& in, const std::string& relative) {
+  std::vector<Finding> found;
+  const std::vector<std::string> lines = CodeLines(in);
+  for (size_t i = 0; i < lines.size(); ++i)
+    if (std::regex_search(lines[i], Conversion())) found.push_back({relative, static_cast<int>(i + 1), lines[i]});
+  return found;
+}
+
+const Exception* ExceptionFor(const Finding& finding) {
+  for (const Exception& exception : kExceptions)
+    if (finding.file == exception.file && finding.code.find(exception.fragment) != std::string::npos)
+      return &exception;
+  return nullptr;
+}
+
+std::vector<Finding> ConversionsInControlCode(const fs::path& root) {
+  std::vector<Finding> found;
+  for (const std::string& relative : ProgramSourcePaths(root)) {
+    if (relative.rfind(kSharedReading, 0) == 0 || !ReadsControls(root / relative, relative)) continue;
+    std::ifstream in(root / relative);
+    for (Finding& finding : ConversionsIn(in, relative)) found.push_back(std::move(finding));
+  }
+  return found;
+}
+
+}  // namespace
+
+TEST(TypedNumbers, OnlyTheSharedReadingMakesANumberOfATextInTheCodeThatReadsControls) {
+  const std::vector<Finding> found = ConversionsInControlCode(fs::path(KORDAL_SOURCE_DIR));
+  std::string report;
+  std::vector<bool> used(kExceptions.size(), false);
+  size_t excused = 0;
+  for (const Finding& finding : found) {
+    if (const Exception* exception = ExceptionFor(finding)) {
+      used[static_cast<size_t>(exception - kExceptions.data())] = true;
+      ++excused;
+      continue;
+    }
+    report += finding.file + ":" + std::to_string(finding.line) + ": " + finding.code +
+              "\n  reads a number of a text outside util/number_fields: read it with ReadNumberField "
+              "(util/gui/typed_numbers.h for a control), or name the exception here with its reason\n";
+  }
+  EXPECT_TRUE(report.empty()) << report;
+  for (size_t i = 0; i < kExceptions.size(); ++i)
+    EXPECT_TRUE(used[i]) << kExceptions[i].file << ": the exception \"" << kExceptions[i].fragment
+                         << "\" matches no conversion any more: remove it";
+  EXPECT_GT(excused, 0u) << "the sources were not found under " << KORDAL_SOURCE_DIR;
+}
+
+// The scanner itself: what it must find, and what is no conversion of a text.
+TEST(TypedNumbers, TheScannerFindsEachConversionOutsideCommentsAndTexts) {
+  const struct {
+    const char* code;
+    bool conversion;
+  } cases[] = {
+      {"if (!text.ToDouble(&value)) return;", true},
+      {"value.ToCDouble(&number);", true},
+      {"text.ToLong(&n); ", true},
+      {"text.ToULongLong(&n, 16);", true},
+      {"const double d = std::strtod(p, &end);", true},
+      {"x = strtoul(p, nullptr, 0);", true},
+      {"const float f = ::strtof(p, nullptr);", true},
+      {"int n = atoi(text);", true},
+      {"double d = atof(text);", true},
+      {"int n = std::stoi(s);", true},
+      {"unsigned long n = std::stoul(s);", true},
+      {"if (sscanf(s, \"%d\", &n) == 1) {}", true},
+      {"n = wxAtoi(text);", true},
+      {"std::from_chars(b, e, value);", true},
+      {"std::istringstream in(text); in >> value;", true},
+      {"const auto v = kordal::util::ParseNumber(slope);", true},
+      {"wxNumberFormatter::FromString(text, &value);", true},
+      {"new wxFloatingPointValidator<double>(2, &value);", true},
+      {"grid->SetCellEditor(0, 0, new wxGridCellFloatEditor());", true},
+      {"// text.ToDouble(&value) would read the other separator", false},
+      {"/* strtod */ int a = 1;", false},
+      {"Refuse(\"atoi(\", text);", false},
+      {"std::ostringstream out; out << value;", false},
+      {"const char c = 'x'; kordal::util::ReadNumberField(field, text, translate);", false},
+      {"text.ToStdString();", false},
+      {"const int restore = 1; // stoi(", false},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.code);
+    EXPECT_EQ(!ConversionsIn(in, "dialogs/x.cpp").empty(), c.conversion) << c.code;
+  }
+  std::istringstream block("int a;\n/* ToDouble(\n strtod( */ int b = atoi(s);\n");
+  const std::vector<Finding> found = ConversionsIn(block, "app/x.cpp");
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].line, 3) << "a comment over lines keeps the line of what follows it";
+}
+
+// Which sources are read: the folders with windows, and only the platform code that calls the
+// widget toolkit.
+TEST(TypedNumbers, TheFoldersWithWindowsAndThePlatformsToolkitCodeAreRead) {
+  const fs::path root(KORDAL_SOURCE_DIR);
+  EXPECT_TRUE(ReadsControls(root / "dialogs/format/format_dlg.cpp", "dialogs/format/format_dlg.cpp"));
+  EXPECT_TRUE(ReadsControls(root / "app/mdi/display_refresh.cpp", "app/mdi/display_refresh.cpp"));
+  EXPECT_TRUE(ReadsControls(root / "util/gui/typed_numbers.cpp", "util/gui/typed_numbers.cpp"));
+  EXPECT_TRUE(ReadsControls(root / "platform/dialogs/typed_spin_text.cpp", "platform/dialogs/typed_spin_text.cpp"));
+  EXPECT_FALSE(ReadsControls(root / "platform/nidaqmx/scenario.cpp", "platform/nidaqmx/scenario.cpp"));
+  EXPECT_FALSE(ReadsControls(root / "formats/csv_reader.cpp", "formats/csv_reader.cpp"));
+}
