@@ -1,0 +1,140 @@
+# kordal_precompile_tests()
+# The tests are three fifths of the build, and a good part of a test source's compile time went
+# to the headers every test source includes: each test program of more than a few sources parses
+# them once, as a precompiled header (the test framework's, the standard library's, and the
+# widget library's where the program sees it). GCC 12 reports its false bounds warnings of
+# std::string's inlined copies (`std::string(64, 'A') + " Properties"`), which its system
+# headers otherwise keep quiet, in code that takes the standard headers from a precompiled
+# header: the tests leave those warnings out, and the program's own libraries, whose warnings
+# matter, build as before. The header is built once for the test programs that compile alike
+# (those that see the widget library, the others, and those without threads), by the one of most
+# sources, and the others take it from there: built per program, it cost a third of what it
+# saved. A source that must see only its own includes sets the source property
+# SKIP_PRECOMPILE_HEADERS.
+set(KORDAL_PRECOMPILED_DIR ${CMAKE_CURRENT_LIST_DIR}/precompiled)
+
+function(kordal_targets_below dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub ${subdirs})
+    kordal_targets_below(${sub} below)
+    list(APPEND targets ${below})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# Whether `target` is a test program of enough C++ sources for a precompiled header to pay.
+function(kordal_is_large_test target out)
+  set(${out} FALSE PARENT_SCOPE)
+  get_target_property(type ${target} TYPE)
+  if(NOT type MATCHES "^(EXECUTABLE|STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY)$")
+    return()
+  endif()
+  get_target_property(links ${target} LINK_LIBRARIES)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if("GTest::gtest" IN_LIST links AND count GREATER 3)
+    set(${out} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# The libraries `target` links, itself and those they link in turn, as far as they are targets.
+function(kordal_link_closure target out)
+  set(seen ${target})
+  set(pending ${target})
+  while(pending)
+    list(POP_FRONT pending current)
+    get_target_property(links ${current} LINK_LIBRARIES)
+    get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+    foreach(link ${links} ${interface})
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
+      if(TARGET ${link} AND NOT link IN_LIST seen)
+        list(APPEND seen ${link})
+        list(APPEND pending ${link})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# How `target` compiles, as far as it shapes the precompiled header: whether it sees the widget
+# library (its definitions), and whether it builds on the program's libraries, whose packages
+# have it compile for threads (-pthread), or stands alone as Tarvex's tests do.
+function(kordal_compile_flavour target out)
+  kordal_link_closure(${target} closure)
+  set(widgets no_widgets)
+  set(threads no_threads)
+  foreach(member ${closure})
+    get_target_property(definitions ${member} INTERFACE_COMPILE_DEFINITIONS)
+    if("__WXGTK__" IN_LIST definitions)
+      set(widgets widgets)
+    endif()
+    if(member MATCHES "^kordal_")
+      set(threads threads)
+    endif()
+  endforeach()
+  set(${out} ${widgets}_${threads} PARENT_SCOPE)
+endfunction()
+
+function(kordal_precompile_test_headers target widgets)
+  set(cxx "$<COMPILE_LANGUAGE:CXX>")
+  set(headers "$<${cxx}:${KORDAL_PRECOMPILED_DIR}/tests.h>" "$<${cxx}:${KORDAL_PRECOMPILED_DIR}/standard.h>")
+  if(widgets)
+    list(APPEND headers "$<${cxx}:${KORDAL_PRECOMPILED_DIR}/widgets.h>")
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
+function(kordal_leave_out_false_bounds_warnings target)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    set(cxx "$<COMPILE_LANGUAGE:CXX>")
+    target_compile_options(${target} PRIVATE $<${cxx}:-Wno-array-bounds> $<${cxx}:-Wno-stringop-overflow>
+                           $<${cxx}:-Wno-stringop-overread>)
+  endif()
+endfunction()
+
+function(kordal_source_count target out)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  set(${out} ${count} PARENT_SCOPE)
+endfunction()
+
+function(kordal_precompile_tests)
+  kordal_targets_below(${PROJECT_SOURCE_DIR} targets)
+  set(flavours "")
+  foreach(target ${targets})
+    kordal_is_large_test(${target} large)
+    if(large)
+      kordal_compile_flavour(${target} flavour)
+      list(APPEND flavours ${flavour})
+      list(APPEND tests_${flavour} ${target})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES flavours)
+  foreach(flavour ${flavours})
+    # The program of most sources builds the header; the others of its flavour reuse it.
+    set(builder "")
+    set(most 0)
+    foreach(target ${tests_${flavour}})
+      kordal_source_count(${target} count)
+      if(count GREATER most)
+        set(builder ${target})
+        set(most ${count})
+      endif()
+    endforeach()
+    string(FIND ${flavour} "no_widgets" without_widgets)
+    if(without_widgets EQUAL -1)
+      kordal_precompile_test_headers(${builder} TRUE)
+    else()
+      kordal_precompile_test_headers(${builder} FALSE)
+    endif()
+    foreach(target ${tests_${flavour}})
+      kordal_leave_out_false_bounds_warnings(${target})
+      if(NOT target STREQUAL builder)
+        target_precompile_headers(${target} REUSE_FROM ${builder})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
