@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "block_text.h"
+#include "mdf3/text_formula.h"
 #include "mdf4/mdf4_file.h"
 #include "mdf4_fields.h"
 
@@ -19,65 +21,148 @@ enum ConversionType : uint8_t {
   kTableInterpolated = 4,
   kTable = 5,
   kRangeTable = 6,
+  kValueToText = 7,
+  kRangeToText = 8,
+  kTextToValue = 9,
+  kTextToText = 10,
+  kBitfieldText = 11,
 };
+
+// The first of a CC block's links to its formula, texts or linked conversions.
+constexpr uint32_t kFirstReference = 4;
+// Conversions linked from one another deeper than this are taken for a loop of a damaged file.
+constexpr int kMaxLinkedDepth = 16;
+constexpr double kNoValue = 1e308;
 
 bool IsFloatType(uint8_t data_type) { return data_type == 4 || data_type == 5; }
 
+// A block shorter than its stated count offers only the parameters it holds.
+size_t ParameterCount(const M4CCBlock& cc) { return std::min<size_t>(cc.value_count, cc.Elements().size()); }
+
 }  // namespace
 
-ChannelConversion::ChannelConversion(MDF4File& file, const M4CNBlock& channel)
-    : ChannelConversion(std::unique_ptr<M4CCBlock>(
-                            static_cast<M4CCBlock*>(file.LoadLinkedBlock(channel, kCNConversion, m4id::CC).release())),
-                        channel.data_type) {}
-
-ChannelConversion::ChannelConversion(std::unique_ptr<M4CCBlock> conversion, uint8_t raw_data_type)
-    : conversion_(std::move(conversion)), present_(conversion_ != nullptr), raw_data_type_(raw_data_type) {}
-
-ChannelConversion::~ChannelConversion() = default;
-
-// A block shorter than its stated count offers only the parameters it holds.
-size_t ChannelConversion::ParameterCount() const {
-  return std::min<size_t>(conversion_->value_count, conversion_->Elements().size());
-}
-
-double ChannelConversion::Apply(double x) const {
-  if (!present_) return x;
-  const auto& p = conversion_->Elements();
-  const size_t count = ParameterCount();
-  switch (conversion_->type) {
-    case kLinear: return count >= 2 ? p[1] * x + p[0] : x;
-    case kRational: return count >= 6 ? (p[0] * x * x + p[1] * x + p[2]) / (p[3] * x * x + p[4] * x + p[5]) : x;
-    case kTableInterpolated: return TableLookup(x, true);
-    case kTable: return TableLookup(x, false);
-    case kRangeTable: return RangeLookup(x);
-    default: return x;
-  }
-}
-
-bool ChannelConversion::Identity() const {
-  if (!present_) return true;
-  switch (conversion_->type) {
-    case kLinear:
-    case kRational:
+size_t ConversionParametersNeeded(uint8_t type) {
+  switch (type) {
+    case kLinear: return 2;
+    case kRational: return 6;
     case kTableInterpolated:
-    case kTable:
-    case kRangeTable: return false;
-    default: return true;
+    case kTable: return 2;
+    case kRangeTable: return 4;
+    default: return 0;
   }
 }
 
-bool ChannelConversion::Linear(double& factor, double& offset) const {
-  if (!present_ || conversion_->type != kLinear || ParameterCount() < 2) return false;
-  factor = conversion_->Elements()[1];
-  offset = conversion_->Elements()[0];
-  return true;
+struct ChannelConversion::Node {
+  std::unique_ptr<M4CCBlock> block;
+  std::string formula;  // of an algebraic conversion, upper case
+  // Per table entry and the default, of a value-to-text or range-to-text conversion: the
+  // conversion it links, or null for a text.
+  std::vector<std::unique_ptr<Node>> links;
+  bool texts_only = false;
+};
+
+namespace {
+
+using Node = ChannelConversion::Node;
+
+// A block MDF4File loaded as a CC block.
+std::unique_ptr<M4CCBlock> AsConversion(std::unique_ptr<m4Block> block) {
+  return std::unique_ptr<M4CCBlock>(static_cast<M4CCBlock*>(block.release()));
 }
+
+// Reads a conversion with everything it needs to be computed, noting the first reason it
+// can't be.
+class ConversionLoader {
+ public:
+  ConversionLoader(MDF4File* file, std::string& why) : file_(file), why_(why) {}
+
+  std::unique_ptr<Node> Load(std::unique_ptr<M4CCBlock> block, int depth) {
+    auto node = std::make_unique<Node>();
+    node->block = std::move(block);
+    path_.push_back(node->block->GetOffset());
+    Classify(*node, depth);
+    path_.pop_back();
+    return node;
+  }
+
+ private:
+  void Classify(Node& node, int depth) {
+    const M4CCBlock& cc = *node.block;
+    switch (cc.type) {
+      case kIdentity: return;
+      case kLinear:
+      case kRational:
+      case kTableInterpolated:
+      case kTable:
+      case kRangeTable:
+        if (ParameterCount(cc) < ConversionParametersNeeded(cc.type))
+          Fail(cc, "holds fewer parameters than its conversion needs");
+        return;
+      case kAlgebraic: return LoadFormula(node);
+      case kValueToText:
+      case kRangeToText: return LoadLinks(node, depth);
+      case kTextToText:
+      case kBitfieldText: node.texts_only = true; return;
+      case kTextToValue: return Fail(cc, "is of conversion type 9 (text to value), which the reader does not compute");
+      default:
+        return Fail(cc, "is of conversion type " + std::to_string(cc.type) + ", which the reader does not know");
+    }
+  }
+
+  void LoadFormula(Node& node) {
+    const M4CCBlock& cc = *node.block;
+    auto text = file_ ? file_->LoadLinkedBlock(cc, kFirstReference, m4id::TX) : nullptr;
+    if (!text) return Fail(cc, "names no formula text");
+    node.formula = EncodeUtf8(BlockText(text.get()).c_str());
+    for (char& c : node.formula)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (!Parses(node.formula)) Fail(cc, "has a formula the reader cannot compute: \"" + node.formula + "\"");
+  }
+
+  // A formula whose value at 1 divides by zero is parsed no further there: 2 is tried too.
+  static bool Parses(const std::string& formula) {
+    double value = 0;
+    const int at_one = EvaluateTextFormula(formula.c_str(), &value, 1.0, FormulaAngles::kRadians);
+    if (at_one != kFormulaDivisionByZero) return at_one == kFormulaOk;
+    return EvaluateTextFormula(formula.c_str(), &value, 2.0, FormulaAngles::kRadians) != kFormulaSyntaxError;
+  }
+
+  void LoadLinks(Node& node, int depth) {
+    const M4CCBlock& cc = *node.block;
+    const uint32_t links = cc.GetLinkCount() > kFirstReference ? cc.GetLinkCount() - kFirstReference : 0;
+    const uint32_t references = std::min<uint32_t>(cc.reference_count, links);
+    for (uint32_t i = 0; i < references && why_.empty(); ++i) node.links.push_back(LoadLink(cc, i, depth));
+    node.texts_only = std::none_of(node.links.begin(), node.links.end(), [](const auto& link) { return link != nullptr; });
+  }
+
+  std::unique_ptr<Node> LoadLink(const M4CCBlock& cc, uint32_t index, int depth) {
+    const uint64_t target = cc.GetLink(kFirstReference + index);
+    if (target == 0) return nullptr;
+    m4BlockHeader header;
+    if (!file_ || !file_->ReadBlockHeader(target, header)) return Fail(cc, "links a table entry to no block"), nullptr;
+    if (header.id == m4id::TX || header.id == m4id::MD) return nullptr;
+    if (header.id != m4id::CC)
+      return Fail(cc, "links a table entry to a block that is neither a text nor a conversion"), nullptr;
+    if (depth + 1 > kMaxLinkedDepth || std::count(path_.begin(), path_.end(), target) != 0)
+      return Fail(cc, "links conversions in a loop"), nullptr;
+    auto linked = AsConversion(file_->LoadLinkedBlock(cc, kFirstReference + index, m4id::CC));
+    if (!linked) return Fail(cc, "links a table entry to a conversion that can't be read"), nullptr;
+    return Load(std::move(linked), depth + 1);
+  }
+
+  void Fail(const M4CCBlock& cc, const std::string& why) {
+    if (why_.empty()) why_ = "the block at " + std::to_string(cc.GetOffset()) + " " + why;
+  }
+
+  MDF4File* file_;
+  std::string& why_;
+  std::vector<uint64_t> path_;  // the conversions from the channel's own down to the one read
+};
 
 // Keys ascend; a raw value midway between two keys takes the upper key's value.
-double ChannelConversion::TableLookup(double x, bool interpolate) const {
-  const auto& p = conversion_->Elements();
-  const size_t pairs = ParameterCount() / 2;
-  if (pairs < 1) return x;
+double TableLookup(const M4CCBlock& cc, double x, bool interpolate) {
+  const auto& p = cc.Elements();
+  const size_t pairs = ParameterCount(cc) / 2;
   auto key = [&p](size_t i) { return p[2 * i]; };
   auto value = [&p](size_t i) { return p[2 * i + 1]; };
   const size_t last = pairs - 1;
@@ -98,17 +183,88 @@ double ChannelConversion::TableLookup(double x, bool interpolate) const {
 }
 
 // Integer raw values exclude a range's upper limit, floating-point ones include it.
-double ChannelConversion::RangeLookup(double x) const {
-  const auto& p = conversion_->Elements();
-  const size_t count = ParameterCount();
-  if (count < 4) return x;
+bool InRange(double x, double min, double max, uint8_t raw_data_type) {
+  return min <= x && (IsFloatType(raw_data_type) ? x <= max : x < max);
+}
+
+double RangeLookup(const M4CCBlock& cc, double x, uint8_t raw_data_type) {
+  const auto& p = cc.Elements();
+  const size_t count = ParameterCount(cc);
   const size_t ranges = count / 3;
-  const bool inclusive = IsFloatType(raw_data_type_);
-  for (size_t i = 0; i < ranges; ++i) {
-    const double min = p[3 * i], max = p[3 * i + 1];
-    if (min <= x && (inclusive ? x <= max : x < max)) return p[3 * i + 2];
-  }
+  for (size_t i = 0; i < ranges; ++i)
+    if (InRange(x, p[3 * i], p[3 * i + 1], raw_data_type)) return p[3 * i + 2];
   return p[count - 1];
+}
+
+// The entry of a value-to-text or range-to-text table that x selects; the count of its
+// entries for the default.
+size_t TextEntry(const M4CCBlock& cc, double x, uint8_t raw_data_type) {
+  const auto& p = cc.Elements();
+  const size_t count = ParameterCount(cc);
+  if (cc.type == kValueToText) return static_cast<size_t>(std::find(p.begin(), p.begin() + count, x) - p.begin());
+  const size_t ranges = count / 2;
+  for (size_t i = 0; i < ranges; ++i)
+    if (InRange(x, p[2 * i], p[2 * i + 1], raw_data_type)) return i;
+  return ranges;
+}
+
+double Algebraic(const std::string& formula, double x) {
+  double value = 0;
+  return EvaluateTextFormula(formula.c_str(), &value, x, FormulaAngles::kRadians) == kFormulaOk ? value : kNoValue;
+}
+
+double Evaluate(const Node& node, double x, uint8_t raw_data_type) {
+  const M4CCBlock& cc = *node.block;
+  const auto& p = cc.Elements();
+  switch (cc.type) {
+    case kLinear: return p[1] * x + p[0];
+    case kRational: return (p[0] * x * x + p[1] * x + p[2]) / (p[3] * x * x + p[4] * x + p[5]);
+    case kAlgebraic: return Algebraic(node.formula, x);
+    case kTableInterpolated: return TableLookup(cc, x, true);
+    case kTable: return TableLookup(cc, x, false);
+    case kRangeTable: return RangeLookup(cc, x, raw_data_type);
+    case kValueToText:
+    case kRangeToText: {
+      // An entry that names a text keeps the raw value, the code that the text names.
+      const size_t entry = TextEntry(cc, x, raw_data_type);
+      const Node* linked = entry < node.links.size() ? node.links[entry].get() : nullptr;
+      return linked ? Evaluate(*linked, x, raw_data_type) : x;
+    }
+    default: return x;
+  }
+}
+
+}  // namespace
+
+ChannelConversion::ChannelConversion(MDF4File& file, const M4CNBlock& channel) : raw_data_type_(channel.data_type) {
+  auto block = file.LoadLinkedBlock(channel, kCNConversion, m4id::CC);
+  if (block) root_ = ConversionLoader(&file, why_).Load(AsConversion(std::move(block)), 0);
+}
+
+ChannelConversion::ChannelConversion(std::unique_ptr<M4CCBlock> conversion, uint8_t raw_data_type)
+    : raw_data_type_(raw_data_type) {
+  if (conversion) root_ = ConversionLoader(nullptr, why_).Load(std::move(conversion), 0);
+}
+
+ChannelConversion::~ChannelConversion() = default;
+
+// The open leaves out a channel whose conversion can't be computed; should one be read
+// still, it gives no value rather than a raw one.
+double ChannelConversion::Apply(double x) const {
+  if (!root_) return x;
+  return why_.empty() ? Evaluate(*root_, x, raw_data_type_) : kNoValue;
+}
+
+bool ChannelConversion::Identity() const {
+  if (!root_) return true;
+  return why_.empty() && (root_->block->type == kIdentity || root_->texts_only);
+}
+
+bool ChannelConversion::Linear(double& factor, double& offset) const {
+  if (!root_ || !why_.empty() || root_->block->type != kLinear) return false;
+  factor = root_->block->Elements()[1];
+  offset = root_->block->Elements()[0];
+  return true;
 }
 
 }  // namespace tarvex

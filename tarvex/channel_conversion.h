@@ -1,8 +1,11 @@
-// Turns decoded MDF 4 raw values into physical values with the channel's conversion block.
+// Turns decoded MDF 4 raw values into physical values with the channel's conversion block and
+// the conversions its table entries link (a partial conversion).
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "mdf4/blocks.h"
 
@@ -10,28 +13,39 @@ namespace tarvex {
 
 class MDF4File;
 
-// Types that produce texts or need a formula pass the raw value unchanged.
+// Parameters a conversion of the types the reader computes from parameters needs before it
+// gives a value (0 for the other types).
+size_t ConversionParametersNeeded(uint8_t type);
+
+// A conversion whose results are texts only (value to text, range to text, text to text,
+// bitfield text) gives a numeric channel its raw values: the codes the texts name. A table
+// entry of a value-to-text or range-to-text conversion that links another conversion gives
+// that conversion's value. A conversion that can't be computed (WhyNotComputed) must not
+// be applied: its channel is left out.
 class ChannelConversion {
  public:
   ChannelConversion(MDF4File& file, const M4CNBlock& channel);
+  // Without the file: the linked conversions and formula texts can't be read.
   ChannelConversion(std::unique_ptr<M4CCBlock> conversion, uint8_t raw_data_type);
   ~ChannelConversion();
 
-  bool Present() const { return present_; }
+  bool Present() const { return root_ != nullptr; }
+  // The physical value; 1e308 where an algebraic formula has none for x (a division by zero).
   double Apply(double x) const;
-  // True when Apply returns every x unchanged: no block, or a type that is not computed.
+  // True when Apply returns every x unchanged: no block, identity, or texts only.
   bool Identity() const;
   // True for a linear conversion with its two parameters: Apply(x) is factor * x + offset.
   bool Linear(double& factor, double& offset) const;
+  // Why the values can't be computed ("is of conversion type 9 (text to value), which the
+  // reader does not compute"), or null when they can.
+  const std::string* WhyNotComputed() const { return why_.empty() ? nullptr : &why_; }
+
+  struct Node;
 
  private:
-  double TableLookup(double x, bool interpolate) const;
-  double RangeLookup(double x) const;
-  size_t ParameterCount() const;
-
-  std::unique_ptr<M4CCBlock> conversion_;
-  bool present_ = false;
+  std::unique_ptr<Node> root_;
   uint8_t raw_data_type_ = 0;
+  std::string why_;
 };
 
 }  // namespace tarvex

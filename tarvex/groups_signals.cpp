@@ -285,14 +285,23 @@ int CTarvexImpl::GetSignalDetail(int* data_type, int* first_bit, int* bit_count,
     *raw_maximum = cn->limit_max;
     from_limits = true;
   }
-  *factor = 1;
-  *offset = 0;
-  auto cc = As4<M4CCBlock>(file4_.LoadLinkedBlock(*cn, kCNConversion, m4id::CC));
-  if (cc && LinearParameters(*cc, *offset, *factor) && from_limits) {
+  SignalScale4(*cn, *factor, *offset);
+  if (from_limits && *factor != kNoValue) {
     *raw_minimum = (*raw_minimum - *offset) / *factor;
     *raw_maximum = (*raw_maximum - *offset) / *factor;
   }
   return 1;
+}
+
+// Factor and offset tell the physical value only of a linear conversion; for no conversion,
+// an identity and texts only (the raw codes are given) they are 1 and 0, for every other
+// conversion the missing value.
+void CTarvexImpl::SignalScale4(const M4CNBlock& cn, double& factor, double& offset) {
+  const ChannelConversion conversion(file4_, cn);
+  factor = 1;
+  offset = 0;
+  if (conversion.Identity() || conversion.Linear(factor, offset)) return;
+  factor = offset = kNoValue;
 }
 
 void CTarvexImpl::GetVirtualTimeAxis(const M4CNBlock& time_channel, VirtualTimeAxis& axis) {

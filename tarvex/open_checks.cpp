@@ -8,6 +8,7 @@
 #include <string>
 
 #include "block_text.h"
+#include "channel_conversion.h"
 #include "mdf4_fields.h"
 #include "tarvex_impl.h"
 
@@ -25,20 +26,6 @@ const Kinds kSource = {m4id::SI};
 const Kinds kComposition = {m4id::CA, m4id::CN};
 // Signal data, a VLSD channel group, a maximum-length channel or a synchronisation attachment.
 const Kinds kChannelData = {m4id::SD, m4id::DL, m4id::HL, m4id::DZ, m4id::LD, m4id::CG, m4id::CN, m4id::AT};
-
-enum ConversionType : uint8_t { kRational = 2, kTableInterpolated = 4, kTable = 5, kRangeTable = 6 };
-
-// Parameters a conversion of the types the reader computes needs before it gives a value.
-size_t ParametersNeeded(uint8_t type) {
-  switch (type) {
-    case kLinearConversion: return 2;
-    case kRational: return 6;
-    case kTableInterpolated:
-    case kTable: return 2;
-    case kRangeTable: return 4;
-    default: return 0;
-  }
-}
 
 bool IsMaster(const M4CNBlock& channel) {
   return channel.channel_type == kMasterChannel || channel.channel_type == kVirtualMasterChannel;
@@ -181,9 +168,10 @@ std::string CTarvexImpl::ChannelLabel4(const M4CNBlock& cn, int group, int posit
          std::to_string(group);
 }
 
-// A conversion that can't be read, or holds fewer parameters than its type needs, would give
-// raw values as physical ones: the channel is refused instead. Its header, record and unit
-// link are read, not the block.
+// A conversion that can't be read, holds fewer parameters than its type needs or can't be
+// computed (a type the reader does not compute, a formula it can't parse, linked conversions
+// of those or in a loop) would give raw values as physical ones: the channel is refused
+// instead.
 bool CTarvexImpl::CheckConversion4(const M4CNBlock& cn, int group, int position) {
   const uint64_t target = cn.GetLink(kCNConversion);
   if (target == 0) return true;
@@ -199,8 +187,13 @@ bool CTarvexImpl::CheckConversion4(const M4CNBlock& cn, int group, int position)
     return false;
   }
   const uint64_t held = std::min<uint64_t>(record.value_count, (header.length - fixed - sizeof record) / 8);
-  if (held < ParametersNeeded(record.type)) {
+  if (held < ConversionParametersNeeded(record.type)) {
     NoteDamage(lost(), target, 0, "holds fewer parameters than its conversion needs");
+    return false;
+  }
+  const ChannelConversion conversion(file4_, cn);
+  if (const std::string* why = conversion.WhyNotComputed()) {
+    NoteDamage(lost() + " could not be computed: " + *why);
     return false;
   }
   uint64_t unit = 0;

@@ -181,6 +181,8 @@ class CTarvexImpl {
   int GetSignalDetail(int* data_type, int* first_bit, int* bit_count, double* factor, double* offset,
                       double* raw_minimum, double* raw_maximum, int* no_values, int* invalidation_bit);
   void GetVirtualTimeAxis(const M4CNBlock& time_channel, VirtualTimeAxis& axis);
+  // The factor and offset GetSignalDetail gives for the channel's conversion.
+  void SignalScale4(const M4CNBlock& cn, double& factor, double& offset);
 
   // Records and raw values.
   int GetRecordSize();

@@ -39,9 +39,9 @@ bool CTarvexImpl::IsVirtualTime(int time_flag) const {
 }
 
 int64_t CTarvexImpl::VirtualTimes(int64_t first, int64_t last, double* values) {
-  VirtualTimeAxis axis;
-  GetVirtualTimeAxis(*time_signal4_, axis);
-  for (int64_t k = first; k <= last; ++k) values[k - first] = static_cast<double>(k) * axis.factor + axis.offset;
+  // The record index through the channel's conversion, whichever type it is.
+  const ChannelConversion conversion(file4_, *time_signal4_);
+  for (int64_t k = first; k <= last; ++k) values[k - first] = conversion.Apply(static_cast<double>(k));
   return last - first + 1;
 }
 

@@ -66,7 +66,8 @@ TARVEX_API const char16_t* TvxGetGroupName(TvxHandle handle, int group);
    kind inside the file or back into its own chain, records a group states and its data does
    not hold, named with what it leaves out ("damaged file: the groups after group 1 could not
    be read: ..."); the first loss, and how many more there are. A channel whose conversion is
-   lost is left out of its group (never given raw values as physical ones), a name that is lost
+   lost, or that the reader can't compute (a formula it can't parse, a type it does not compute),
+   is left out of its group (never given raw values as physical ones), a name that is lost
    is given as "Signal<n>" or "Time" and named here. Null when the file was read whole or no
    file was opened. After an open that failed it says why, when the damage was the reason. */
 TARVEX_API const char16_t* TvxGetOpenWarning(TvxHandle handle);
@@ -76,6 +77,9 @@ TARVEX_API int TvxGetNSignals(TvxHandle handle);
 TARVEX_API int64_t TvxGetNSamples(TvxHandle handle);
 TARVEX_API const char16_t* TvxLoadTimeSignal(TvxHandle handle);
 TARVEX_API const char16_t* TvxLoadSignal(TvxHandle handle, int signal);
+/* The loaded signal's (else the time signal's) layout; factor and offset are those of a linear
+   conversion, 1 and 0 without one (or with an identity, or one that gives texts only, whose raw
+   codes are the values), and 1e308 for any other conversion, which no factor describes. */
 TARVEX_API int TvxGetSignalDetail(TvxHandle handle, int* data_type, int* first_bit, int* bit_count, double* factor,
                                   double* offset, double* raw_minimum, double* raw_maximum, int* no_values,
                                   int* invalidation_bit);

@@ -130,22 +130,24 @@ class Scanner {
   const char* pos_;
 };
 
-double ApplyFunction(Fn f, double v) {
+double ApplyFunction(Fn f, double v, FormulaAngles angles) {
+  const bool degrees = angles == FormulaAngles::kDegrees;
+  const double to_radians = degrees ? kDegToRad : 1.0, from_radians = degrees ? kRadToDeg : 1.0;
   switch (f) {
     case Fn::Abs: return std::fabs(v);
-    case Fn::Acos: return std::acos(v) * kRadToDeg;
-    case Fn::Asin: return std::asin(v) * kRadToDeg;
-    case Fn::Atan: return std::atan(v) * kRadToDeg;
-    case Fn::Cos: return std::cos(v * kDegToRad);
+    case Fn::Acos: return std::acos(v) * from_radians;
+    case Fn::Asin: return std::asin(v) * from_radians;
+    case Fn::Atan: return std::atan(v) * from_radians;
+    case Fn::Cos: return std::cos(v * to_radians);
     case Fn::Exp: return std::exp(v);
     case Fn::Log: return std::log(v);
     case Fn::Log10: return std::log10(v);
     case Fn::Pow10: return std::pow(10.0, v);
     case Fn::Round: return TruncateToInt32(v + 0.5);
-    case Fn::Sin: return std::sin(v * kDegToRad);
+    case Fn::Sin: return std::sin(v * to_radians);
     case Fn::Sqr: return v * v;
     case Fn::Sqrt: return std::sqrt(v);
-    case Fn::Tan: return std::tan(v * kDegToRad);
+    case Fn::Tan: return std::tan(v * to_radians);
     case Fn::Trunc: return TruncateToInt32(v);
   }
   return 0;
@@ -211,7 +213,7 @@ bool IsBinaryOperator(Tok t) { return Precedence(t) > 0; }
 // operators, unary signs above them, angle marks as postfix operators above everything.
 class Parser {
  public:
-  Parser(const char* text, double x) : scanner_(text), x_(x) {}
+  Parser(const char* text, double x, FormulaAngles angles) : scanner_(text), x_(x), angles_(angles) {}
 
   int Run(double* result) {
     stack_.Push({Sym::Bottom, Tok::End, 0});
@@ -297,7 +299,7 @@ class Parser {
     double v = stack_.FromTop(0).value;
     stack_.Pop(2);
     if (stack_.FromTop(0).sym == Sym::FunctionName) {
-      v = ApplyFunction(static_cast<Fn>(static_cast<int>(stack_.FromTop(0).value)), v);
+      v = ApplyFunction(static_cast<Fn>(static_cast<int>(stack_.FromTop(0).value)), v, angles_);
       stack_.Pop(1);
     }
     return stack_.Push({Sym::Expr, Tok::End, v});
@@ -332,15 +334,16 @@ class Parser {
 
   Scanner scanner_;
   double x_;
+  FormulaAngles angles_;
   ParseStack stack_;
 };
 
 }  // namespace
 
-int EvaluateTextFormula(const char* text, double* result, double x) {
+int EvaluateTextFormula(const char* text, double* result, double x, FormulaAngles angles) {
   *result = 0;
   double value = 0;
-  const int code = Parser(text, x).Run(&value);
+  const int code = Parser(text, x, angles).Run(&value);
   if (code == kFormulaOk) *result = value;
   return code;
 }

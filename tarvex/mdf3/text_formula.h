@@ -1,6 +1,6 @@
 #pragma once
-// ASAM-MCD2 text formulas of a raw value X: arithmetic in degrees with a sexagesimal angle
-// notation. Each call keeps its own state, so evaluations may run on several threads at once.
+// ASAM-MCD2 text formulas of a raw value X: arithmetic in degrees (or radians) with a
+// sexagesimal angle notation. Each call keeps its own state, so evaluations may run on several threads at once.
 
 namespace tarvex {
 
@@ -10,7 +10,11 @@ enum TextFormulaCode : int {
   kFormulaDivisionByZero = 8,
 };
 
+// The angles of the trigonometric functions: MDF 3 text formulas work in degrees, the
+// algebraic conversions of MDF 4 in radians.
+enum class FormulaAngles { kDegrees, kRadians };
+
 // Evaluates the NUL-terminated formula for X = x. On an error *result is 0.
-int EvaluateTextFormula(const char* text, double* result, double x);
+int EvaluateTextFormula(const char* text, double* result, double x, FormulaAngles angles = FormulaAngles::kDegrees);
 
 }  // namespace tarvex

@@ -39,13 +39,17 @@ struct Cn {
   uint64_t conversion = 0;
 };
 
-inline uint64_t Cc(Builder& b, uint8_t type, const std::vector<double>& p) {
+// A CC block; references are its formula text, table texts or linked conversions.
+inline uint64_t Cc(Builder& b, uint8_t type, const std::vector<double>& p, const std::vector<uint64_t>& references = {}) {
   tarvex::m4CCRecord cc{};
   cc.type = type;
+  cc.reference_count = static_cast<uint16_t>(references.size());
   cc.value_count = static_cast<uint16_t>(p.size());
   Bytes data = RecordBytes(cc);
   for (double v : p) Put(data, v);
-  return b.Block("CC", {0, 0, 0, 0}, data);
+  std::vector<uint64_t> links{0, 0, 0, 0};
+  links.insert(links.end(), references.begin(), references.end());
+  return b.Block("CC", links, data);
 }
 
 // One data group with one channel group; the channels in order, the first one linked first.

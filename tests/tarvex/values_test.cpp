@@ -152,7 +152,6 @@ TEST(TarvexConversion, TypesAndTableLookups) {
       {6, ranges, true, {2, 2, 2, 9, 9, 1, 2, 1, 1, 9}},
       {6, {-HUGE_VAL, 10, 1, 10, 20, 2, 9}, false, {2, 2, 2, 1, 9, 2, 9, 1, 1, 1}},
       {7, {}, false, raws},
-      {3, {}, false, raws},
   };
   for (const Expect& e : expects) {
     Builder b;

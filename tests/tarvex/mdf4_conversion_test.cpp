@@ -1,0 +1,193 @@
+// MDF 4 conversions the reader computes beyond the parameter types: algebraic formulas,
+// partial conversions whose table entries link other conversions, conversions whose results
+// are texts only, and the ones it can't compute, which leave their channel out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "mdf4_group_builder.h"
+#include "reader_seed_files.h"
+#include "tarvex.h"
+
+namespace {
+
+using mdf4test::Builder;
+using mdf4test::Bytes;
+using mdf4test::Cc;
+using mdf4test::Cn;
+using mdf4test::Group;
+using mdf4test::Handle;
+using tvxtest::Text;
+
+constexpr double kNoValue = 1e308;
+const std::vector<double> kRaws = {0, 1, 2, 3, 4, 42, 200};
+
+using MakeConversion = std::function<uint64_t(Builder&)>;
+
+uint64_t Formula(Builder& b, const std::string& text) { return Cc(b, 3, {}, {Text(b, "TX", text)}); }
+
+// One uint8 channel holding kRaws under the conversion that make builds.
+std::string SaveChannel(const MakeConversion& make, const std::string& name) {
+  Builder b;
+  Bytes records(kRaws.begin(), kRaws.end());
+  Group(b, 0, 1, 0, kRaws.size(), {Cn{0, 0, 0, 0, 8, 0, 0, make(b)}}, b.Dt(records));
+  return b.Save(name).string();
+}
+
+std::string Warning(TvxHandle h) {
+  const char16_t* text = TvxGetOpenWarning(h);
+  std::string out;
+  for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+
+struct Computed {
+  const char* what;
+  MakeConversion make;
+  std::function<double(double)> physical;  // the closed form of each raw value
+};
+
+TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
+  const std::vector<Computed> cases = {
+      {"3*X*(X+42)", [](Builder& b) { return Formula(b, "3*X*(X+42)"); },
+       [](double x) { return 3 * x * (x + 42); }},
+      {"1 / X", [](Builder& b) { return Formula(b, "1 / X"); }, [](double x) { return x == 0 ? kNoValue : 1 / x; }},
+      {"sin(X) in radians", [](Builder& b) { return Formula(b, "sin(X)"); }, [](double x) { return std::sin(x); }},
+      {"sqrt(x)+X^2-7%3", [](Builder& b) { return Formula(b, "sqrt(x)+X^2-7%3"); },
+       [](double x) { return std::sqrt(x) + x * x - 1; }},
+      // Ranges [0, 2) linear, [2, 3) a text, the default algebraic.
+      {"range to text with linked linear and algebraic",
+       [](Builder& b) {
+         return Cc(b, 8, {0, 2, 2, 3}, {Cc(b, 1, {1, 2}), Text(b, "TX", "error"), Formula(b, "X*X")});
+       },
+       [](double x) { return x < 2 ? 2 * x + 1 : x < 3 ? x : x * x; }},
+      // Keys 1 and 3: a text and an identity; the default an algebraic one.
+      {"value to text with a status text and an algebraic default",
+       [](Builder& b) { return Cc(b, 7, {1, 3}, {Text(b, "TX", "one"), Cc(b, 0, {}), Formula(b, "X*10")}); },
+       [](double x) { return x == 1 || x == 3 ? x : 10 * x; }},
+      // A linked value-to-text conversion whose own default is linear.
+      {"conversions linked two deep",
+       [](Builder& b) {
+         const uint64_t inner = Cc(b, 7, {4}, {Text(b, "TX", "four"), Cc(b, 1, {-1, 0.5})});
+         return Cc(b, 8, {0, 3}, {Text(b, "TX", "low"), inner});
+       },
+       [](double x) { return x < 3 || x == 4 ? x : 0.5 * x - 1; }},
+      {"value to text, texts only",
+       [](Builder& b) { return Cc(b, 7, {1, 2}, {Text(b, "TX", "a"), Text(b, "TX", "b"), 0}); },
+       [](double x) { return x; }},
+      {"range to text, texts only", [](Builder& b) { return Cc(b, 8, {0, 10}, {Text(b, "TX", "a"), 0}); },
+       [](double x) { return x; }},
+      {"text to text", [](Builder& b) { return Cc(b, 10, {}, {Text(b, "TX", "a"), Text(b, "TX", "b"), 0}); },
+       [](double x) { return x; }},
+      {"bitfield text",
+       [](Builder& b) { return Cc(b, 11, {1}, {Cc(b, 7, {1}, {Text(b, "TX", "on"), Text(b, "TX", "off")})}); },
+       [](double x) { return x; }},
+  };
+  for (const Computed& c : cases) {
+    Handle t;
+    ASSERT_EQ(t.Open(SaveChannel(c.make, "computed")), 1) << c.what;
+    EXPECT_EQ(TvxGetOpenWarning(t.h), nullptr) << c.what << ": " << Warning(t.h);
+    ASSERT_EQ(TvxLoadGroup(t.h, 0), 1) << c.what;
+    ASSERT_EQ(TvxGetNSignals(t.h), 1) << c.what;
+    ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr) << c.what;
+    std::vector<double> got(kRaws.size());
+    ASSERT_EQ(TvxGetDataEx(t.h, 0, 0, static_cast<int>(kRaws.size()) - 1, got.data()), int64_t(kRaws.size()));
+    for (size_t i = 0; i < kRaws.size(); ++i)
+      EXPECT_DOUBLE_EQ(got[i], c.physical(kRaws[i])) << c.what << ", raw " << kRaws[i];
+  }
+}
+
+struct Refused {
+  const char* what;
+  MakeConversion make;
+  const char* why;  // what the warning must say
+};
+
+TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) {
+  const std::vector<Refused> cases = {
+      {"unparsable formula", [](Builder& b) { return Formula(b, "3*X*(X+"); }, "has a formula the reader cannot compute"},
+      {"unknown name", [](Builder& b) { return Formula(b, "speed*2"); }, "has a formula the reader cannot compute"},
+      {"no formula text", [](Builder& b) { return Cc(b, 3, {}); }, "names no formula text"},
+      {"text to value", [](Builder& b) { return Cc(b, 9, {1, 2, 0}, {Text(b, "TX", "a"), Text(b, "TX", "b")}); },
+       "conversion type 9 (text to value)"},
+      {"unknown type", [](Builder& b) { return Cc(b, 42, {1, 2}); }, "conversion type 42, which the reader does not know"},
+      {"linked unparsable formula",
+       [](Builder& b) { return Cc(b, 8, {0, 2}, {Text(b, "TX", "low"), Formula(b, "X*")}); },
+       "has a formula the reader cannot compute"},
+      {"linked unknown type", [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 200, {})}); },
+       "conversion type 200"},
+      {"linked conversion short of parameters",
+       [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 1, {5})}); },
+       "holds fewer parameters than its conversion needs"},
+      {"a conversion linking itself",
+       [](Builder& b) {
+         const uint64_t cc = Cc(b, 7, {1}, {Text(b, "TX", "one"), 0});
+         b.SetLink(cc, 5, cc);
+         return cc;
+       },
+       "links conversions in a loop"},
+  };
+  for (const Refused& c : cases) {
+    Handle t;
+    ASSERT_EQ(t.Open(SaveChannel(c.make, "refused")), 1) << c.what;
+    const std::string warning = Warning(t.h);
+    EXPECT_NE(warning.find("the conversion of channel 1 of group 1, which is left out"), std::string::npos)
+        << c.what << ": " << warning;
+    EXPECT_NE(warning.find(c.why), std::string::npos) << c.what << ": " << warning;
+    ASSERT_EQ(TvxLoadGroup(t.h, 0), 1) << c.what;
+    EXPECT_EQ(TvxGetNSignals(t.h), 0) << c.what;
+  }
+}
+
+// A virtual master's times are the record indices through its conversion of any type.
+TEST(TarvexMdf4Conversion, AVirtualMasterTakesItsAlgebraicConversion) {
+  Builder b;
+  Bytes records(kRaws.begin(), kRaws.end());
+  const Cn master{3, 0, 0, 0, 0, 0, 0, Formula(b, "X*X/4")};
+  Group(b, 0, 1, 0, kRaws.size(), {master, Cn{0, 0, 0, 0, 8}}, b.Dt(records));
+  Handle t;
+  ASSERT_EQ(t.Open(b.Save("virtual").string()), 1);
+  ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
+  ASSERT_NE(TvxLoadTimeSignal(t.h), nullptr);
+  std::vector<double> got(kRaws.size());
+  ASSERT_EQ(TvxGetDataEx(t.h, 1, 0, static_cast<int>(kRaws.size()) - 1, got.data()), int64_t(kRaws.size()));
+  for (size_t k = 0; k < kRaws.size(); ++k) EXPECT_DOUBLE_EQ(got[k], k * k / 4.0) << k;
+}
+
+// Factor and offset describe the conversion only when it is linear: for any other computed
+// conversion they are the missing value, for texts only and none they are 1 and 0.
+TEST(TarvexMdf4Conversion, SignalDetailGivesFactorAndOffsetOnlyForALinearConversion) {
+  struct Detail {
+    const char* what;
+    MakeConversion make;
+    double factor, offset;
+  };
+  const std::vector<Detail> cases = {
+      {"none", [](Builder&) { return uint64_t{0}; }, 1, 0},
+      {"identity", [](Builder& b) { return Cc(b, 0, {}); }, 1, 0},
+      {"linear", [](Builder& b) { return Cc(b, 1, {-3, 0.5}); }, 0.5, -3},
+      {"texts only", [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), 0}); }, 1, 0},
+      {"algebraic", [](Builder& b) { return Formula(b, "3*X*(X+42)"); }, kNoValue, kNoValue},
+      {"rational", [](Builder& b) { return Cc(b, 2, {0, 1, 0, 0, 0, 1}); }, kNoValue, kNoValue},
+      {"table", [](Builder& b) { return Cc(b, 4, {0, 0, 10, 20}); }, kNoValue, kNoValue},
+      {"partial", [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 1, {0, 2})}); }, kNoValue,
+       kNoValue},
+  };
+  for (const Detail& c : cases) {
+    Handle t;
+    ASSERT_EQ(t.Open(SaveChannel(c.make, "detail")), 1) << c.what;
+    ASSERT_EQ(TvxLoadGroup(t.h, 0), 1) << c.what;
+    ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr) << c.what;
+    int type, first, bits, no_values, invalidation;
+    double factor = 0, offset = 0, low = 0, high = 0;
+    ASSERT_EQ(
+        TvxGetSignalDetail(t.h, &type, &first, &bits, &factor, &offset, &low, &high, &no_values, &invalidation), 1);
+    EXPECT_EQ(factor, c.factor) << c.what;
+    EXPECT_EQ(offset, c.offset) << c.what;
+  }
+}
+
+}  // namespace
