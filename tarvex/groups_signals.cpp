@@ -138,13 +138,14 @@ void CTarvexImpl::DropSignal() {
 // chain of every group before it.
 int CTarvexImpl::LoadGroup4(int group) {
   if (static_cast<size_t>(group) >= groups4_.size()) return 0;
-  const Group4& checked = groups4_[static_cast<size_t>(group)];
+  Group4& checked = groups4_[static_cast<size_t>(group)];
   auto dg = file4_.LoadBlock(checked.data_group);
   if (!dg || dg->GetId() != m4id::DG) return 0;
   auto cg = As4<M4CGBlock>(file4_.LoadLinkedBlock(*dg, kDGFirstCG, m4id::CG));
   if (!cg || cg->cycle_count == 0) return 0;
   data_group4_ = As4<M4DGBlock>(std::move(dg));
   channel_group4_ = std::move(cg);
+  if (!checked.inflation_checked) CheckInflation4(*data_group4_, *channel_group4_, group + 1, checked);
   samples4_ = checked.samples;
   refused4_ = &checked.refused;
   signal_count_ = CountSignals(*channel_group4_);

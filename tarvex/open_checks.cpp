@@ -236,6 +236,15 @@ void CTarvexImpl::CheckSampleReductions4(const M4CGBlock& cg, const std::string&
   }
 }
 
+namespace {
+
+std::string RecordsLost(const std::string& group, uint64_t present, uint64_t stated) {
+  return "the records of " + group + " after its first " + std::to_string(std::min(present, stated)) + " of " +
+         std::to_string(stated);
+}
+
+}  // namespace
+
 // The records present: those of whole records the data chain holds up to any damage.
 uint64_t CTarvexImpl::CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, const std::string& group) {
   const uint64_t size = GroupRecordSize(dg, cg);
@@ -245,10 +254,9 @@ uint64_t CTarvexImpl::CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, co
   // Records of variable length, or of none, are not counted by their size.
   const bool counted = size != 0 && !(cg.flags & kVariableLengthGroup);
   const uint64_t present = counted ? length / size : stated;
-  const std::string counts = std::to_string(std::min(present, stated)) + " of " + std::to_string(stated);
   if (const m4ChainDamage& damage = stream.Damage()) {
     const std::string lost = present < stated
-                                 ? "the records of " + group + " after its first " + counts
+                                 ? RecordsLost(group, present, stated)
                                  : "the data of " + group + " behind its " + std::to_string(stated) + " records";
     NoteDamage(lost, damage.from ? damage.from : dg.GetOffset(), damage.target, damage.why);
   } else if (present < stated) {
@@ -256,6 +264,24 @@ uint64_t CTarvexImpl::CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, co
                std::to_string(present) + ": the others could not be read");
   }
   return std::min(present, stated);
+}
+
+// The open reads the headers of the data blocks only: the first load of a group inflates
+// each DZ block of its records once, so that a damaged one bounds the samples and is named
+// rather than end the data in silence.
+void CTarvexImpl::CheckInflation4(const M4DGBlock& dg, const M4CGBlock& cg, int group, Group4& checked) {
+  checked.inflation_checked = true;
+  const uint64_t size = GroupRecordSize(dg, cg);
+  if (size == 0 || (cg.flags & kVariableLengthGroup)) return;
+  m4DataStream stream(&file4_, dg.GetLink(kDGData), 0);
+  if (!stream.IsOk()) return;
+  const uint64_t records_length = std::min(stream.CheckedLength(), checked.samples * size);
+  m4ChainDamage damage;
+  const uint64_t present = stream.InflatedLength(records_length, damage) / size;
+  if (!damage) return;
+  NoteDamage(RecordsLost("group " + std::to_string(group), present, cg.cycle_count),
+             damage.from ? damage.from : dg.GetOffset(), damage.target, damage.why);
+  checked.samples = std::min(checked.samples, present);
 }
 
 }  // namespace tarvex

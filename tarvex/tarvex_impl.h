@@ -242,6 +242,7 @@ class CTarvexImpl {
     uint64_t data_group = 0;               // the offset of its DG block
     uint64_t samples = 0;                  // the records it states, at most those its data holds
     std::unordered_set<uint64_t> refused;  // channels left out: their conversion is lost
+    bool inflation_checked = false;        // its DZ blocks were inflated once (CheckInflation4)
   };
   // The block a chain's link names, or null: at the chain's end, and where the link names no
   // block of `expected_id`, one already in the chain or a place outside the file, which is
@@ -269,6 +270,9 @@ class CTarvexImpl {
   void CheckSampleReductions4(const M4CGBlock& cg, const std::string& group);
   // The records the group's data holds, at most those it states; a loss is noted.
   uint64_t CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, const std::string& group);
+  // At a group's first load: a DZ block of its records that does not inflate bounds its
+  // samples and is noted.
+  void CheckInflation4(const M4DGBlock& dg, const M4CGBlock& cg, int group, Group4& checked);
   std::string ChannelLabel4(const M4CNBlock& cn, int group, int position);
   // A next link of the group's channel group: true when it names another channel group (an
   // unsorted file); a link to anything else is noted.

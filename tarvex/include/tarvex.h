@@ -68,7 +68,10 @@ TARVEX_API const char16_t* TvxGetGroupName(TvxHandle handle, int group);
    be read: ..."); the first loss, and how many more there are. A channel whose conversion is
    lost, or that the reader can't compute (a formula it can't parse, a type it does not compute),
    is left out of its group (never given raw values as physical ones), a name that is lost
-   is given as "Signal<n>" or "Time" and named here. Null when the file was read whole or no
+   is given as "Signal<n>" or "Time" and named here. The open reads no compressed data: the
+   first TvxLoadGroup of a group inflates its DZ blocks once, and one that does not inflate to
+   its stated length ends the group's samples before it and is named here from then on. Null
+   when the file was read whole or no
    file was opened. After an open that failed it says why, when the damage was the reason. */
 TARVEX_API const char16_t* TvxGetOpenWarning(TvxHandle handle);
 TARVEX_API int TvxLoadGroup(TvxHandle handle, int group);

@@ -84,6 +84,10 @@ class m4DataStream {
   // The data length up to the first listed block that can't be read, checking the header of
   // each block listed unread (an equal-length list's); that block is noted as damage.
   uint64_t CheckedLength();
+  // The data length up to the first DZ block that does not inflate to its listed length,
+  // inflating every one of the first checked bytes (CheckedLength); that block is named in
+  // damage. Reads stop there too, but only a pass like this one finds where.
+  uint64_t InflatedLength(uint64_t checked, m4ChainDamage& damage);
   // The position reached; a position at or beyond the end gives 0 and rewinds.
   uint64_t Seek(uint64_t position);
   // The number of bytes copied: fewer than count at the end or at a damaged block.

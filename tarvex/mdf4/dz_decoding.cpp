@@ -292,4 +292,32 @@ bool m4DataStream::InflateBlockInto(uint64_t data_offset, uint32_t length, uint8
   return UncompressInto(destination, length, compressed_buffer_.data(), record.compressed_length) == Z_STREAM_END;
 }
 
+uint64_t m4DataStream::InflatedLength(uint64_t checked, m4ChainDamage& damage) {
+  constexpr uint64_t kHeaderSize = sizeof(m4BlockHeader);
+  uint64_t length = 0;
+  for (size_t i = 0; i + 1 < entries_.size() && length < checked; ++i) {
+    const m4BlkListEntry& entry = entries_[i];
+    if (entry.block_id == m4id::DZ && entry.data_length != 0) {
+      m4DZRecord record;
+      const char* why = nullptr;
+      try {
+        if (!ReadCompressed(entry.data_offset, record))
+          why = "names a compressed data block whose stated lengths or zip type do not fit it";
+        else if (Uncompress(inflation_buffer_, static_cast<uint32_t>(entry.data_length), compressed_buffer_.data(),
+                            record.compressed_length) != Z_STREAM_END)
+          why = "names a compressed data block that does not inflate to its stated length (a damaged zlib stream)";
+      } catch (const std::bad_alloc&) {
+        why = "names a compressed data block larger than the memory left to inflate it";
+      }
+      inflated_entry_ = SIZE_MAX;
+      if (why) {
+        damage = {entry.list_offset, entry.data_offset - kHeaderSize, why};
+        return length;
+      }
+    }
+    length += entry.data_length;
+  }
+  return std::min(length, checked);
+}
+
 }  // namespace tarvex
