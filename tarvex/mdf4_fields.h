@@ -18,6 +18,7 @@ inline constexpr uint32_t kSRData = 1;
 // Channel types.
 inline constexpr uint8_t kMasterChannel = 2;
 inline constexpr uint8_t kVirtualMasterChannel = 3;
+inline constexpr uint8_t kVirtualDataChannel = 6;
 
 // Channel flags.
 inline constexpr uint32_t kInvalidationBitValid = 1u << 1;

@@ -152,7 +152,7 @@ void CTarvexImpl::CheckChannels4(const M4CGBlock& cg, int group, Group4& checked
   for (auto cn = As4<M4CNBlock>(FollowChain(cg, kCGFirstCN, m4id::CN, visited, lost)); cn;
        cn = As4<M4CNBlock>(FollowChain(*cn, kNextLink, m4id::CN, visited, lost))) {
     ++channels;
-    if (!CheckConversion4(*cn, group, channels)) {
+    if (!CheckLayout4(cg, *cn, group, channels) || !CheckConversion4(*cn, group, channels)) {
       checked.refused.insert(cn->GetOffset());
       continue;
     }
@@ -200,6 +200,29 @@ bool CTarvexImpl::CheckConversion4(const M4CNBlock& cn, int group, int position)
   if (header.link_count > kCCUnit && file4_.Read(target + sizeof header + 8 * kCCUnit, sizeof unit, &unit))
     CheckTarget(target, unit, kTextOrXml, [&] { return "the unit of " + ChannelLabel4(cn, group, position); });
   return true;
+}
+
+// A channel whose bits, or invalidation bit, lie beyond its group's record would give every
+// value as missing, or be read from a block cut too short for its fields: it is refused.
+// Virtual channels hold no bits; records of variable length are not checked by their size.
+bool CTarvexImpl::CheckLayout4(const M4CGBlock& cg, const M4CNBlock& cn, int group, int position) {
+  const bool is_virtual = cn.channel_type == kVirtualMasterChannel || cn.channel_type == kVirtualDataChannel;
+  std::string why;
+  const m4BlockHeader& header = cn.GetHeader();
+  if (header.length < sizeof header + 8 * header.link_count + sizeof(m4CNRecord)) {
+    why = "its block at " + std::to_string(cn.GetOffset()) + " is too short for its fields";
+  } else if (!is_virtual && !(cg.flags & kVariableLengthGroup)) {
+    const uint64_t first = 8 * uint64_t{cn.byte_offset} + cn.bit_offset, end = first + cn.bit_count;
+    if (end > 8 * uint64_t{cg.data_bytes})
+      why = "its bits " + std::to_string(first) + " to " + std::to_string(end - 1) + " reach past the " +
+            std::to_string(cg.data_bytes) + " data bytes of a record";
+    else if ((cn.flags & kInvalidationBitValid) && cn.invalidation_bit_pos >= 8 * uint64_t{cg.invalidation_bytes})
+      why = "its invalidation bit " + std::to_string(cn.invalidation_bit_pos) + " lies past the " +
+            std::to_string(cg.invalidation_bytes) + " invalidation bytes of a record";
+  }
+  if (why.empty()) return true;
+  NoteDamage("damaged file: " + ChannelLabel4(cn, group, position) + ", which is left out, could not be read: " + why);
+  return false;
 }
 
 void CTarvexImpl::CheckChannelLinks4(const M4CNBlock& cn, int group, int signal) {

@@ -270,6 +270,7 @@ int CTarvexImpl::CountMdf3Groups() {
 void CTarvexImpl::CheckMdf3Records() {
   for (int group = 0; group < group_count_; ++group) {
     if (LoadGroup3(group) != 1) continue;
+    CheckMdf3Layouts(group + 1);
     const int64_t stated = channel_group3_->GetRecordCount();
     const uint64_t start = data_group3_->GetDataLink(), end = mdf3_.DataEnd(start);
     const std::string lost = "the records of group " + std::to_string(group + 1) + " after its first " +
@@ -280,6 +281,20 @@ void CTarvexImpl::CheckMdf3Records() {
       NoteDamage("damaged file: " + lost + " could not be read: the records at " + std::to_string(start) + " end at " +
                  std::to_string(end));
     DropGroup();
+  }
+}
+
+void CTarvexImpl::CheckMdf3Layouts(int group) {
+  const uint64_t record_bits = 8 * uint64_t{channel_group3_->GetRecordSize()};
+  for (mdf3::CCNBlock* cn = channel_group3_->FirstChannel(); cn; cn = cn->Next()) {
+    const uint64_t first = cn->GetFirstBit() + 8 * uint64_t{cn->GetAdditionalByteOffset()};
+    const uint64_t end = first + cn->GetBitCount();
+    if (end <= record_bits || cn->OutsideRecord()) continue;
+    cn->SetOutsideRecord();
+    NoteDamage("damaged file: channel \"" + EncodeUtf8(cn->GetShortName().c_str()) + "\" of group " +
+               std::to_string(group) + ", which is left out, could not be read: its bits " + std::to_string(first) +
+               " to " + std::to_string(end - 1) + " reach past the " + std::to_string(record_bits / 8) +
+               " bytes of a record");
   }
 }
 

@@ -241,7 +241,7 @@ class CTarvexImpl {
   struct Group4 {
     uint64_t data_group = 0;               // the offset of its DG block
     uint64_t samples = 0;                  // the records it states, at most those its data holds
-    std::unordered_set<uint64_t> refused;  // channels left out: their conversion is lost
+    std::unordered_set<uint64_t> refused;  // channels left out: their layout or conversion is lost
     bool inflation_checked = false;        // its DZ blocks were inflated once (CheckInflation4)
   };
   // The block a chain's link names, or null: at the chain's end, and where the link names no
@@ -262,6 +262,9 @@ class CTarvexImpl {
   std::u16string GroupName4(const M4CGBlock& cg, int group);
   Group4 CheckGroup4(const M4DGBlock& dg, const M4CGBlock& cg, int group);
   void CheckChannels4(const M4CGBlock& cg, int group, Group4& checked);
+  // False (noted) when the channel's bits or invalidation bit lie past its group's record, or
+  // its block is too short for its fields: it is then left out.
+  bool CheckLayout4(const M4CGBlock& cg, const M4CNBlock& cn, int group, int position);
   // False (noted) when the channel's conversion is lost: it is then left out.
   bool CheckConversion4(const M4CNBlock& cn, int group, int position);
   // signal: the channel's signal index, -1 for a master channel.
@@ -289,8 +292,11 @@ class CTarvexImpl {
   static bool UsableMdf3Group(const mdf3::CDGBlock& dg, const mdf3::CCGBlock& cg);
   int CountMdf3Groups();
   void CheckMdf3Records();
-  // A channel the MDF 3 reader lists: one whose conversion was not lost.
-  static bool ListedMdf3Channel(const mdf3::CCNBlock& cn) { return !cn.ConversionLost(); }
+  // Leaves out (and notes) each channel of the loaded MDF 3 group whose bits reach past its record.
+  void CheckMdf3Layouts(int group);
+  // A channel the MDF 3 reader lists: one whose conversion was not lost and whose bits lie
+  // within its record.
+  static bool ListedMdf3Channel(const mdf3::CCNBlock& cn) { return !cn.ConversionLost() && !cn.OutsideRecord(); }
   void DropFile();
 
   std::unique_ptr<m4Block> NextBlock(std::unique_ptr<m4Block> block, uint32_t link, uint16_t expected_id);

@@ -229,6 +229,9 @@ class CCNBlock : public CMdfBlock, public Chained<CCNBlock> {
   bool ConversionValid() const { return conversion_valid_; }
   // The channel links a conversion that could not be read: it has none.
   bool ConversionLost() const { return conversion_lost_; }
+  // The channel's bits lie past its group's record: the reader leaves it out.
+  void SetOutsideRecord() { outside_record_ = true; }
+  bool OutsideRecord() const { return outside_record_; }
 
   bool HasMarker() const { return marker_flag_; }
   double MarkerPhysical() const { return marker_physical_; }
@@ -266,6 +269,7 @@ class CCNBlock : public CMdfBlock, public Chained<CCNBlock> {
   std::vector<std::uint32_t> repair_list_;
   bool conversion_valid_ = true;
   bool conversion_lost_ = false;
+  bool outside_record_ = false;
   std::array<std::uint8_t, kSize> bytes_{};
 };
 

@@ -77,6 +77,14 @@ void Lay(Builder& b, const std::vector<Group>& groups, bool next_cg = false) {
     }
     tarvex::m4CGRecord cg_record{};
     cg_record.cycle_count = g.cycles;
+    // A record holds every channel's bits and invalidation bit.
+    for (const Channel& c : g.channels) {
+      const uint64_t end = 8ull * c.record.byte_offset + c.record.bit_offset + c.record.bit_count;
+      cg_record.data_bytes = std::max<uint32_t>(cg_record.data_bytes, static_cast<uint32_t>((end + 7) / 8));
+      if (c.record.flags & (1u << 1))
+        cg_record.invalidation_bytes =
+            std::max<uint32_t>(cg_record.invalidation_bytes, c.record.invalidation_bit_pos / 8 + 1);
+    }
     const uint64_t cg = b.Block("CG", {0, first_cn, Tx(b, g.name), 0, 0, 0}, RecordBytes(cg_record));
     if (next_cg && !previous_dg) b.SetLink(cg, 0, b.Block("CG", {0, 0, 0, 0, 0, 0}, RecordBytes(cg_record)));
     const uint64_t dg = b.Block("DG", {0, cg, 0, 0}, Bytes(8, 0));
@@ -544,11 +552,14 @@ TEST(TarvexHandle, Mdf3GroupsAndSignals) {
   EXPECT_EQ(TvxGetNSamples(t.h), 0);
   ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
   EXPECT_EQ(TvxGetNSamples(t.h), 6);
-  EXPECT_EQ(TvxGetNSignals(t.h), 3);
+  // The channel whose bits lie outside the record is left out and named.
+  EXPECT_EQ(TvxGetNSignals(t.h), 2);
   EXPECT_EQ(Text(TvxLoadSignal(t.h, 0)), u"level");
   EXPECT_EQ(Text(TvxLoadSignal(t.h, 1)), u"Signal1");
-  EXPECT_EQ(TvxLoadSignal(t.h, 2), nullptr);  // its bytes lie outside the record
-  EXPECT_EQ(TvxLoadSignal(t.h, 3), nullptr);
+  EXPECT_EQ(TvxLoadSignal(t.h, 2), nullptr);
+  EXPECT_EQ(Text(TvxGetOpenWarning(t.h)),
+            u"damaged file: channel \"outside\" of group 1, which is left out, could not be read: its bits 200 to 207 "
+            u"reach past the 10 bytes of a record");
   EXPECT_EQ(Text(TvxLoadTimeSignal(t.h)), u"Time");
   Detail d;
   EXPECT_EQ(d.Read(t.h), 0);  // MDF 4 only

@@ -20,6 +20,7 @@ using mdf4test::Cc;
 using mdf4test::Cn;
 using mdf4test::Group;
 using mdf4test::Handle;
+using mdf4test::OpenWarning;
 using tvxtest::Text;
 
 constexpr double kNoValue = 1e308;
@@ -35,13 +36,6 @@ std::string SaveChannel(const MakeConversion& make, const std::string& name) {
   Bytes records(kRaws.begin(), kRaws.end());
   Group(b, 0, 1, 0, kRaws.size(), {Cn{0, 0, 0, 0, 8, 0, 0, make(b)}}, b.Dt(records));
   return b.Save(name).string();
-}
-
-std::string Warning(TvxHandle h) {
-  const char16_t* text = TvxGetOpenWarning(h);
-  std::string out;
-  for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
-  return out;
 }
 
 struct Computed {
@@ -89,7 +83,7 @@ TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
   for (const Computed& c : cases) {
     Handle t;
     ASSERT_EQ(t.Open(SaveChannel(c.make, "computed")), 1) << c.what;
-    EXPECT_EQ(TvxGetOpenWarning(t.h), nullptr) << c.what << ": " << Warning(t.h);
+    EXPECT_EQ(TvxGetOpenWarning(t.h), nullptr) << c.what << ": " << OpenWarning(t.h);
     ASSERT_EQ(TvxLoadGroup(t.h, 0), 1) << c.what;
     ASSERT_EQ(TvxGetNSignals(t.h), 1) << c.what;
     ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr) << c.what;
@@ -133,7 +127,7 @@ TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) 
   for (const Refused& c : cases) {
     Handle t;
     ASSERT_EQ(t.Open(SaveChannel(c.make, "refused")), 1) << c.what;
-    const std::string warning = Warning(t.h);
+    const std::string warning = OpenWarning(t.h);
     EXPECT_NE(warning.find("the conversion of channel 1 of group 1, which is left out"), std::string::npos)
         << c.what << ": " << warning;
     EXPECT_NE(warning.find(c.why), std::string::npos) << c.what << ": " << warning;

@@ -18,6 +18,7 @@ using mdf4test::Bytes;
 using mdf4test::Cn;
 using mdf4test::Group;
 using mdf4test::Handle;
+using mdf4test::OpenWarning;
 using mdf4test::Put;
 
 constexpr uint64_t kPerBlock = 1000;
@@ -60,13 +61,6 @@ std::string Save(const Case& c) {
   return b.Save("dz_damage").string();
 }
 
-std::string Warning(TvxHandle h) {
-  const char16_t* text = TvxGetOpenWarning(h);
-  std::string out;
-  for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
-  return out;
-}
-
 uint64_t Length(const Builder& b, uint64_t block) {
   uint64_t length;
   std::memcpy(&length, b.bytes.data() + block + 8, 8);
@@ -104,7 +98,7 @@ void ExpectRecordsBefore(const Case& c) {
   const std::string stated = std::to_string(c.alone ? kPerBlock : kBlocks * kPerBlock);
   EXPECT_EQ(TvxGetNSamples(t.h), int64_t(present)) << c.what;
   // Named by the load, or by the open already where the stated lengths leave the data short.
-  const std::string warning = Warning(t.h);
+  const std::string warning = OpenWarning(t.h);
   const bool named = warning.find("the records of group 1 after its first " + std::to_string(present) + " of " +
                                   stated) != std::string::npos ||
                      warning.find("group 1 states " + stated + " records, its data holds") != std::string::npos;
@@ -116,7 +110,7 @@ void ExpectRecordsBefore(const Case& c) {
   // A second load names nothing more and gives the same samples.
   ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
   EXPECT_EQ(TvxGetNSamples(t.h), int64_t(present)) << c.what;
-  EXPECT_EQ(Warning(t.h), warning) << c.what;
+  EXPECT_EQ(OpenWarning(t.h), warning) << c.what;
 }
 
 TEST(TarvexDzDamage, ADzBlockThatDoesNotInflateEndsTheSamplesAndIsNamed) {

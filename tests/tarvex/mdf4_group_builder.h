@@ -28,6 +28,14 @@ struct Handle {
   TvxHandle h;
 };
 
+// TvxGetOpenWarning as ASCII; empty for none.
+inline std::string OpenWarning(TvxHandle h) {
+  const char16_t* text = TvxGetOpenWarning(h);
+  std::string out;
+  for (; text && *text; ++text) out.push_back(static_cast<char>(*text));
+  return out;
+}
+
 struct Cn {
   uint8_t channel_type = 0;
   uint8_t data_type = 0;

@@ -184,8 +184,7 @@ MixedGroup MakeMixedGroup(Builder& b, uint64_t cycles, uint32_t seed) {
     g.channels.push_back(cn);
     offset += (k.bit_offset + k.bits + 7) / 8;
   }
-  // A field past the record's end and an invalidation bit past it: nothing to decode, and
-  // no invalidation to look at.
+  // A field past the record's end and an invalidation bit past it: both left out at the open.
   g.channels.push_back({0, 0, offset + 40, 0, 16, 0, 0, 0});
   g.channels.push_back({0, 4, 8, 0, 64, 1u << 1, 200, conversions[0]});
   g.data_bytes = offset;
@@ -343,7 +342,7 @@ TEST(TarvexGroupCache, ManySignalsOfAGroupReadItsRecordsOnce) {
     ASSERT_EQ(t.Open(path), 1);
     ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
     const uint64_t data = static_cast<uint64_t>(TvxGetRecordSize(t.h)) * static_cast<uint64_t>(TvxGetNSamples(t.h));
-    ASSERT_GT(TvxGetNSignals(t.h), 30);
+    ASSERT_GT(TvxGetNSignals(t.h), 28);
     EXPECT_EQ(ReadAllSignals(t), data);
     EXPECT_EQ(ReadAllSignals(t), data);  // loading the group again starts a new cache
     EXPECT_EQ(Impl(t).RecordReader()->CachedBytes(), data);
