@@ -116,15 +116,8 @@ class ConversionLoader {
     node.formula = EncodeUtf8(BlockText(text.get()).c_str());
     for (char& c : node.formula)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!Parses(node.formula)) Fail(cc, "has a formula the reader cannot compute: \"" + node.formula + "\"");
-  }
-
-  // A formula whose value at 1 divides by zero is parsed no further there: 2 is tried too.
-  static bool Parses(const std::string& formula) {
-    double value = 0;
-    const int at_one = EvaluateTextFormula(formula.c_str(), &value, 1.0, FormulaAngles::kRadians);
-    if (at_one != kFormulaDivisionByZero) return at_one == kFormulaOk;
-    return EvaluateTextFormula(formula.c_str(), &value, 2.0, FormulaAngles::kRadians) != kFormulaSyntaxError;
+    if (!TextFormulaParses(node.formula.c_str(), FormulaAngles::kRadians))
+      Fail(cc, "has a formula the reader cannot compute: \"" + node.formula + "\"");
   }
 
   void LoadLinks(Node& node, int depth) {

@@ -17,6 +17,7 @@ constexpr std::size_t kTextTableEntrySize = 40;
 constexpr std::size_t kRangeEntrySize = 20;
 constexpr std::uint16_t kRangeTableHeaderSize = 66;
 constexpr std::size_t kLinearConvFormulaStart = 14;  // behind "{LINEAR_CONV}" and a separator
+constexpr double kNoValue = 1e308;                   // the reader's missing value
 
 bool IsInvalidSignalText(std::u16string_view text) { return EqualsIgnoringAsciiCase(text, u"Signal ung\u00FCltig"); }
 
@@ -132,7 +133,41 @@ int CCCBlock::Read(BlockStream& stream, const std::string& lost) {
       break;
     default: break;
   }
+  const std::string why = WhyNotComputed();
+  if (!why.empty()) {
+    lost_ = true;
+    stream.NoteLoss(lost + " could not be computed: the block at " + std::to_string(file_position_) + " " + why);
+  }
   return 1;
+}
+
+// Types without a function, the date and time types, a table without entries, parameters
+// that give neither exponential form and a formula that can't be parsed have no physical
+// value to give: the channel must be left out rather than given raw values or 0.
+std::string CCCBlock::WhyNotComputed() const {
+  const int type = GetType();
+  switch (type) {
+    case kConvLinear:
+    case kConvPolynomial:
+    case kConvRational:
+    case kConvTextTable:
+    case kConvTextRangeTable:
+    case kConvOneToOne: return "";
+    case kConvTableInterpolated:
+    case kConvTableStep: return table_.empty() ? "holds no table entries" : "";
+    case kConvExponential:
+    case kConvLogarithmic:
+      return P(4) != 0 && P(1) != 0 ? "has parameters that give neither of its two forms (P1 and P4 not 0)" : "";
+    case kConvTextFormula:
+      return formula_is_number_ || TextFormulaParses(formula_.c_str(), FormulaAngles::kDegrees)
+                 ? ""
+                 : "has a formula the reader cannot compute: \"" + formula_ + "\"";
+    case kConvDate:
+    case kConvTime: return "is a date or time conversion, which the reader does not compute";
+    default:
+      return "is of conversion type " + std::to_string(type) + ", which the reader " +
+             (type >= 3 && type <= 5 ? "does not compute" : "does not know");
+  }
 }
 
 void CCCBlock::SetTable(std::vector<TableEntry> table) { table_ = std::move(table); }
@@ -300,11 +335,11 @@ double ConvertRational(const CCCBlock& cc, double x) {
   return (cc.P(1) * x * x + cc.P(2) * x + cc.P(3)) / (cc.P(4) * x * x + cc.P(5) * x + cc.P(6));
 }
 
+// A division by zero gives no value, not 0.
 double ConvertTextFormula(const CCCBlock& cc, double x) {
   if (cc.formula_is_number_) return cc.formula_number_;
   double result = 0;
-  EvaluateTextFormula(cc.formula_.c_str(), &result, x);
-  return result;
+  return EvaluateTextFormula(cc.formula_.c_str(), &result, x) == kFormulaOk ? result : kNoValue;
 }
 
 double ConvertIdentity(const CCCBlock&, double x) { return x; }

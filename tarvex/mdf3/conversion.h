@@ -97,6 +97,8 @@ class CCCBlock : public CMdfBlock {
   friend double ConvertTableStep(const CCCBlock&, double);
   friend double ConvertTextFormula(const CCCBlock&, double);
 
+  // Why the block gives no physical value (empty when it does).
+  std::string WhyNotComputed() const;
   int ReadRangeTable(BlockStream& stream, const std::string& lost);
   int ApplyDefaultText(BlockStream& stream, std::uint32_t default_link, const std::string& lost);
   void RewriteRangesAsTextTable(const std::vector<std::string>& raw_texts);

@@ -348,4 +348,12 @@ int EvaluateTextFormula(const char* text, double* result, double x, FormulaAngle
   return code;
 }
 
+// A formula whose value at 1 divides by zero is parsed no further there: 2 is tried too.
+bool TextFormulaParses(const char* text, FormulaAngles angles) {
+  double value = 0;
+  const int at_one = EvaluateTextFormula(text, &value, 1.0, angles);
+  if (at_one != kFormulaDivisionByZero) return at_one == kFormulaOk;
+  return EvaluateTextFormula(text, &value, 2.0, angles) != kFormulaSyntaxError;
+}
+
 }  // namespace tarvex

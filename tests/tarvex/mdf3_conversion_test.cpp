@@ -78,7 +78,8 @@ TEST(Mdf3Conversion, NumericTypes) {
   ExpectValues(neither_exp.cc, {{3, 0}}, "exponential P1, P4 not 0");
 }
 
-TEST(Mdf3Conversion, TypesWithoutFunctionLeaveTheRawValue) {
+// A text table and one to one leave the raw value; the types without a function are lost.
+TEST(Mdf3Conversion, TypesWithoutFunctionAreLostATextTableKeepsTheRawValue) {
   for (std::uint16_t type : {3, 4, 5, 11, 12, 13, 131, 132, 133, 200, 65535}) {
     ReadConversion c([type](ByteWriter& w) {
       const std::uint32_t at = w.CcHead(type, 2, 62);
@@ -87,7 +88,8 @@ TEST(Mdf3Conversion, TypesWithoutFunctionLeaveTheRawValue) {
     });
     if (type == 12) continue;  // a range table needs its own layout, below
     EXPECT_EQ(c.result, 1) << type;
-    ExpectValues(c.cc, {{4.5, 4.5}, {-3, -3}}, "unchanged");
+    EXPECT_EQ(c.cc.Lost(), type != 11 && type != 65535) << type;
+    if (!c.cc.Lost()) ExpectValues(c.cc, {{4.5, 4.5}, {-3, -3}}, "unchanged");
   }
   EXPECT_DOUBLE_EQ(Convert(nullptr, 4.5), 4.5);
 }
@@ -102,14 +104,19 @@ TEST(Mdf3Conversion, TextFormulas) {
   ReadConversion functions([](ByteWriter& w) { return w.CcFormula("  sin(x)*2,5"); });
   EXPECT_DOUBLE_EQ(functions.cc.Convert(90), 2.5);
 
+  // A division by zero gives no value (1e308), a formula that can't be parsed loses the block.
   struct Case {
     const char* text;
     double expected;
+    bool lost;
   };
-  for (const Case& c :
-       {Case{"1,5", 1.5}, Case{"-2", -2}, Case{"  7", 7}, Case{"", 0}, Case{"2*(X", 0}, Case{"1/(X-3)", 0}}) {
+  for (const Case& c : {Case{"1,5", 1.5, false}, Case{"-2", -2, false}, Case{"  7", 7, false}, Case{"", 0, false},
+                        Case{"1/(X-3)", 1e308, false}, Case{"2*(X", 0, true}, Case{"X1*2", 0, true}}) {
     ReadConversion r([&](ByteWriter& w) { return w.CcFormula(c.text); });
-    EXPECT_DOUBLE_EQ(r.cc.Convert(3), c.expected) << c.text;
+    EXPECT_EQ(r.cc.Lost(), c.lost) << c.text;
+    if (!c.lost) {
+      EXPECT_DOUBLE_EQ(r.cc.Convert(3), c.expected) << c.text;
+    }
   }
 }
 
@@ -235,4 +242,41 @@ TEST(Mdf3Conversion, OneToOneSetsIdentityParameters) {
   EXPECT_EQ(r.cc.P(1), 0);
   EXPECT_EQ(r.cc.P(2), 1);
   ExpectValues(r.cc, {{3, 3}}, "one to one");
+}
+
+// A block that gives no physical value is lost, so that its channel is left out and named
+// rather than given raw values or 0; the types computed, and the text tables whose raw codes
+// the texts name, are kept.
+TEST(Mdf3Conversion, ABlockWithoutAPhysicalValueIsLost) {
+  using Build = std::function<std::uint32_t(ByteWriter&)>;
+  struct Case {
+    const char* what;
+    Build build;
+    bool lost;
+  };
+  const std::vector<Case> cases = {
+      {"linear", [](ByteWriter& w) { return w.CcLinear(1, 2); }, false},
+      {"polynomial", [](ByteWriter& w) { return w.CcParams(6, {1, 2, 3, 4, 5, 6}); }, false},
+      {"exponential, P4 = 0", [](ByteWriter& w) { return w.CcParams(7, {1, 2, 3, 0, 5, 6, 7}); }, false},
+      {"logarithmic, P1 = 0", [](ByteWriter& w) { return w.CcParams(8, {0, 2, 3, 4, 5, 6, 7}); }, false},
+      {"rational", [](ByteWriter& w) { return w.CcParams(9, {1, 2, 3, 4, 5, 6}); }, false},
+      {"text table", [](ByteWriter& w) { return w.CcParams(11, {}); }, false},
+      {"one to one", [](ByteWriter& w) { return w.CcParams(65535, {}); }, false},
+      {"formula", [](ByteWriter& w) { return w.CcFormula("sqrt(X)"); }, false},
+      {"table without entries", [](ByteWriter& w) { return w.CcTable(1, {}); }, true},
+      {"step table without entries", [](ByteWriter& w) { return w.CcTable(2, {}); }, true},
+      {"exponential, P1 and P4 not 0", [](ByteWriter& w) { return w.CcParams(7, {1, 2, 3, 4, 5, 6, 7}); }, true},
+      {"logarithmic, P1 and P4 not 0", [](ByteWriter& w) { return w.CcParams(8, {1, 2, 3, 4, 5, 6, 7}); }, true},
+      {"type 3", [](ByteWriter& w) { return w.CcParams(3, {1, 2}); }, true},
+      {"type 5", [](ByteWriter& w) { return w.CcParams(5, {1, 2}); }, true},
+      {"date", [](ByteWriter& w) { return w.CcParams(132, {0}); }, true},
+      {"time", [](ByteWriter& w) { return w.CcParams(133, {0}); }, true},
+      {"unknown type", [](ByteWriter& w) { return w.CcParams(200, {1, 2}); }, true},
+      {"formula with an unknown name", [](ByteWriter& w) { return w.CcFormula("X*speed"); }, true},
+  };
+  for (const Case& c : cases) {
+    ReadConversion r(c.build);
+    EXPECT_EQ(r.cc.Lost(), c.lost) << c.what;
+    EXPECT_EQ(r.stream->BrokenLinks(), c.lost ? 1u : 0u) << c.what << ": " << r.stream->FirstBrokenLink();
+  }
 }

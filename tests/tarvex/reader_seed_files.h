@@ -48,7 +48,7 @@ inline std::vector<uint8_t> Mdf3File(uint16_t byte_order, uint16_t record_ids) {
                             [](ByteWriter& w) {
                               return w.CcTable(2, {{0, 1}, {128, 2}});
                             }),
-                Mdf3Channel("formula", 112, 16, 0, [](ByteWriter& w) { return w.CcFormula("X1*2+sqrt(X1)"); }),
+                Mdf3Channel("formula", 112, 16, 0, [](ByteWriter& w) { return w.CcFormula("X*2+sqrt(X)"); }),
                 Mdf3Channel("texts", 128, 8, 0,
                             [](ByteWriter& w) {
                               const uint32_t low = w.Tx("low"), high = w.Tx("high"), other = w.Tx("other");
@@ -56,7 +56,7 @@ inline std::vector<uint8_t> Mdf3File(uint16_t byte_order, uint16_t record_ids) {
                             }),
                 Mdf3Channel("exp", 136, 16, 0,
                             [](ByteWriter& w) {
-                              return w.CcParams(7, {1, 2, 3, 4, 5, 6, 7});
+                              return w.CcParams(7, {1, 2, 3, 0, 5, 6, 7});  // the form with P4 = 0
                             }),
                 Mdf3Channel("float", 152, 32, 2, nullptr)};
   g.record_size = 24;
