@@ -145,8 +145,6 @@ int CTarvexImpl::LoadGroup4(int group) {
   if (!cg || cg->cycle_count == 0) return 0;
   data_group4_ = As4<M4DGBlock>(std::move(dg));
   channel_group4_ = std::move(cg);
-  if (!checked.inflation_checked) CheckInflation4(*data_group4_, *channel_group4_, group + 1, checked);
-  samples4_ = checked.samples;
   refused4_ = &checked.refused;
   signal_count_ = CountSignals(*channel_group4_);
   record_reader_ = std::make_unique<GroupRecordReader>();
@@ -156,6 +154,8 @@ int CTarvexImpl::LoadGroup4(int group) {
   record_reader_->cache_limit = group_cache_limit_;
   record_reader_->slab_bytes = group_cache_slab_;
   record_reader_->arena = &cache_arena_;
+  if (!checked.inflation_checked) CheckInflation4(*data_group4_, *channel_group4_, group + 1, checked);
+  samples4_ = checked.samples;
   return 1;
 }
 

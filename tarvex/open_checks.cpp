@@ -291,7 +291,9 @@ uint64_t CTarvexImpl::CheckRecords4(const M4DGBlock& dg, const M4CGBlock& cg, co
 
 // The open reads the headers of the data blocks only: the first load of a group inflates
 // each DZ block of its records once, so that a damaged one bounds the samples and is named
-// rather than end the data in silence.
+// rather than end the data in silence. Records that fit the group cache are inflated into
+// it, for the value functions to read; the blocks are inflated on their own only for a
+// larger group, or to find why the cache stopped short.
 void CTarvexImpl::CheckInflation4(const M4DGBlock& dg, const M4CGBlock& cg, int group, Group4& checked) {
   checked.inflation_checked = true;
   const uint64_t size = GroupRecordSize(dg, cg);
@@ -299,12 +301,29 @@ void CTarvexImpl::CheckInflation4(const M4DGBlock& dg, const M4CGBlock& cg, int 
   m4DataStream stream(&file4_, dg.GetLink(kDGData), 0);
   if (!stream.IsOk()) return;
   const uint64_t records_length = std::min(stream.CheckedLength(), checked.samples * size);
+  const auto& entries = stream.GetEntries();
+  if (std::none_of(entries.begin(), entries.end(), [](const m4BlkListEntry& e) { return e.block_id == m4id::DZ; }))
+    return;
+  if (records_length <= record_reader_->cache_limit && KeepRecords4(cg, checked.samples) == checked.samples) return;
   m4ChainDamage damage;
   const uint64_t present = stream.InflatedLength(records_length, damage) / size;
   if (!damage) return;
   NoteDamage(RecordsLost("group " + std::to_string(group), present, cg.cycle_count),
              damage.from ? damage.from : dg.GetOffset(), damage.target, damage.why);
   checked.samples = std::min(checked.samples, present);
+}
+
+// Reads the first count records of the loaded group into its cache; how many could be read.
+uint64_t CTarvexImpl::KeepRecords4(const M4CGBlock& cg, uint64_t count) {
+  uint64_t first = 0;
+  bool made = false;
+  GroupRecordReader::RecordView view;
+  while (first < count) {
+    const uint64_t read = record_reader_->RecordsAt(cg, first, count - first, view, made);
+    if (read == 0) break;
+    first += read;
+  }
+  return first;
 }
 
 }  // namespace tarvex

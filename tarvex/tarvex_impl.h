@@ -276,6 +276,7 @@ class CTarvexImpl {
   // At a group's first load: a DZ block of its records that does not inflate bounds its
   // samples and is noted.
   void CheckInflation4(const M4DGBlock& dg, const M4CGBlock& cg, int group, Group4& checked);
+  uint64_t KeepRecords4(const M4CGBlock& cg, uint64_t count);
   std::string ChannelLabel4(const M4CNBlock& cn, int group, int position);
   // A next link of the group's channel group: true when it names another channel group (an
   // unsorted file); a link to anything else is noted.

@@ -347,6 +347,14 @@ TEST(TarvexGroupCache, ManySignalsOfAGroupReadItsRecordsOnce) {
     EXPECT_EQ(ReadAllSignals(t), data);  // loading the group again starts a new cache
     EXPECT_EQ(Impl(t).RecordReader()->CachedBytes(), data);
 
+    // The first load, which inflates DZ blocks to check them, inflates them into the cache
+    // that the reads then use.
+    Handle fresh;
+    ASSERT_EQ(fresh.Open(path), 1);
+    const uint64_t before = Impl(fresh).RecordBytesRead();
+    ReadAllSignals(fresh);
+    EXPECT_EQ(Impl(fresh).RecordBytesRead() - before, data);
+
     // Without the cache, each signal reads the group again.
     Handle uncached;
     Impl(uncached).SetGroupCacheLimit(0);
