@@ -1,7 +1,8 @@
 // What the open of an MDF 4 file checks of each group it counts: every link that the reading
 // functions follow later (names, conversions, units, comments, sources, sample reductions,
 // the records' data chain) must lead to a block of its kind inside the file, chains must not
-// loop, and the records the data holds bound the group's samples. What cannot be read is
+// loop, and the records the data holds bound the group's samples; the reduced records, small
+// beside them, are inflated to be checked here, the records at a group's first load. What cannot be read is
 // noted for TvxGetOpenWarning; a channel whose conversion is lost is left out of the group.
 #include <algorithm>
 #include <initializer_list>
@@ -252,8 +253,9 @@ void CTarvexImpl::CheckSampleReductions4(const M4CGBlock& cg, const std::string&
        sr = FollowChain(*sr, kNextLink, m4id::SR, visited, lost)) {
     ++reductions;
     m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
-    stream.CheckedLength();
-    if (const m4ChainDamage& damage = stream.Damage())
+    m4ChainDamage inflation;
+    stream.InflatedLength(stream.CheckedLength(), inflation);
+    if (const m4ChainDamage& damage = stream.Damage() ? stream.Damage() : inflation)
       NoteDamage("the records of sample reduction " + std::to_string(reductions) + " of " + group,
                  damage.from ? damage.from : sr->GetOffset(), damage.target, damage.why);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "mdf4/blocks.h"
 #include "mdf4_group_builder.h"
 #include "tarvex.h"
 
@@ -137,6 +138,40 @@ TEST(TarvexDzDamage, ADamagedDzBlockAloneLeavesNoSamples) {
       {"stated compressed length long", Alone, 0, 0, StatedCompressed(+16), true},
   };
   for (const Case& c : cases) ExpectRecordsBefore(c);
+}
+
+// Reduced records in two DZ blocks, the second damaged: the open names it and the cycle count
+// is the records of the first block.
+TEST(TarvexDzDamage, ADamagedDzBlockOfASampleReductionIsNamedAndEndsItsCycles) {
+  Builder b;
+  Group(b, 0, 2, 0, kPerBlock, {Cn{0, 0, 0, 0, 16}}, b.Dt(Counter(0, kPerBlock)));
+  uint64_t dg, cg;
+  std::memcpy(&dg, b.bytes.data() + b.hd + 24, 8);
+  std::memcpy(&cg, b.bytes.data() + dg + 24 + 8, 8);
+  // A reduced record: mean, minimum and maximum of the 2-byte record.
+  const uint64_t first = b.Dz(Counter(0, 3 * 100), 0), second = b.Dz(Counter(300, 3 * 100), 0);
+  ChangeStreamByte(b, second);
+  tarvex::m4SRRecord sr{};
+  sr.cycle_count = 200;
+  sr.interval = 0.5;
+  sr.sync_type = 1;
+  b.SetLink(cg, 4, b.Block("SR", {0, b.Dl({first, second})}, mdf4test::RecordBytes(sr)));
+  Handle t;
+  ASSERT_EQ(t.Open(b.Save("sr_dz_damage").string()), 1);
+  const std::string warning = OpenWarning(t.h);
+  EXPECT_NE(warning.find("the records of sample reduction 1 of group 1 could not be read"), std::string::npos)
+      << warning;
+  EXPECT_NE(warning.find("does not inflate to its stated length"), std::string::npos) << warning;
+  ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
+  EXPECT_EQ(TvxGetNSamples(t.h), int64_t(kPerBlock));
+  EXPECT_EQ(TvxGetSRCycleCount(t.h, 0), 100);
+  ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr);
+  ASSERT_EQ(TvxCacheSRData(t.h, 0, 0, 0, 99), 100);
+  double minimum = 0, maximum = 0, mean = 0;
+  ASSERT_EQ(TvxGetCachedSRValues(t.h, 0, 99, &minimum, &maximum, &mean), 1);
+  EXPECT_EQ(mean, 297);
+  EXPECT_EQ(minimum, 298);
+  EXPECT_EQ(maximum, 299);
 }
 
 }  // namespace
