@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "mdf4_group_builder.h"
 #include "reader_seed_files.h"
 #include "tarvex.h"
+#include "tests/support/build_paths.h"
 
 namespace {
 
@@ -91,6 +94,48 @@ TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
     ASSERT_EQ(TvxGetDataEx(t.h, 0, 0, static_cast<int>(kRaws.size()) - 1, got.data()), int64_t(kRaws.size()));
     for (size_t i = 0; i < kRaws.size(); ++i)
       EXPECT_DOUBLE_EQ(got[i], c.physical(kRaws[i])) << c.what << ", raw " << kRaws[i];
+  }
+}
+
+// numpy's values of expression (of the array x of kRaws), one per line; inf and nan as Python
+// prints them.
+std::vector<double> NumpyValues(const std::string& expression) {
+  std::string raws;
+  for (double raw : kRaws) raws += std::to_string(raw) + ",";
+  const std::string command = std::string("'") + KORDAL_PYTHON +
+                              "' -c 'import numpy as np\nnp.seterr(all=\"ignore\")\nx = np.array([" + raws +
+                              "])\nfor v in " + expression + ": print(repr(float(v)))'";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+  std::vector<double> values;
+  char line[64];
+  while (pipe && std::fgets(line, sizeof line, pipe.get())) values.push_back(std::strtod(line, nullptr));
+  return values;
+}
+
+// The algebraic formulas against numpy over the same raw values; numpy's infinity of a
+// division by zero is the reader's missing value.
+TEST(TarvexMdf4Conversion, AlgebraicFormulasGiveNumpysValues) {
+  const std::vector<std::pair<std::string, std::string>> formulas = {
+      {"3*X*(X+42)", "3*x*(x+42)"},
+      {"1 / X", "1 / x"},
+      {"sin(X)", "np.sin(x)"},
+      {"COS(X/7)-ATAN(X)", "np.cos(x/7)-np.arctan(x)"},
+      {"exp(X/50)*log10(X+1)", "np.exp(x/50)*np.log10(x+1)"},
+      {"X^3/1000 - sqr(X)", "x**3/1000 - x**2"},
+  };
+  for (const auto& [formula, numpy] : formulas) {
+    const std::vector<double> expected = NumpyValues(numpy);
+    ASSERT_EQ(expected.size(), kRaws.size()) << numpy;
+    Handle t;
+    ASSERT_EQ(t.Open(SaveChannel([&](Builder& b) { return Formula(b, formula); }, "numpy")), 1);
+    ASSERT_EQ(TvxLoadGroup(t.h, 0), 1);
+    ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr);
+    std::vector<double> got(kRaws.size());
+    ASSERT_EQ(TvxGetDataEx(t.h, 0, 0, static_cast<int>(kRaws.size()) - 1, got.data()), int64_t(kRaws.size()));
+    for (size_t i = 0; i < kRaws.size(); ++i) {
+      const double want = std::isfinite(expected[i]) ? expected[i] : kNoValue;
+      EXPECT_NEAR(got[i], want, 1e-12 * std::max(1.0, std::fabs(want))) << formula << ", raw " << kRaws[i];
+    }
   }
 }
 
