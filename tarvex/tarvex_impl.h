@@ -343,6 +343,8 @@ class CTarvexImpl {
   double Timestamp4(bool last);
   double Timestamp3(bool last);
   int64_t TimeToIndex3(double time, int64_t start);
+  bool VirtualAxisLinear(const M4CNBlock& cn);
+  int64_t VirtualTimeToIndex(const M4CNBlock& cn, double time, int64_t start);
 
   void DropGroup();
   void DropTimeSignal();

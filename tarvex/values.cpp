@@ -222,11 +222,13 @@ double CTarvexImpl::Timestamp4(bool last) {
   double v = kNoValue;
   if (cn->flags & kValueRangeValid) {
     v = last ? cn->value_range_max : cn->value_range_min;
-  } else if (cn->channel_type == kVirtualMasterChannel) {
+  } else if (cn->channel_type == kVirtualMasterChannel && VirtualAxisLinear(*cn)) {
     VirtualTimeAxis axis;
     GetVirtualTimeAxis(*cn, axis);
     // The time of the last sample itself, not of the raster step after it.
     return last ? static_cast<double>(records - 1) * axis.factor + axis.offset : axis.minimum;
+  } else if (cn->channel_type == kVirtualMasterChannel) {
+    v = last ? static_cast<double>(records - 1) : 0;  // the index, through the conversion below
   } else {
     if (!record_reader_) return kNoValue;
     bool made = false;
@@ -250,11 +252,29 @@ double CTarvexImpl::Timestamp3(bool last) {
   return ReadValues3(*cn, k, 1, &v) == 1 ? v : kNoValue;
 }
 
+// A virtual master whose conversion is not linear has no factor to its raster: its times are
+// the record indices through the conversion.
+bool CTarvexImpl::VirtualAxisLinear(const M4CNBlock& cn) {
+  double factor = 1, offset = 0;
+  const ChannelConversion conversion(file4_, cn);
+  return conversion.Identity() || conversion.Linear(factor, offset);
+}
+
+// The first index from start whose time is at or after time, as for a recorded master.
+int64_t CTarvexImpl::VirtualTimeToIndex(const M4CNBlock& cn, double time, int64_t start) {
+  const ChannelConversion conversion(file4_, cn);
+  const int64_t records = static_cast<int64_t>(std::min<uint64_t>(samples4_, INT64_MAX));
+  for (int64_t k = std::max<int64_t>(start, 0); k < records; ++k)
+    if (time <= conversion.Apply(static_cast<double>(k))) return k;
+  return -1;
+}
+
 int64_t CTarvexImpl::TimeToIndex(double time, int start_index) {
   const int64_t start = start_index;
   if (!IsMdf4()) return TimeToIndex3(time, start);
   const M4CNBlock* cn = time_signal4_.get();
   if (!channel_group4_ || !cn || !record_reader_) return -1;
+  if (cn->channel_type == kVirtualMasterChannel && !VirtualAxisLinear(*cn)) return VirtualTimeToIndex(*cn, time, start);
   if (cn->channel_type == kVirtualMasterChannel) {
     VirtualTimeAxis axis;
     GetVirtualTimeAxis(*cn, axis);

@@ -194,6 +194,11 @@ TEST(TarvexMdf4Conversion, AVirtualMasterTakesItsAlgebraicConversion) {
   std::vector<double> got(kRaws.size());
   ASSERT_EQ(TvxGetDataEx(t.h, 1, 0, static_cast<int>(kRaws.size()) - 1, got.data()), int64_t(kRaws.size()));
   for (size_t k = 0; k < kRaws.size(); ++k) EXPECT_DOUBLE_EQ(got[k], k * k / 4.0) << k;
+  EXPECT_EQ(TvxGetFirstTimestamp(t.h), 0);
+  EXPECT_EQ(TvxGetLastTimestamp(t.h), 9);  // record 6
+  EXPECT_EQ(TvxTimeToIndex(t.h, 4.1, 0), 5);
+  EXPECT_EQ(TvxTimeToIndex(t.h, 4.0, 0), 4);
+  EXPECT_EQ(TvxTimeToIndex(t.h, 9.5, 0), -1);
 }
 
 // Factor and offset describe the conversion only when it is linear: for any other computed
