@@ -28,6 +28,14 @@ const Kinds kComposition = {m4id::CA, m4id::CN};
 // Signal data, a VLSD channel group, a maximum-length channel or a synchronisation attachment.
 const Kinds kChannelData = {m4id::SD, m4id::DL, m4id::HL, m4id::DZ, m4id::LD, m4id::CG, m4id::CN, m4id::AT};
 
+// Integers of up to 64 bits and floats of 16, 32 or 64 bits; the types not decoded as numbers
+// and a channel without bits give no values, which the value functions tell as missing.
+bool NumberBitCount(const M4CNBlock& cn) {
+  if (cn.data_type > kLastDecodedType || cn.bit_count == 0) return true;
+  if (cn.data_type >= 4) return cn.bit_count == 16 || cn.bit_count == 32 || cn.bit_count == 64;
+  return cn.bit_count <= 64;
+}
+
 bool IsMaster(const M4CNBlock& channel) {
   return channel.channel_type == kMasterChannel || channel.channel_type == kVirtualMasterChannel;
 }
@@ -204,7 +212,8 @@ bool CTarvexImpl::CheckConversion4(const M4CNBlock& cn, int group, int position)
 }
 
 // A channel whose bits, or invalidation bit, lie beyond its group's record would give every
-// value as missing, or be read from a block cut too short for its fields: it is refused.
+// value as missing, one whose bit count no number of its type has would give wrong values,
+// and one whose block is cut too short for its fields would be read wrong: it is refused.
 // Virtual channels hold no bits; records of variable length are not checked by their size.
 bool CTarvexImpl::CheckLayout4(const M4CGBlock& cg, const M4CNBlock& cn, int group, int position) {
   const bool is_virtual = cn.channel_type == kVirtualMasterChannel || cn.channel_type == kVirtualDataChannel;
@@ -217,6 +226,8 @@ bool CTarvexImpl::CheckLayout4(const M4CGBlock& cg, const M4CNBlock& cn, int gro
     if (end > 8 * uint64_t{cg.data_bytes})
       why = "its bits " + std::to_string(first) + " to " + std::to_string(end - 1) + " reach past the " +
             std::to_string(cg.data_bytes) + " data bytes of a record";
+    else if (!NumberBitCount(cn))
+      why = "its bit count " + std::to_string(cn.bit_count) + " is none that a number of its data type has";
     else if ((cn.flags & kInvalidationBitValid) && cn.invalidation_bit_pos >= 8 * uint64_t{cg.invalidation_bytes})
       why = "its invalidation bit " + std::to_string(cn.invalidation_bit_pos) + " lies past the " +
             std::to_string(cg.invalidation_bytes) + " invalidation bytes of a record";

@@ -284,17 +284,23 @@ void CTarvexImpl::CheckMdf3Records() {
   }
 }
 
+// The decoder reads a channel only where it fits its record: one that does not (its bits
+// reach past the record, or its bit count is none a number of its type has) is left out.
 void CTarvexImpl::CheckMdf3Layouts(int group) {
+  const mdf3::CDataBlock* data = data_group3_->GetDataBlock();
   const uint64_t record_bits = 8 * uint64_t{channel_group3_->GetRecordSize()};
   for (mdf3::CCNBlock* cn = channel_group3_->FirstChannel(); cn; cn = cn->Next()) {
+    if (!data || data->ChannelFitsRecord(*cn) || cn->OutsideRecord()) continue;
+    cn->SetOutsideRecord();
     const uint64_t first = cn->GetFirstBit() + 8 * uint64_t{cn->GetAdditionalByteOffset()};
     const uint64_t end = first + cn->GetBitCount();
-    if (end <= record_bits || cn->OutsideRecord()) continue;
-    cn->SetOutsideRecord();
+    const std::string why = end > record_bits ? "its bits " + std::to_string(first) + " to " + std::to_string(end - 1) +
+                                                    " reach past the " + std::to_string(record_bits / 8) +
+                                                    " bytes of a record"
+                                              : "its bit count " + std::to_string(cn->GetBitCount()) +
+                                                    " is none that a number of its data type has";
     NoteDamage("damaged file: channel \"" + EncodeUtf8(cn->GetShortName().c_str()) + "\" of group " +
-               std::to_string(group) + ", which is left out, could not be read: its bits " + std::to_string(first) +
-               " to " + std::to_string(end - 1) + " reach past the " + std::to_string(record_bits / 8) +
-               " bytes of a record");
+               std::to_string(group) + ", which is left out, could not be read: " + why);
   }
 }
 

@@ -440,7 +440,7 @@ TEST(TarvexHandle, SignalDetail) {
   plain.record.bit_offset = 3;
   plain.record.byte_offset = 2;
   plain.record.bit_count = 12;
-  plain.record.data_type = 5;
+  plain.record.data_type = 3;
   plain.record.flags = 1u << 1 | 1u << 3 | 1u << 4;  // the value range wins over the limits
   plain.record.invalidation_bit_pos = 5;
   plain.record.value_range_min = -4;
@@ -461,7 +461,7 @@ TEST(TarvexHandle, SignalDetail) {
   ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr);
   Detail d;
   ASSERT_EQ(d.Read(t.h), 1);
-  EXPECT_EQ(d.data_type, 5);
+  EXPECT_EQ(d.data_type, 3);
   EXPECT_EQ(d.first_bit, 19);
   EXPECT_EQ(d.bit_count, 12);
   EXPECT_EQ(d.no_values, 1);

@@ -88,6 +88,9 @@ TEST(TarvexRecordLayout, AnMdf4ChannelPastItsRecordIsLeftOutAndNamed) {
       {"bit offset one bit too far", {0, 0, 3, 1, 8}, 0, "its bits 25 to 32 reach past"},
       {"a huge byte offset", {0, 0, 0xFFFFFFF0u, 0, 8}, 0, "reach past the 4 data bytes"},
       {"a huge bit count", {0, 0, 0, 0, 0xFFFFFFFFu}, 0, "reach past the 4 data bytes"},
+      {"a float of 16 bits", {0, 4, 0, 0, 16}, 0, nullptr},
+      {"a float of 24 bits", {0, 4, 0, 0, 24}, 0, "its bit count 24 is none that a number of its data type has"},
+      {"an integer of 65 bits", {0, 0, 0, 0, 65}, 0, "reach past"},
       {"invalidation bit 8", {0, 0, 1, 0, 8, kInvalid, 8}, 0,
        "its invalidation bit 8 lies past the 1 invalidation bytes of a record"},
       {"a CN block cut short", {0, 0, 1, 0, 8}, 0, "is too short for its fields",
@@ -105,6 +108,7 @@ struct Mdf3Case {
   const char* what;
   uint16_t first_bit, bits, byte_offset;
   const char* why;
+  uint16_t data_type = 0;
 };
 
 TEST(TarvexRecordLayout, AnMdf3ChannelPastItsRecordIsLeftOutAndNamed) {
@@ -112,6 +116,7 @@ TEST(TarvexRecordLayout, AnMdf3ChannelPastItsRecordIsLeftOutAndNamed) {
       {"uint32 in the last four bytes", 32, 32, 0, nullptr},
       {"an additional byte offset within", 8, 8, 3, nullptr},
       {"a counter of 40 bits", 32, 40, 0, "its bits 32 to 71 reach past the 8 bytes of a record"},
+      {"a float of 24 bits", 8, 24, 0, "its bit count 24 is none that a number of its data type has", 2},
       {"first bit one too far", 57, 8, 0, "its bits 57 to 64 reach past the 8 bytes of a record"},
       {"the additional byte offset past", 8, 8, 7, "its bits 64 to 71 reach past the 8 bytes of a record"},
   };
@@ -124,6 +129,7 @@ TEST(TarvexRecordLayout, AnMdf3ChannelPastItsRecordIsLeftOutAndNamed) {
     g.channels[1].first_bit = c.first_bit;
     g.channels[1].bits = c.bits;
     g.channels[1].byte_offset = c.byte_offset;
+    g.channels[1].data_type = c.data_type;
     g.record_size = 8;
     for (int k = 0; k < kRecords; ++k) g.records.push_back(std::vector<uint8_t>(8, static_cast<uint8_t>(k)));
     desc.groups = {g};
