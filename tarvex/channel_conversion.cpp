@@ -32,6 +32,9 @@ enum ConversionType : uint8_t {
 constexpr uint32_t kFirstReference = 4;
 // Conversions linked from one another deeper than this are taken for a loop of a damaged file.
 constexpr int kMaxLinkedDepth = 16;
+// Links a channel's conversion may make the reader follow, texts and conversions together, so
+// that conversions that link one another many times over can't make the open endless.
+constexpr uint32_t kMaxLinksFollowed = 1u << 17;
 constexpr double kNoValue = 1e308;
 
 bool IsFloatType(uint8_t data_type) { return data_type == 4 || data_type == 5; }
@@ -131,6 +134,8 @@ class ConversionLoader {
   std::unique_ptr<Node> LoadLink(const M4CCBlock& cc, uint32_t index, int depth) {
     const uint64_t target = cc.GetLink(kFirstReference + index);
     if (target == 0) return nullptr;
+    if (++links_followed_ > kMaxLinksFollowed)
+      return Fail(cc, "links more texts and conversions than the reader follows"), nullptr;
     m4BlockHeader header;
     if (!file_ || !file_->ReadBlockHeader(target, header)) return Fail(cc, "links a table entry to no block"), nullptr;
     if (header.id == m4id::TX || header.id == m4id::MD) return nullptr;
@@ -150,6 +155,7 @@ class ConversionLoader {
   MDF4File* file_;
   std::string& why_;
   std::vector<uint64_t> path_;  // the conversions from the channel's own down to the one read
+  uint32_t links_followed_ = 0;
 };
 
 // Keys ascend; a raw value midway between two keys takes the upper key's value.

@@ -168,6 +168,14 @@ TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) 
          return cc;
        },
        "links conversions in a loop"},
+      // Sixteen levels of 30 links each to the level below: far more paths than links.
+      {"conversions linking one another many times over",
+       [](Builder& b) {
+         uint64_t level = Cc(b, 1, {0, 1});
+         for (int depth = 0; depth < 16; ++depth) level = Cc(b, 8, {}, std::vector<uint64_t>(30, level));
+         return level;
+       },
+       "links more texts and conversions than the reader follows"},
   };
   for (const Refused& c : cases) {
     Handle t;
