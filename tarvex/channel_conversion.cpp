@@ -107,8 +107,7 @@ class ConversionLoader {
       case kTextToText:
       case kBitfieldText: node.texts_only = true; return;
       case kTextToValue: return Fail(cc, "is of conversion type 9 (text to value), which the reader does not compute");
-      default:
-        return Fail(cc, "is of conversion type " + std::to_string(cc.type) + ", which the reader does not know");
+      default: return Fail(cc, "is of conversion type " + std::to_string(cc.type) + ", which the reader does not know");
     }
   }
 
@@ -128,7 +127,8 @@ class ConversionLoader {
     const uint32_t links = cc.GetLinkCount() > kFirstReference ? cc.GetLinkCount() - kFirstReference : 0;
     const uint32_t references = std::min<uint32_t>(cc.reference_count, links);
     for (uint32_t i = 0; i < references && why_.empty(); ++i) node.links.push_back(LoadLink(cc, i, depth));
-    node.texts_only = std::none_of(node.links.begin(), node.links.end(), [](const auto& link) { return link != nullptr; });
+    node.texts_only =
+        std::none_of(node.links.begin(), node.links.end(), [](const auto& link) { return link != nullptr; });
   }
 
   std::unique_ptr<Node> LoadLink(const M4CCBlock& cc, uint32_t index, int depth) {

@@ -2,8 +2,9 @@
 // functions follow later (names, conversions, units, comments, sources, sample reductions,
 // the records' data chain) must lead to a block of its kind inside the file, chains must not
 // loop, and the records the data holds bound the group's samples; the reduced records, small
-// beside them, are inflated to be checked here, the records at a group's first load. What cannot be read is
-// noted for TvxGetOpenWarning; a channel whose conversion is lost is left out of the group.
+// beside them, are inflated here, the records at a group's first load. What cannot be read is
+// noted for TvxGetOpenWarning; a channel whose bits lie outside its record, or whose
+// conversion is lost or can't be computed, is left out of the group.
 #include <algorithm>
 #include <initializer_list>
 #include <string>

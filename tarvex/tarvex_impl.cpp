@@ -294,11 +294,11 @@ void CTarvexImpl::CheckMdf3Layouts(int group) {
     cn->SetOutsideRecord();
     const uint64_t first = cn->GetFirstBit() + 8 * uint64_t{cn->GetAdditionalByteOffset()};
     const uint64_t end = first + cn->GetBitCount();
-    const std::string why = end > record_bits ? "its bits " + std::to_string(first) + " to " + std::to_string(end - 1) +
-                                                    " reach past the " + std::to_string(record_bits / 8) +
-                                                    " bytes of a record"
-                                              : "its bit count " + std::to_string(cn->GetBitCount()) +
-                                                    " is none that a number of its data type has";
+    const std::string why =
+        end > record_bits
+            ? "its bits " + std::to_string(first) + " to " + std::to_string(end - 1) + " reach past the " +
+                  std::to_string(record_bits / 8) + " bytes of a record"
+            : "its bit count " + std::to_string(cn->GetBitCount()) + " is none that a number of its data type has";
     NoteDamage("damaged file: channel \"" + EncodeUtf8(cn->GetShortName().c_str()) + "\" of group " +
                std::to_string(group) + ", which is left out, could not be read: " + why);
   }

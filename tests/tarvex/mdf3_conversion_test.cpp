@@ -249,6 +249,9 @@ TEST(Mdf3Conversion, OneToOneSetsIdentityParameters) {
 // the texts name, are kept.
 TEST(Mdf3Conversion, ABlockWithoutAPhysicalValueIsLost) {
   using Build = std::function<std::uint32_t(ByteWriter&)>;
+  auto params = [](std::uint16_t type, std::vector<double> p) -> Build {
+    return [type, p](ByteWriter& w) { return w.CcParams(type, p); };
+  };
   struct Case {
     const char* what;
     Build build;
@@ -256,22 +259,22 @@ TEST(Mdf3Conversion, ABlockWithoutAPhysicalValueIsLost) {
   };
   const std::vector<Case> cases = {
       {"linear", [](ByteWriter& w) { return w.CcLinear(1, 2); }, false},
-      {"polynomial", [](ByteWriter& w) { return w.CcParams(6, {1, 2, 3, 4, 5, 6}); }, false},
-      {"exponential, P4 = 0", [](ByteWriter& w) { return w.CcParams(7, {1, 2, 3, 0, 5, 6, 7}); }, false},
-      {"logarithmic, P1 = 0", [](ByteWriter& w) { return w.CcParams(8, {0, 2, 3, 4, 5, 6, 7}); }, false},
-      {"rational", [](ByteWriter& w) { return w.CcParams(9, {1, 2, 3, 4, 5, 6}); }, false},
-      {"text table", [](ByteWriter& w) { return w.CcParams(11, {}); }, false},
-      {"one to one", [](ByteWriter& w) { return w.CcParams(65535, {}); }, false},
+      {"polynomial", params(6, {1, 2, 3, 4, 5, 6}), false},
+      {"exponential, P4 = 0", params(7, {1, 2, 3, 0, 5, 6, 7}), false},
+      {"logarithmic, P1 = 0", params(8, {0, 2, 3, 4, 5, 6, 7}), false},
+      {"rational", params(9, {1, 2, 3, 4, 5, 6}), false},
+      {"text table", params(11, {}), false},
+      {"one to one", params(65535, {}), false},
       {"formula", [](ByteWriter& w) { return w.CcFormula("sqrt(X)"); }, false},
       {"table without entries", [](ByteWriter& w) { return w.CcTable(1, {}); }, true},
       {"step table without entries", [](ByteWriter& w) { return w.CcTable(2, {}); }, true},
-      {"exponential, P1 and P4 not 0", [](ByteWriter& w) { return w.CcParams(7, {1, 2, 3, 4, 5, 6, 7}); }, true},
-      {"logarithmic, P1 and P4 not 0", [](ByteWriter& w) { return w.CcParams(8, {1, 2, 3, 4, 5, 6, 7}); }, true},
-      {"type 3", [](ByteWriter& w) { return w.CcParams(3, {1, 2}); }, true},
-      {"type 5", [](ByteWriter& w) { return w.CcParams(5, {1, 2}); }, true},
-      {"date", [](ByteWriter& w) { return w.CcParams(132, {0}); }, true},
-      {"time", [](ByteWriter& w) { return w.CcParams(133, {0}); }, true},
-      {"unknown type", [](ByteWriter& w) { return w.CcParams(200, {1, 2}); }, true},
+      {"exponential, P1 and P4 not 0", params(7, {1, 2, 3, 4, 5, 6, 7}), true},
+      {"logarithmic, P1 and P4 not 0", params(8, {1, 2, 3, 4, 5, 6, 7}), true},
+      {"type 3", params(3, {1, 2}), true},
+      {"type 5", params(5, {1, 2}), true},
+      {"date", params(132, {0}), true},
+      {"time", params(133, {0}), true},
+      {"unknown type", params(200, {1, 2}), true},
       {"formula with an unknown name", [](ByteWriter& w) { return w.CcFormula("X*speed"); }, true},
   };
   for (const Case& c : cases) {

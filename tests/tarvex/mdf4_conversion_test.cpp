@@ -49,8 +49,7 @@ struct Computed {
 
 TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
   const std::vector<Computed> cases = {
-      {"3*X*(X+42)", [](Builder& b) { return Formula(b, "3*X*(X+42)"); },
-       [](double x) { return 3 * x * (x + 42); }},
+      {"3*X*(X+42)", [](Builder& b) { return Formula(b, "3*X*(X+42)"); }, [](double x) { return 3 * x * (x + 42); }},
       {"1 / X", [](Builder& b) { return Formula(b, "1 / X"); }, [](double x) { return x == 0 ? kNoValue : 1 / x; }},
       {"sin(X) in radians", [](Builder& b) { return Formula(b, "sin(X)"); }, [](double x) { return std::sin(x); }},
       {"sqrt(x)+X^2-7%3", [](Builder& b) { return Formula(b, "sqrt(x)+X^2-7%3"); },
@@ -60,10 +59,14 @@ TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
        [](Builder& b) {
          return Cc(b, 8, {0, 2, 2, 3}, {Cc(b, 1, {1, 2}), Text(b, "TX", "error"), Formula(b, "X*X")});
        },
-       [](double x) { return x < 2 ? 2 * x + 1 : x < 3 ? x : x * x; }},
+       [](double x) { return x < 2   ? 2 * x + 1
+                             : x < 3 ? x
+                                     : x * x; }},
       // Keys 1 and 3: a text and an identity; the default an algebraic one.
       {"value to text with a status text and an algebraic default",
-       [](Builder& b) { return Cc(b, 7, {1, 3}, {Text(b, "TX", "one"), Cc(b, 0, {}), Formula(b, "X*10")}); },
+       [](Builder& b) {
+         return Cc(b, 7, {1, 3}, {Text(b, "TX", "one"), Cc(b, 0, {}), Formula(b, "X*10")});
+       },
        [](double x) { return x == 1 || x == 3 ? x : 10 * x; }},
       // A linked value-to-text conversion whose own default is linear.
       {"conversions linked two deep",
@@ -73,14 +76,24 @@ TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
        },
        [](double x) { return x < 3 || x == 4 ? x : 0.5 * x - 1; }},
       {"value to text, texts only",
-       [](Builder& b) { return Cc(b, 7, {1, 2}, {Text(b, "TX", "a"), Text(b, "TX", "b"), 0}); },
+       [](Builder& b) {
+         return Cc(b, 7, {1, 2}, {Text(b, "TX", "a"), Text(b, "TX", "b"), 0});
+       },
        [](double x) { return x; }},
-      {"range to text, texts only", [](Builder& b) { return Cc(b, 8, {0, 10}, {Text(b, "TX", "a"), 0}); },
+      {"range to text, texts only",
+       [](Builder& b) {
+         return Cc(b, 8, {0, 10}, {Text(b, "TX", "a"), 0});
+       },
        [](double x) { return x; }},
-      {"text to text", [](Builder& b) { return Cc(b, 10, {}, {Text(b, "TX", "a"), Text(b, "TX", "b"), 0}); },
+      {"text to text",
+       [](Builder& b) {
+         return Cc(b, 10, {}, {Text(b, "TX", "a"), Text(b, "TX", "b"), 0});
+       },
        [](double x) { return x; }},
       {"bitfield text",
-       [](Builder& b) { return Cc(b, 11, {1}, {Cc(b, 7, {1}, {Text(b, "TX", "on"), Text(b, "TX", "off")})}); },
+       [](Builder& b) {
+         return Cc(b, 11, {1}, {Cc(b, 7, {1}, {Text(b, "TX", "on"), Text(b, "TX", "off")})});
+       },
        [](double x) { return x; }},
   };
   for (const Computed& c : cases) {
@@ -147,19 +160,34 @@ struct Refused {
 
 TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) {
   const std::vector<Refused> cases = {
-      {"unparsable formula", [](Builder& b) { return Formula(b, "3*X*(X+"); }, "has a formula the reader cannot compute"},
+      {"unparsable formula", [](Builder& b) { return Formula(b, "3*X*(X+"); },
+       "has a formula the reader cannot compute"},
       {"unknown name", [](Builder& b) { return Formula(b, "speed*2"); }, "has a formula the reader cannot compute"},
       {"no formula text", [](Builder& b) { return Cc(b, 3, {}); }, "names no formula text"},
-      {"text to value", [](Builder& b) { return Cc(b, 9, {1, 2, 0}, {Text(b, "TX", "a"), Text(b, "TX", "b")}); },
+      {"text to value",
+       [](Builder& b) {
+         return Cc(b, 9, {1, 2, 0}, {Text(b, "TX", "a"), Text(b, "TX", "b")});
+       },
        "conversion type 9 (text to value)"},
-      {"unknown type", [](Builder& b) { return Cc(b, 42, {1, 2}); }, "conversion type 42, which the reader does not know"},
+      {"unknown type",
+       [](Builder& b) {
+         return Cc(b, 42, {1, 2});
+       },
+       "conversion type 42, which the reader does not know"},
       {"linked unparsable formula",
-       [](Builder& b) { return Cc(b, 8, {0, 2}, {Text(b, "TX", "low"), Formula(b, "X*")}); },
+       [](Builder& b) {
+         return Cc(b, 8, {0, 2}, {Text(b, "TX", "low"), Formula(b, "X*")});
+       },
        "has a formula the reader cannot compute"},
-      {"linked unknown type", [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 200, {})}); },
+      {"linked unknown type",
+       [](Builder& b) {
+         return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 200, {})});
+       },
        "conversion type 200"},
       {"linked conversion short of parameters",
-       [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 1, {5})}); },
+       [](Builder& b) {
+         return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 1, {5})});
+       },
        "holds fewer parameters than its conversion needs"},
       {"a conversion linking itself",
        [](Builder& b) {
@@ -220,13 +248,32 @@ TEST(TarvexMdf4Conversion, SignalDetailGivesFactorAndOffsetOnlyForALinearConvers
   const std::vector<Detail> cases = {
       {"none", [](Builder&) { return uint64_t{0}; }, 1, 0},
       {"identity", [](Builder& b) { return Cc(b, 0, {}); }, 1, 0},
-      {"linear", [](Builder& b) { return Cc(b, 1, {-3, 0.5}); }, 0.5, -3},
-      {"texts only", [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), 0}); }, 1, 0},
+      {"linear",
+       [](Builder& b) {
+         return Cc(b, 1, {-3, 0.5});
+       },
+       0.5, -3},
+      {"texts only",
+       [](Builder& b) {
+         return Cc(b, 7, {1}, {Text(b, "TX", "one"), 0});
+       },
+       1, 0},
       {"algebraic", [](Builder& b) { return Formula(b, "3*X*(X+42)"); }, kNoValue, kNoValue},
-      {"rational", [](Builder& b) { return Cc(b, 2, {0, 1, 0, 0, 0, 1}); }, kNoValue, kNoValue},
-      {"table", [](Builder& b) { return Cc(b, 4, {0, 0, 10, 20}); }, kNoValue, kNoValue},
-      {"partial", [](Builder& b) { return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 1, {0, 2})}); }, kNoValue,
-       kNoValue},
+      {"rational",
+       [](Builder& b) {
+         return Cc(b, 2, {0, 1, 0, 0, 0, 1});
+       },
+       kNoValue, kNoValue},
+      {"table",
+       [](Builder& b) {
+         return Cc(b, 4, {0, 0, 10, 20});
+       },
+       kNoValue, kNoValue},
+      {"partial",
+       [](Builder& b) {
+         return Cc(b, 7, {1}, {Text(b, "TX", "one"), Cc(b, 1, {0, 2})});
+       },
+       kNoValue, kNoValue},
   };
   for (const Detail& c : cases) {
     Handle t;
@@ -235,8 +282,8 @@ TEST(TarvexMdf4Conversion, SignalDetailGivesFactorAndOffsetOnlyForALinearConvers
     ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr) << c.what;
     int type, first, bits, no_values, invalidation;
     double factor = 0, offset = 0, low = 0, high = 0;
-    ASSERT_EQ(
-        TvxGetSignalDetail(t.h, &type, &first, &bits, &factor, &offset, &low, &high, &no_values, &invalidation), 1);
+    ASSERT_EQ(TvxGetSignalDetail(t.h, &type, &first, &bits, &factor, &offset, &low, &high, &no_values, &invalidation),
+              1);
     EXPECT_EQ(factor, c.factor) << c.what;
     EXPECT_EQ(offset, c.offset) << c.what;
   }

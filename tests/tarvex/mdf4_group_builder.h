@@ -48,7 +48,8 @@ struct Cn {
 };
 
 // A CC block; references are its formula text, table texts or linked conversions.
-inline uint64_t Cc(Builder& b, uint8_t type, const std::vector<double>& p, const std::vector<uint64_t>& references = {}) {
+inline uint64_t Cc(Builder& b, uint8_t type, const std::vector<double>& p,
+                   const std::vector<uint64_t>& references = {}) {
   tarvex::m4CCRecord cc{};
   cc.type = type;
   cc.reference_count = static_cast<uint16_t>(references.size());

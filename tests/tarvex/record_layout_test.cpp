@@ -91,9 +91,14 @@ TEST(TarvexRecordLayout, AnMdf4ChannelPastItsRecordIsLeftOutAndNamed) {
       {"a float of 16 bits", {0, 4, 0, 0, 16}, 0, nullptr},
       {"a float of 24 bits", {0, 4, 0, 0, 24}, 0, "its bit count 24 is none that a number of its data type has"},
       {"an integer of 65 bits", {0, 0, 0, 0, 65}, 0, "reach past"},
-      {"invalidation bit 8", {0, 0, 1, 0, 8, kInvalid, 8}, 0,
+      {"invalidation bit 8",
+       {0, 0, 1, 0, 8, kInvalid, 8},
+       0,
        "its invalidation bit 8 lies past the 1 invalidation bytes of a record"},
-      {"a CN block cut short", {0, 0, 1, 0, 8}, 0, "is too short for its fields",
+      {"a CN block cut short",
+       {0, 0, 1, 0, 8},
+       0,
+       "is too short for its fields",
        [](Builder& b) { b.Patch<uint64_t>(SecondChannel(b) + 8, 24 + 8 * 8 + 40); }},
   };
   for (const Mdf4Case& c : cases) {
