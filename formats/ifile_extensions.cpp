@@ -5,8 +5,11 @@
 #include <cinttypes>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <string_view>
 
 #include "util/log.h"
+#include "util/text_numbers.h"
 #include "util/version.h"
 
 namespace kordal::ifile {
@@ -74,6 +77,15 @@ bool read_parameter_file(IFileReader& reader, const std::string& key, uint32_t s
   return true;
 }
 
+// The slot index a file parameter's key names: "PAR'P" and the whole slot number from 1, less
+// one; -1 for any other key.
+int32_t ParameterSlotIndex(const std::string& key) {
+  constexpr std::string_view kPrefix = "PAR'P";
+  if (key.compare(0, kPrefix.size(), kPrefix) != 0) return -1;
+  const std::optional<int32_t> slot = util::WholeTokenNumber<int32_t>(std::string_view(key).substr(kPrefix.size()));
+  return slot && *slot >= 1 ? *slot - 1 : -1;
+}
+
 bool read_file_parameter(IFileReader& reader, const std::string& key, std::vector<IFileFileParameter>& parameters) {
   std::string name, units;
   uint32_t name_length = 0, units_length = 0;
@@ -91,9 +103,7 @@ bool read_file_parameter(IFileReader& reader, const std::string& key, std::vecto
   if (!reader.read(value)) return false;
   logmessage(LOG_DEBUG, "%s %s: %f (%s)\n", key.c_str(), name.c_str(), value, units.c_str());
   if (name.empty()) return true;
-  int slot = 0;
-  const int32_t index = std::sscanf(key.c_str(), "PAR'P%02d", &slot) == 1 && slot >= 1 ? slot - 1 : -1;
-  Add_File_Parameter(parameters, name, units, key, index, value);
+  Add_File_Parameter(parameters, name, units, key, ParameterSlotIndex(key), value);
   return true;
 }
 

@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "can/dbc.h"
 #include "util/log.h"
+#include "util/text_numbers.h"
 
 namespace kordal::project {
 
@@ -16,18 +18,9 @@ namespace {
 
 // Room for 1023 characters and the terminator: a longer line comes in pieces.
 constexpr int kLinePiece = 1024;
-constexpr int kFieldsBeforeData = 5;
+constexpr std::size_t kFieldsBeforeData = 5;
 constexpr uint32_t kMaxDataBytes = 8;
 constexpr uint64_t kNamedLines = 10;  // lines passed over that the warning names
-
-}  // namespace
-
-namespace {
-
-// A whole token of at most `digits` hexadecimal digits.
-bool HexToken(const std::string& token, std::size_t digits) {
-  return !token.empty() && token.size() <= digits && token.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
-}
 
 // The line's white-space separated tokens, each as written.
 std::vector<std::string> Tokens(const char* line) {
@@ -37,26 +30,39 @@ std::vector<std::string> Tokens(const char* line) {
   return tokens;
 }
 
+// A whole token of at most `digits` digits, as the number it is.
+template <typename T>
+std::optional<T> Field(const std::string& token, std::size_t digits, int base) {
+  if (token.size() > digits) return std::nullopt;
+  return util::WholeTokenNumber<T>(token, base);
+}
+
+// The fields before the data: number, stamp, direction, identifier and length, each its whole
+// token, so that no field is cut, wrapped or moved into the next.
+bool ReadFieldsBeforeData(const std::vector<std::string>& tokens, CANLogFrame* frame) {
+  const std::optional<uint32_t> identifier = Field<uint32_t>(tokens[3], 8, 16);
+  const std::optional<uint32_t> length = util::WholeTokenNumber<uint32_t>(tokens[4]);
+  if (!Field<uint32_t>(tokens[0], 6, 10) || !util::DecimalTokenNumber<float>(tokens[1]) || tokens[2].size() > 2 ||
+      !identifier || !length)
+    return false;
+  frame->identifier = *identifier;
+  frame->length = *length;
+  return true;
+}
+
 }  // namespace
 
 bool ParseCANLogLine(const char* line, CANLogFrame* frame) {
   if (line == nullptr || frame == nullptr) return false;
-  unsigned number = 0;
-  float stamp = 0;
-  char direction[3] = {};
-  uint8_t* d = frame->data;
   for (uint8_t& byte : frame->data) byte = 0;
-  const int fields = std::sscanf(line, "%6u %f %2s %8X %u %2hhx %2hhx %2hhx %2hhx %2hhx %2hhx %2hhx %2hhx", &number,
-                                 &stamp, direction, &frame->identifier, &frame->length, &d[0], &d[1], &d[2], &d[3],
-                                 &d[4], &d[5], &d[6], &d[7]);
-  if (fields <= 4 || frame->length > kMaxDataBytes) return false;
-  if (static_cast<uint32_t>(fields) != frame->length + kFieldsBeforeData) return false;
-  // The bytes are read by position: each must be a whole token of one or two digits, and none
-  // may follow them, or a byte of three digits would give two bytes and move the rest.
   const std::vector<std::string> tokens = Tokens(line);
-  if (tokens.size() != frame->length + kFieldsBeforeData || !HexToken(tokens[3], 8)) return false;
-  for (uint32_t k = 0; k < frame->length; ++k)
-    if (!HexToken(tokens[kFieldsBeforeData + k], 2)) return false;
+  if (tokens.size() < kFieldsBeforeData || !ReadFieldsBeforeData(tokens, frame)) return false;
+  if (frame->length > kMaxDataBytes || tokens.size() != frame->length + kFieldsBeforeData) return false;
+  for (uint32_t k = 0; k < frame->length; ++k) {
+    const std::optional<uint8_t> byte = Field<uint8_t>(tokens[kFieldsBeforeData + k], 2, 16);
+    if (!byte) return false;
+    frame->data[k] = *byte;
+  }
   return true;
 }
 

@@ -7,8 +7,10 @@
 // A log line holds, separated by white space: a frame number (at most 6 decimal digits), a time
 // stamp, a direction (at most 2 characters), the identifier (at most 8 hexadecimal digits),
 // the data length and the data bytes, each one hexadecimal token of one or two digits ("41" is
-// 0x41). A line is taken only when more than four fields were read and exactly the data length
-// plus five, each byte a whole token of one or two digits; bytes a frame's length leaves are 0.
+// 0x41). A line is taken only when it holds exactly the data length plus five fields, each a
+// whole token of its kind read through util/text_numbers.h (a length too large for its type is
+// no length, never the wrapped value; a byte of three digits is no byte); bytes a frame's
+// length leaves are 0.
 // Lines are read up to 1023 characters; a longer one is read in pieces, each parsed as a line.
 // GUI thread; the log is read synchronously.
 #include <cstdint>

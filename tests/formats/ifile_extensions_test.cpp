@@ -468,9 +468,18 @@ TEST_F(LogCaptureTest, FirstOfTwoParametersOfOneSlotWins) {
       {kObjectFileParameter, "Other", file_parameter_data(false, "Free", "", 3.0)},
       {kObjectFileParameter, "Other", file_parameter_data(false, "Free", "", 4.0)},
       {kObjectFileParameter, "PAR'P07", file_parameter_data(false, "", "", 9.0)},
-      {kObjectFileParameter, "PAR'P08", Encoder(false).num<uint32_t>(1025).raw(std::string(1025, 'n')).bytes}};
+      {kObjectFileParameter, "PAR'P08", Encoder(false).num<uint32_t>(1025).raw(std::string(1025, 'n')).bytes},
+      // A slot is the key's whole number: 123 is no slot 12, "5x" and one beyond an int no slot.
+      {kObjectFileParameter, "PAR'P123", file_parameter_data(false, "Wide", "", 5.0)},
+      {kObjectFileParameter, "PAR'P12", file_parameter_data(false, "Twelve", "", 6.0)},
+      {kObjectFileParameter, "PAR'P5x", file_parameter_data(false, "Lettered", "", 7.0)},
+      {kObjectFileParameter, "PAR'P4294967301", file_parameter_data(false, "Wrapped", "", 8.0)}};
   const Parsed p = parse(file_with_block(false, objects), false, 64, from_header);
-  ASSERT_EQ(p.parameters.size(), 4u);
+  ASSERT_EQ(p.parameters.size(), 8u);
+  EXPECT_EQ(p.parameters[4].index, 122);
+  EXPECT_EQ(p.parameters[5].index, 11);
+  EXPECT_EQ(p.parameters[6].index, -1);
+  EXPECT_EQ(p.parameters[7].index, -1);
   EXPECT_EQ(p.parameters[0].name, "Slot5");
   EXPECT_EQ(p.parameters[1].name, "Lambda");
   EXPECT_EQ(p.parameters[1].index, 5);

@@ -47,6 +47,22 @@ TEST(CANLogLine, TakenOnlyWhenTheBytesMatchTheLength) {
       {"5 1.0 Rx 1A0 3 123 4", false, 0x1A0, 3, {}},
       {"6 1.0 Rx 1A0 2 41 42 43", false, 0x1A0, 2, {}},
       {"7 1.0 Rx 1A0 2 4x 42", false, 0x1A0, 2, {}},
+      // Every field is its whole token, held to what its type holds: a length the C "%u" wraps
+      // (4294967298 read as 2), a frame number of seven digits (which "%6u" split, moving every
+      // field after it), a signed or hexadecimal number, a stamp with letters after it, a
+      // direction of three characters and an identifier with "0x" are no frame.
+      {"1 0.5 Rx 1A0 4294967298 41 42", false, 0, 0, {}},
+      {"1 0.5 Rx 1A0 -4294967294 41 42", false, 0, 0, {}},
+      {"1 0.5 Rx 1A0 +2 41 42", false, 0, 0, {}},
+      {"1 0.5 Rx 1A0 0x2 41 42", false, 0, 0, {}},
+      {"1234567 0.5 Rx 1A0 2 41", false, 0, 0, {}},
+      {"-1 0.5 Rx 1A0 2 41 42", false, 0, 0, {}},
+      {"1 0.5s Rx 1A0 2 41 42", false, 0, 0, {}},
+      {"1 nan Rx 1A0 2 41 42", false, 0, 0, {}},
+      {"1 0.5 Rxx 1A0 2 41 42", false, 0, 0, {}},
+      {"1 0.5 Rx 0x1A0 2 41 42", false, 0, 0, {}},
+      {"1 0.5 Rx 11A0A0A0A 2 41 42", false, 0, 0, {}},
+      {"123456 -0.5 R 1a0 02 41 42", true, 0x1A0, 2, {0x41, 0x42}},
       {"date Mon Dec 19 12:00:00 2026", false, 0, 0, {}},
       {"", false, 0, 0, {}},
   };
