@@ -243,6 +243,28 @@ void RemoveTimeChannels(FileData* file) {
   }
 }
 
+// Names each channel to be written whose file holds other than the recording's cycles (the
+// fewest of its files above one): one short of them is left out, as its missing cycles would be
+// written as 0; one with more has its last cycles cut. False when any disagrees.
+bool CyclesAgree(FileData* file, const CasReferenceTable& references) {
+  const uint32_t n = file->number_of_cycles;
+  bool agree = true;
+  for (uint32_t j = 0; j < references.size() && j < file->number_of_channels; ++j) {
+    ChannelData& c = file->channels[j];
+    const uint32_t held = references[j].cycles;
+    if (!c.loaded || !c.selected || held == n) continue;
+    agree = false;
+    if (held < n) {
+      logmessage(LOG_WARNING, "CAS channel %s holds %u of the recording's %u cycles: it is left out\n", c.name, held, n);
+      Remove(c);
+    } else {
+      logmessage(LOG_WARNING, "CAS channel %s holds %u cycles where the recording holds %u: its last %u are cut\n",
+                 c.name, held, n, held - n);
+    }
+  }
+  return agree;
+}
+
 // Whether any channel of the recording holds samples: an empty or corrupt recording gives an
 // I-File without channels, which the I-File reader refuses.
 bool HasChannelData(const FileData* file) {
@@ -255,8 +277,9 @@ bool HasChannelData(const FileData* file) {
 }
 
 // Reads, completes and writes one recording; false when it gave no channel data, could not be
-// written, or a file of it could not be read (cut short or damaged: the I-File is written with
-// the others' channels, and the result says that one is missing).
+// written, a file of it could not be read (cut short, damaged or its header refused: the I-File
+// is written with the others' channels, and the result says that one is missing), or its
+// channels disagree on the cycles.
 bool ConvertRecording(const std::vector<std::string>& files, const EngineData& engine, const std::string& output) {
   OwnedFileData file(Create_FileData());
   if (!file) return false;
@@ -276,12 +299,13 @@ bool ConvertRecording(const std::vector<std::string>& files, const EngineData& e
   if (added == SpeedChannel::kAdded) ResolveIndexFiles(file.get(), references, speed);
   ResolveBlockFiles(file.get(), references);
   RemoveTimeChannels(file.get());
+  const bool cycles_agree = CyclesAgree(file.get(), references);
   if (!ifile::Save_IFile(file.get(), output.c_str(), nullptr, OUTPUT_CA_RAW | OUTPUT_RESULTS_RAW, kCycleValuesAsFloats,
                          false)) {
     logtext(LOG_WARNING, "Could not write " + output + "\n");
     return false;
   }
-  return added != SpeedChannel::kNoMemory && every_file_read;
+  return added != SpeedChannel::kNoMemory && every_file_read && cycles_agree;
 }
 
 }  // namespace

@@ -2,19 +2,21 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <sstream>
 #include <memory>
+#include <string_view>
 
 #include "analysis/abscissa.h"
 #include "analysis/filedata.h"
 #include "analysis/lookups.h"
 #include "analysis/utils.h"
 #include "util/log.h"
+#include "util/text_numbers.h"
 
 namespace kordal::project {
 namespace {
@@ -32,30 +34,18 @@ bool Is(const std::string& text, const char* word) {
   return Case_Insensitive_Match(text.c_str(), word, int(std::max(text.size(), std::strlen(word))) + 1) == 1;
 }
 
-// The C conversions ("%u", "%d", "%f"): leading blanks, then the longest number;
-// `fallback` when there is none.
+// The number a keyword's value holds: the whole value, blanks around it allowed; `fallback`
+// when it holds none, and the keyword and value noted in the header as unreadable.
 template <typename T>
-T Number(const std::string& value, T fallback) {
-  const char* p = value.c_str();
-  while (*p == ' ' || *p == '\t') ++p;
-  if constexpr (std::is_unsigned_v<T>) {
-    if (*p == '-') return fallback;
-  }
-  if (*p == '+') ++p;
-  T number{};
-  const auto [end, error] = std::from_chars(p, value.c_str() + value.size(), number);
-  return error == std::errc() && end != p ? number : fallback;
-}
-
-// The number a keyword's value holds; `fallback`, named in a warning, when it holds none.
-template <typename T>
-T KeywordNumber(const std::string& keyword, const std::string& value, T fallback) {
-  const T unset = std::numeric_limits<T>::max();
-  const T number = Number<T>(value, unset);
-  if (number != unset) return number;
-  std::ostringstream taken;
-  taken << fallback;
-  logtext(LOG_WARNING, "CAS keyword " + keyword + ": '" + value + "' is not a number; " + taken.str() + " is taken\n");
+T KeywordNumber(CasHeader& h, const std::string& keyword, const std::string& value, T fallback) {
+  const std::string_view token = util::TrimmedToken(value);
+  std::optional<T> number;
+  if constexpr (std::is_floating_point_v<T>)
+    number = util::DecimalTokenNumber<T>(token);
+  else
+    number = util::WholeTokenNumber<T>(token);
+  if (number) return *number;
+  h.unreadable.push_back(keyword + "=" + value);
   return fallback;
 }
 
@@ -97,13 +87,13 @@ bool Assign(CasHeader& h, const std::string& keyword, const std::string& value) 
                                                {"USEROFFSET", &h.user_offset}};
   for (const auto& [name, field] : reals)
     if (Is(keyword, name.c_str())) {
-      *field = KeywordNumber<float>(keyword, value, name.find("SCALE") != std::string::npos ? 1.0f : 0.0f);
+      *field = KeywordNumber<float>(h, keyword, value, name.find("SCALE") != std::string::npos ? 1.0f : 0.0f);
       return true;
     }
   if (Is(keyword, "RECLEN")) {
-    h.reclen = KeywordNumber<uint32_t>(keyword, value, 0);
+    h.reclen = KeywordNumber<uint32_t>(h, keyword, value, 0);
   } else if (Is(keyword, "BLOCKSIZE")) {
-    h.blocksize = KeywordNumber<int32_t>(keyword, value, 0);
+    h.blocksize = KeywordNumber<int32_t>(h, keyword, value, 0);
   } else if (Is(keyword, "DATATYPE")) {
     h.datatype = DataTypeCode(value);
   } else {
@@ -141,11 +131,36 @@ float UnitFactor(const std::string& units) {
   return 1.0f;
 }
 
-bool RequiredPresent(const CasHeader& h) {
-  const bool crank_angle = h.blocksize > 1;
-  // A crank-angle block finer than the theta table has no step: like a missing keyword.
-  const bool fits = !crank_angle || uint32_t(h.blocksize) <= kCycleThetaSteps;
-  return !h.signal.empty() && h.reclen > 0 && h.datatype != 0 && h.blocksize > 0 && fits;
+// Why the header gives this file no channel; empty when it gives one. A header that lacks a
+// value, or holds one the file or the reader cannot follow, is refused: a file of the recording
+// left out is a loss the conversion names.
+std::string HeaderRefusal(const CasHeader& h) {
+  if (!h.unreadable.empty()) return "its header line " + h.unreadable.front() + " holds no number";
+  if (h.signal.empty()) return "its header lacks SIGNAL";
+  if (h.reclen == 0) return "its header lacks RECLEN, or states 0 samples";
+  if (h.datatype == 0) return "its header's DATATYPE is none of FLOAT, SHORT and USHORT";
+  if (h.datatype != 1) return "its samples are SHORT or USHORT, which are not converted";
+  if (h.blocksize <= 0) return "its header lacks BLOCKSIZE, or states no samples per cycle";
+  // A crank-angle block finer than the theta table has no step.
+  if (h.blocksize > 1 && uint32_t(h.blocksize) > kCycleThetaSteps)
+    return "its BLOCKSIZE of " + std::to_string(h.blocksize) + " samples per cycle is finer than the crank-angle table";
+  if (h.reclen % uint32_t(h.blocksize) != 0)
+    return "its RECLEN of " + std::to_string(h.reclen) + " samples is no whole number of cycles of BLOCKSIZE " +
+           std::to_string(h.blocksize);
+  return {};
+}
+
+// Why the file's samples disagree with RECLEN; empty when they agree.
+std::string LengthRefusal(const CasHeader& h, int64_t length) {
+  const uint64_t bytes = length < int64_t(kHeaderSize) ? 0 : uint64_t(length) - kHeaderSize;
+  const uint64_t stated = uint64_t(h.reclen) * sizeof(float);
+  if (bytes < stated)
+    return "Could not read all CAS channel data: %s holds " + std::to_string(bytes / sizeof(float)) + " of the " +
+           std::to_string(h.reclen) + " samples its header states (RECLEN)\n";
+  if (bytes > stated)
+    return "CAS file %s is not converted: it holds " + std::to_string(bytes) + " bytes of samples where its RECLEN of " +
+           std::to_string(h.reclen) + " samples states " + std::to_string(stated) + "\n";
+  return {};
 }
 
 void UpdateCycleCount(FileData* file, uint32_t cycles) {
@@ -179,9 +194,8 @@ bool SetUpChannel(FileData* file, ChannelData& c, const CasHeader& h, const std:
 }
 
 // Reads and scales the float samples (step 14) into the channel's buffer.
-bool ReadSamples(FILE* stream, ChannelData& c, const CasHeader& h, std::size_t capacity, const std::string& name) {
+bool ReadSamples(FILE* stream, ChannelData& c, const CasHeader& h, std::size_t capacity) {
   const std::size_t count = std::min<std::size_t>(h.reclen, capacity);
-  if (count < h.reclen) logtext(LOG_WARNING, "The incomplete last cycle of CAS channel " + name + " is dropped\n");
   if (fseek(stream, long(kHeaderSize), SEEK_SET) != 0 || fread(c.data, sizeof(float), count, stream) != count) {
     logmessage(LOG_WARNING, "Could not read all CAS channel data\n");
     return false;
@@ -238,18 +252,13 @@ bool LoadCASFile(FileData* file, const std::string& path, const std::string& cha
     return false;
   }
   const CasHeader h = ParseCasHeader(block, kHeaderSize);
-  if (!RequiredPresent(h)) {
-    logtext(LOG_WARNING, "CAS file " + path +
-                             " is passed over: its header lacks SIGNAL, RECLEN, DATATYPE or a BLOCKSIZE the crank "
-                             "angle table can step\n");
-    return true;
+  if (const std::string why = HeaderRefusal(h); !why.empty()) {
+    logtext(LOG_WARNING, "CAS file " + path + " is not converted: " + why + "\n");
+    return false;
   }
-  // RECLEN is bounded by the samples the file holds before anything is allocated.
-  const int64_t length = File_Length(stream.get());
-  if (length < 0 || uint64_t(length - int64_t(kHeaderSize)) / sizeof(float) < h.reclen) {
-    const uint64_t held = length < int64_t(kHeaderSize) ? 0 : uint64_t(length - int64_t(kHeaderSize)) / sizeof(float);
-    logtext(LOG_WARNING, "Could not read all CAS channel data: " + path + " holds " + std::to_string(held) +
-                             " of the " + std::to_string(h.reclen) + " samples its header states (RECLEN)\n");
+  // RECLEN is held to the samples the file holds before anything is allocated.
+  if (const std::string why = LengthRefusal(h, File_Length(stream.get())); !why.empty()) {
+    logmessage(LOG_WARNING, why.c_str(), path.c_str());
     return false;
   }
   if (file->date == 0 && !h.time_stamp.empty()) file->date = Parse_Time_Stamp(h.time_stamp.c_str());
@@ -258,7 +267,7 @@ bool LoadCASFile(FileData* file, const std::string& path, const std::string& cha
   uint32_t index = 0;
   if (Find_Channel_By_Name(file, channel_name.c_str(), 0, &index) == 1) {
     logtext(LOG_WARNING, "Can't add CAS channel " + h.signal + " as a channel with that name already exists\n");
-    return true;
+    return false;
   }
   logtext(LOG_NOTICE, "Adding channel " + channel_name + "\n");
   if (!Add_Channel(file, nullptr, channel_name.c_str(), false) ||
@@ -278,10 +287,9 @@ bool LoadCASFile(FileData* file, const std::string& path, const std::string& cha
   if (references != nullptr) {
     if (references->size() <= index) references->resize(index + 1);
     (*references)[index] = {CasReferenceName(h.references.index_file), CasReferenceName(h.references.block_file2),
-                            CasReferenceName(h.references.block_file3)};
+                            CasReferenceName(h.references.block_file3), cycles};
   }
-  if (h.datatype != 1) return true;  // SHORT and USHORT: not converted, never written
-  return ReadSamples(stream.get(), c, h, capacity, channel_name);
+  return ReadSamples(stream.get(), c, h, capacity);
 }
 
 }  // namespace kordal::project

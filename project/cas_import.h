@@ -25,6 +25,7 @@ struct CasReferences {
   std::string index_file;   // INDEXFILE1: the time index of the channel's cycles
   std::string block_file2;  // BLOCKFILE2: the crank angle of each sample
   std::string block_file3;  // BLOCKFILE3: a further auxiliary recording, dropped
+  uint32_t cycles = 0;      // the whole cycles the channel's file holds (RECLEN div BLOCKSIZE)
 };
 using CasReferenceTable = std::vector<CasReferences>;  // by channel index
 
@@ -38,11 +39,14 @@ struct CasHeader {
   float vert_scale = 1.0f, vert_offset = 0.0f, user_scale = 1.0f, user_offset = 0.0f;
   std::string test_comment, time_stamp;
   CasReferences references;
+  std::vector<std::string> unreadable;  // "KEYWORD=value" lines whose value holds no number
 };
 
 // Parses the header block (`size` bytes, at most 1024): lines end at 0x00, CR or LF, and the
 // first 0x1A byte ends the header. Unknown keywords (and keywords of 20 characters or more)
-// draw "Unknown CAS keyword %s\n"; values are cut at 126 characters.
+// draw "Unknown CAS keyword %s\n"; values are cut at 126 characters. A numeric value is its
+// whole text (blanks around it allowed, read through util/text_numbers.h); one that holds no
+// number keeps the default and is noted in `unreadable`.
 CasHeader ParseCasHeader(const char* block, std::size_t size);
 
 // A reference path reduced to the base name of a channel: the folders (after the last "\" or
@@ -50,8 +54,10 @@ CasHeader ParseCasHeader(const char* block, std::size_t size);
 std::string CasReferenceName(const std::string& path);
 
 // Reads one CAS file into a new channel named `channel_name` of `file`. True when the channel
-// was added, or when the header lacks a required value or the name is taken (nothing added);
-// false when the file cannot be read, is short or corrupt (reported at LOG_WARNING).
+// was added; false, with a warning naming the file and why, when the file cannot be read, is
+// short or corrupt, or its header lacks a value, holds one that is no number, a DATATYPE other
+// than FLOAT (SHORT and USHORT are not converted), a RECLEN that is no whole number of cycles
+// or that disagrees with the samples the file holds, or a name already taken (nothing added).
 bool LoadCASFile(FileData* file, const std::string& path, const std::string& channel_name,
                  CasReferenceTable* references);
 
@@ -60,8 +66,10 @@ void LoadCasEngine(const std::string& folder, EngineData* engine);
 
 // Converts every recording of `folder`; true when every one was written whole. A recording that
 // gave no channel data (its files empty or corrupt) is not written, and makes it false; one of
-// whose files could not be read (cut short, corrupt) is written without that channel and
-// makes it false too.
+// whose files could not be read (cut short, corrupt, a header refused) is written without that
+// channel and makes it false too, as does one whose channels hold different cycle counts: a
+// channel short of the recording's cycles is left out, one with more has its last ones cut,
+// each named in a warning.
 bool ConvertCasDirectory(const std::string& folder);
 
 }  // namespace kordal::project

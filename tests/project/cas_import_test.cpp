@@ -156,24 +156,60 @@ TEST(CasHeader, ReferencesNameChannelsNeverFiles) {
   EXPECT_EQ(CasReferenceName(std::string(100, 'x')).size(), 64u);
 }
 
-TEST_F(CasImportTest, HeadersThatAddNothing) {
-  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
-      {"no SIGNAL", {"RECLEN=10", "DATATYPE=FLOAT", "BLOCKSIZE=10"}},
-      {"no RECLEN", {"SIGNAL=P", "DATATYPE=FLOAT", "BLOCKSIZE=10"}},
-      {"no DATATYPE", {"SIGNAL=P", "RECLEN=10", "BLOCKSIZE=10"}},
-      {"no BLOCKSIZE", {"SIGNAL=P", "RECLEN=10", "DATATYPE=FLOAT"}},
-      {"RECLEN 0", Lines("P", 0, 10)},
-      {"BLOCKSIZE 0", Lines("P", 10, 0)},
-      {"BLOCKSIZE -1", Lines("P", 10, -1)},
-      {"BLOCKSIZE past the theta table", Lines("P", 20000, 20000)},
-      {"DOUBLE", {"SIGNAL=P", "RECLEN=10", "DATATYPE=DOUBLE", "BLOCKSIZE=10"}},
+// A header that lacks a value, holds one that is no number (the whole value, never the number
+// a C conversion would take from its start or wrap it to), or one the file or the reader cannot
+// follow, adds nothing and is refused, naming the file and why: a file of the recording left
+// out is not a success.
+TEST_F(CasImportTest, HeadersThatAreRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    std::size_t samples;
+    std::string why;
   };
-  for (const auto& [what, lines] : cases) {
-    Make({{"a.001", lines, Ramp(20000)}});
-    EXPECT_TRUE(Load("a.001", "a")) << what;
-    EXPECT_EQ(file_->number_of_channels, 0u) << what;
+  const std::string float_ = "DATATYPE=FLOAT";
+  const Case cases[] = {
+      {"no SIGNAL", {"RECLEN=10", float_, "BLOCKSIZE=10"}, 10, "its header lacks SIGNAL"},
+      {"no RECLEN", {"SIGNAL=P", float_, "BLOCKSIZE=10"}, 10, "its header lacks RECLEN, or states 0 samples"},
+      {"no DATATYPE", {"SIGNAL=P", "RECLEN=10", "BLOCKSIZE=10"}, 10, "its header's DATATYPE is none of FLOAT, SHORT and USHORT"},
+      {"no BLOCKSIZE", {"SIGNAL=P", "RECLEN=10", float_}, 10, "its header lacks BLOCKSIZE"},
+      {"RECLEN 0", Lines("P", 0, 10), 0, "its header lacks RECLEN, or states 0 samples"},
+      {"BLOCKSIZE 0", Lines("P", 10, 0), 10, "its header lacks BLOCKSIZE"},
+      {"BLOCKSIZE -1", Lines("P", 10, -1), 10, "its header lacks BLOCKSIZE"},
+      {"BLOCKSIZE past the theta table", Lines("P", 20000, 20000), 20000,
+       "its BLOCKSIZE of 20000 samples per cycle is finer than the crank-angle table"},
+      {"DOUBLE", {"SIGNAL=P", "RECLEN=10", "DATATYPE=DOUBLE", "BLOCKSIZE=10"}, 10, "its header's DATATYPE is none of"},
+      {"a damaged DATATYPE", {"SIGNAL=P", "RECLEN=10", "DATATYPE=FLOAX", "BLOCKSIZE=10"}, 10, "its header's DATATYPE is none of"},
+      {"SHORT", {"SIGNAL=P", "RECLEN=10", "DATATYPE=SHORT", "BLOCKSIZE=10"}, 10, "its samples are SHORT or USHORT"},
+      {"USHORT", {"SIGNAL=P", "RECLEN=10", "DATATYPE=USHORT", "BLOCKSIZE=10"}, 10, "its samples are SHORT or USHORT"},
+      {"RECLEN wrapped", {"SIGNAL=P", "RECLEN=4294967306", float_, "BLOCKSIZE=10"}, 10,
+       "its header line RECLEN=4294967306 holds no number"},
+      {"RECLEN with letters", {"SIGNAL=P", "RECLEN=10x", float_, "BLOCKSIZE=10"}, 10,
+       "its header line RECLEN=10x holds no number"},
+      {"BLOCKSIZE with a fraction", {"SIGNAL=P", "RECLEN=10", float_, "BLOCKSIZE=5.5"}, 10,
+       "its header line BLOCKSIZE=5.5 holds no number"},
+      {"VERTSCALE no number", Lines("P", 10, 10, {"VERTSCALE=x"}), 10, "its header line VERTSCALE=x holds no number"},
+      {"USEROFFSET cut", Lines("P", 10, 10, {"USEROFFSET=1.5e"}), 10, "its header line USEROFFSET=1.5e holds no number"},
+      {"USERSCALE infinite", Lines("P", 10, 10, {"USERSCALE=inf"}), 10, "its header line USERSCALE=inf holds no number"},
+      {"BLOCKSIZE larger than the cycle", Lines("P", 2160, 800), 2160,
+       "its RECLEN of 2160 samples is no whole number of cycles of BLOCKSIZE 800"},
+      {"RECLEN below the file's samples", Lines("P", 720, 720), 2160,
+       "it holds 8640 bytes of samples where its RECLEN of 720 samples states 2880"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "h" + std::to_string(n++) + ".001";
+    Make({{name, c.lines, Ramp(c.samples)}});
+    EXPECT_FALSE(Load(name, "a"));
+    EXPECT_EQ(file_->number_of_channels, 0u);
+    EXPECT_EQ(log_.LevelOf("CAS file " + (folder_ / name).string() + " is not converted: " + c.why), LOG_WARNING);
   }
   EXPECT_TRUE(log_.Has(LOG_WARNING, "Unsupported CAS datatype DOUBLE\n"));
+  // Blanks around a number are no part of it.
+  Make({{"blanks.001", {"SIGNAL=P", "RECLEN= 10 ", float_, "BLOCKSIZE=  10", "VERTSCALE= 2"}, Ramp(10)}});
+  ASSERT_TRUE(Load("blanks.001", "b"));
+  EXPECT_FLOAT_EQ(Channel("b")->data[3], 6.0f);
 }
 
 TEST_F(CasImportTest, ShortOrUnendedHeadersFail) {
@@ -251,7 +287,6 @@ TEST_F(CasImportTest, UnitsAndScaling) {
        10.0f,
        (10.0f * 2 + 1) * (3 * 0.00001f) + 4,
        "bar"},
-      {{"VERTSCALE=x"}, 7.0f, 7.0f, ""},  // a value that does not convert keeps the default, named
   };
   int n = 0;
   for (const Case& c : cases) {
@@ -263,14 +298,12 @@ TEST_F(CasImportTest, UnitsAndScaling) {
     EXPECT_FLOAT_EQ(ch->data[0], c.value) << name;
     EXPECT_STREQ(ch->units, c.units) << name;
   }
-  EXPECT_TRUE(log_.Has(LOG_WARNING, "CAS keyword VERTSCALE: 'x' is not a number; 1 is taken\n"));
 }
 
 TEST_F(CasImportTest, CycleCountsStampsAndIncompleteCycles) {
   Make({{"a.001", Lines("A", 100 * 72, 72, {"TIMESTAMP=20100203 104500", "TESTCOMMENT=first"}), Ramp(7200)},
         {"b.001", Lines("B", 120 * 72, 72, {"TIMESTAMP=20200101 000000", "TESTCOMMENT=second"}), Ramp(8640)},
         {"c.001", Lines("C", 72, 72), Ramp(72)},
-        {"d.001", Lines("D", 72 * 100 + 30, 72), Ramp(72 * 100 + 30)},
         {"e.001", Lines("E", 1000, 10), Ramp(999)}});
   ASSERT_TRUE(Load("a.001", "a"));
   EXPECT_EQ(file_->number_of_cycles, 100u);
@@ -281,14 +314,11 @@ TEST_F(CasImportTest, CycleCountsStampsAndIncompleteCycles) {
   EXPECT_EQ(file_->number_of_cycles, 100u);
   EXPECT_EQ(file_->date, date) << "the first time stamp stays";
   EXPECT_STREQ(file_->comment, "first");
-  ASSERT_TRUE(Load("d.001", "d"));
-  EXPECT_TRUE(log_.Has(LOG_WARNING, "The incomplete last cycle of CAS channel d is dropped\n"));
-  EXPECT_FLOAT_EQ(Channel("d")->data[7199], float(7199 % 1000));
   EXPECT_FALSE(Load("e.001", "e")) << "RECLEN past the file's samples";
   EXPECT_TRUE(log_.Has(LOG_WARNING, "Could not read all CAS channel data: " + (folder_ / "e.001").string() +
                                         " holds 999 of the 1000 samples its header states (RECLEN)\n"));
   EXPECT_EQ(Channel("e"), nullptr) << "nothing allocated for a file that cannot hold its samples";
-  ASSERT_TRUE(Load("a.001", "a"));
+  EXPECT_FALSE(Load("a.001", "a")) << "a name taken leaves the file out";
   EXPECT_TRUE(log_.Has(LOG_WARNING, "Can't add CAS channel A as a channel with that name already exists\n"));
 }
 
@@ -465,6 +495,50 @@ TEST_F(CasDirectoryTest, ARecordingWithAFileCutShortIsNotReportedConverted) {
   ASSERT_TRUE(back.ok);
   EXPECT_NE(back.Channel("P1"), nullptr);
   EXPECT_EQ(back.Channel("P2"), nullptr);
+}
+
+// One damaged header value in a recording of three channels of three cycles: the directory is
+// not reported converted, the warning names the file or channel, and no channel is written with
+// cycles its file does not hold (as 0) or with its last cycles dropped unnamed.
+TEST_F(CasDirectoryTest, AHeaderThatDisagreesWithTheFileOrTheRecordingIsNamed) {
+  struct Case {
+    const char* what;
+    CasFile damaged;
+    std::string named;
+    uint32_t cycles;                  // of the I-File written
+    std::vector<std::string> written;  // its channels beside SPEED
+  };
+  const std::string p2 = (folder_ / "Run7/P2.001").string();
+  const Case cases[] = {
+      {"RECLEN below the file's samples", {"Run7/P2.001", Lines("P2", 720, 720), Ramp(3 * 720)},
+       "CAS file " + p2 + " is not converted: it holds 8640 bytes of samples where its RECLEN of 720", 3,
+       {"P1", "P3"}},
+      {"RECLEN of one cycle of three, the file cut to it", {"Run7/P2.001", Lines("P2", 720, 720), Ramp(720)},
+       "CAS channel P2 holds 1 of the recording's 3 cycles: it is left out", 3, {"P1", "P3"}},
+      {"a damaged DATATYPE", {"Run7/P2.001", {"SIGNAL=P2", "RECLEN=2160", "DATATYPE=FLOAU", "BLOCKSIZE=720"},
+       Ramp(3 * 720)}, "CAS file " + p2 + " is not converted: its header's DATATYPE", 3, {"P1", "P3"}},
+      {"a BLOCKSIZE larger than the cycle", {"Run7/P2.001", Lines("P2", 3 * 720, 800), Ramp(3 * 720)},
+       "CAS file " + p2 + " is not converted: its RECLEN of 2160 samples is no whole number of cycles", 3,
+       {"P1", "P3"}},
+      {"a BLOCKSIZE of two of the three cycles", {"Run7/P2.001", Lines("P2", 3 * 720, 1080), Ramp(3 * 720)},
+       "CAS channel P1 holds 3 cycles where the recording holds 2: its last 1 are cut", 2, {"P1", "P2", "P3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    Make({{"Run7/P1.001", Lines("P1", 3 * 720, 720), Ramp(3 * 720)}, c.damaged,
+          {"Run7/P3.001", Lines("P3", 3 * 720, 720), Ramp(3 * 720)}});
+    EXPECT_FALSE(ConvertCasDirectory(Run()));
+    EXPECT_EQ(log_.LevelOf(c.named), LOG_WARNING);
+    ReadBack back(Run() + ".001");
+    ASSERT_TRUE(back.ok);
+    EXPECT_EQ(back.file->number_of_cycles, c.cycles);
+    std::vector<std::string> written;
+    for (uint32_t n = 0; n < back.file->number_of_channels; ++n)
+      if (std::string(back.file->channels[n].name) != "SPEED") written.push_back(back.file->channels[n].name);
+    EXPECT_EQ(written, c.written);
+  }
 }
 
 TEST_F(CasDirectoryTest, NoRecordingsWriteNothing) {

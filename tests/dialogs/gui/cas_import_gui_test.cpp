@@ -158,4 +158,28 @@ TEST_F(CasImportDialog, ARecordingWithoutChannelDataIsNotWritten) {
   EXPECT_EQ(boxes.texts(), std::vector<std::string>{"One or more CAS recordings failed to convert correctly"});
 }
 
+// Each of three damaged header values (RECLEN below the file's samples, a damaged DATATYPE, a
+// BLOCKSIZE larger than the cycle) in a recording of its own: the run is not reported complete.
+TEST_F(CasImportDialog, ADamagedHeaderValueIsNotReportedComplete) {
+  std::string samples;
+  for (int n = 0; n < 2160; ++n) samples += (n ? "," : "") + std::to_string(1.0 + n % 7);
+  const auto file = [&](const std::string& name, const std::string& header) {
+    return R"({"name":")" + name + R"(","lines":[)" + header + R"(],"samples":[)" + samples + "]}";
+  };
+  const std::string whole = R"("SIGNAL=P","RECLEN=2160","DATATYPE=FLOAT","BLOCKSIZE=720")";
+  const std::vector<std::pair<std::string, std::string>> damaged = {
+      {"Short", R"("SIGNAL=Q","RECLEN=720","DATATYPE=FLOAT","BLOCKSIZE=720")"},
+      {"Type", R"("SIGNAL=Q","RECLEN=2160","DATATYPE=FLO@T","BLOCKSIZE=720")"},
+      {"Block", R"("SIGNAL=Q","RECLEN=2160","DATATYPE=FLOAT","BLOCKSIZE=1080")"}};
+  for (const auto& [run, header] : damaged) {
+    SCOPED_TRACE(run);
+    kordal::test::MakeCasFiles(folder_, "[" + file(run + "/P.001", whole) + "," + file(run + "/Q.001", header) + "]");
+    auto dialog = Open({(folder_ / run).string()});
+    MessageBoxAnswerer boxes;
+    RunModal(dialog.get(), [&] { Press(*dialog, wxID_OK); });
+    EXPECT_TRUE(fs::exists(folder_ / (run + ".001"))) << "written with the channel it could read";
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"One or more CAS recordings failed to convert correctly"});
+  }
+}
+
 }  // namespace
