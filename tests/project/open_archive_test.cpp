@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -307,6 +308,38 @@ TEST(OpenTracks, DamagedTracksStayWithinTheirBuffers) {
       Free_Buffer(&file);
     }
   }
+}
+
+// The fuzz target's seeds are the archives this script writes: a seed left from an earlier
+// script is no fixture of the reader as it stands (main.open once held a results track with a
+// record beyond its cycles and none for cycle 1, which the import rightly names as a loss).
+TEST_F(OpenArchiveTest, TheFuzzSeedsAreTheArchivesTheScriptWrites) {
+  const fs::path seeds = fs::path(KORDAL_SOURCE_DIR) / "fuzz/seeds/open";
+  int compared = 0;
+  for (const auto& seed : fs::directory_iterator(seeds)) {
+    const auto bytes = [](const fs::path& path) {
+      std::ifstream in(path, std::ios::binary);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    const fs::path written = folder_ / seed.path().filename();
+    ASSERT_TRUE(fs::exists(written)) << seed.path();
+    EXPECT_EQ(bytes(seed.path()), bytes(written)) << seed.path() << " is not what make_open.py writes";
+    ++compared;
+  }
+  EXPECT_GE(compared, 4);
+}
+
+// The whole seed opens without a word of loss: every track gives what the description states,
+// and the crop of the channels to the fewest cycles (PCYL_2's 2) loses nothing the file holds.
+TEST_F(OpenArchiveTest, TheWholeSeedArchiveOpensWithoutALoss) {
+  LogCapture log;
+  const std::string seed = std::string(KORDAL_SOURCE_DIR) + "/fuzz/seeds/open/main.open";
+  ASSERT_TRUE(LoadTamsenFile(file_, seed.c_str(), nullptr, kOpenArchiveKind));
+  EXPECT_EQ(file_->number_of_cycles, 2u);
+  EXPECT_FALSE(log.Contains("is cut short or damaged"));
+  const ChannelData& pmi = Channel(2);
+  ASSERT_STREQ(pmi.name, "PMI_1");
+  EXPECT_EQ(std::vector<float>(pmi.data, pmi.data + 3), (std::vector<float>{5.0f, 6.0f, 7.0f}));
 }
 
 }  // namespace
