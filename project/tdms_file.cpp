@@ -350,6 +350,46 @@ int ReadTDMSChannelGroups(DDCFileHandle tdms, FileData* file) {
   return status;
 }
 
+namespace {
+
+// What the segments of an opened file left: its bytes, the end they state, the stray bytes after
+// the last whole one.
+struct TdmsDamage {
+  unsigned long long size = 0, stated_end = 0, trailing = 0;
+  bool cut() const { return stated_end > size; }
+};
+
+TdmsDamage DamageOf(DDCFileHandle tdms) {
+  TdmsDamage damage;
+  if (DDC_GetFileCut(tdms, &damage.size, &damage.stated_end) < 0) damage.stated_end = damage.size = 0;
+  if (DDC_GetFileTrailingBytes(tdms, &damage.trailing) < 0) damage.trailing = 0;
+  return damage;
+}
+
+// Names, for the caller's box (the reader's reports are log entries), what an indicating file's
+// segments could not give: a cut, or stray bytes after its whole segments.
+void ReportDamage(const FileData* file, const char* path, const TdmsDamage& damage) {
+  const std::string read = file->header_loaded != 0
+                               ? "its channels hold only the " + std::to_string(file->number_of_cycles) +
+                                     " cycles that lie within it"
+                               : "no channel group holds a cycle of data within it";
+  if (damage.cut()) {
+    logmessage(LOG_WARNING, "TDMS file '%s' is cut short: it holds %llu bytes where its segments need %llu; %s\n",
+               path, damage.size, damage.stated_end, read.c_str());
+  } else if (damage.trailing > 0) {
+    const std::string held = file->header_loaded != 0
+                                 ? "its channels hold the " + std::to_string(file->number_of_cycles) +
+                                       " cycles of its whole segments"
+                                 : "no channel group holds a cycle of data";
+    logmessage(LOG_WARNING,
+               "TDMS file '%s' ends in %llu bytes after its last whole segment that begin no TDMS segment: they are "
+               "passed over; %s\n",
+               path, damage.trailing, held.c_str());
+  }
+}
+
+}  // namespace
+
 bool LoadTDMSFile(FileData* file, const char* path, void* /*progress*/) {
   if (!file || !path) return false;
   DDCFileHandle tdms = nullptr;
@@ -360,17 +400,10 @@ bool LoadTDMSFile(FileData* file, const char* path, void* /*progress*/) {
     if (status >= 0) Copy_Bounded_Text(file->comment, sizeof file->comment, properties.description.c_str());
     const bool indicating = status >= 0 && IsIndicatingLayout(properties);
     if (indicating) status = ReadTDMSChannelGroups(tdms, file);
-    unsigned long long size = 0, stated_end = 0;
-    const bool cut = DDC_GetFileCut(tdms, &size, &stated_end) >= 0 && stated_end > size;
+    const TdmsDamage damage = DamageOf(tdms);
     DDC_CloseFile(tdms);
-    // Reasons for the caller's box (the reader's reports are log entries).
-    if (status >= 0 && indicating && cut) {
-      const std::string read = file->header_loaded != 0
-                                   ? "its channels hold only the " + std::to_string(file->number_of_cycles) +
-                                         " cycles that lie within it"
-                                   : "no channel group holds a cycle of data within it";
-      logmessage(LOG_WARNING, "TDMS file '%s' is cut short: it holds %llu bytes where its segments need %llu; %s\n",
-                 path, size, stated_end, read.c_str());
+    if (status >= 0 && indicating && (damage.cut() || damage.trailing > 0)) {
+      ReportDamage(file, path, damage);
     } else if (status >= 0 && !indicating) {
       logmessage(LOG_WARNING,
                  "TDMS file '%s' is not indicating data: its title, author and source must be \"Indicating Cycle "

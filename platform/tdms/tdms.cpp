@@ -292,6 +292,7 @@ struct DDCFile {
   std::vector<DDCObject*> groups;
   uint64_t size = 0;        // bytes, as opened for reading
   uint64_t stated_end = 0;  // the furthest byte the segments state they need
+  uint64_t trailing = 0;    // bytes after the last whole segment that begin no segment
 
   ~DDCFile() {
     if (stream) std::fclose(stream);
@@ -493,6 +494,34 @@ int PlaceRawData(const Segment& segment, const std::vector<DDCObject*>& listed, 
   return DDC_NoError;
 }
 
+// Whether the bytes at `offset` begin a lead-in, as far as the file holds them: "TDSm", or the
+// start of it at the file's end (a lead-in cut short).
+bool BeginsLeadIn(FILE* stream, uint64_t offset, uint64_t file_size) {
+  const std::size_t length = static_cast<std::size_t>(std::min<uint64_t>(4, file_size - offset));
+  char tag[4];
+  return fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0 && std::fread(tag, 1, length, stream) == length &&
+         std::memcmp(tag, "TDSm", length) == 0;
+}
+
+int ReadSegment(DDCFile* file, uint64_t file_size, std::vector<DDCObject*>* listed, uint64_t* offset) {
+  Segment segment;
+  if (const int status = ReadLeadIn(file->stream, *offset, file_size, &segment); status != DDC_NoError) return status;
+  if (segment.toc & kTocDaqmxRawData) return DDC_DataTypeNotSupported;
+  if (segment.toc & kTocMetaData) {
+    if (const int status = ReadMetadata(file, segment, listed); status != DDC_NoError) return status;
+  }
+  uint64_t whole_end = segment.stated_end;
+  if (segment.toc & kTocRawData) {
+    if (const int status = PlaceRawData(segment, *listed, &whole_end); status != DDC_NoError) return status;
+  }
+  file->stated_end = std::max({file->stated_end, segment.stated_end, whole_end});
+  *offset = segment.end;
+  return DDC_NoError;
+}
+
+// Reads the segments from the start on. Bytes after a whole segment that begin no lead-in (a
+// copy or a tool that appended to the file) end the segments: they are counted as trailing,
+// and the segments before them keep their values.
 int ReadSegments(DDCFile* file) {
   if (fseeko(file->stream, 0, SEEK_END) != 0) return DDC_CannotReadFile;
   const off_t size = ftello(file->stream);
@@ -500,25 +529,22 @@ int ReadSegments(DDCFile* file) {
   const uint64_t file_size = static_cast<uint64_t>(size);
   file->size = file_size;
   file->stated_end = file_size;
+  if (file_size < kLeadInSize) return DDC_InvalidFileFormat;
   std::vector<DDCObject*> listed;
   uint64_t offset = 0;
-  for (; offset + kLeadInSize <= file_size;) {
-    Segment segment;
-    if (const int status = ReadLeadIn(file->stream, offset, file_size, &segment); status != DDC_NoError) return status;
-    if (segment.toc & kTocDaqmxRawData) return DDC_DataTypeNotSupported;
-    if (segment.toc & kTocMetaData) {
-      if (const int status = ReadMetadata(file, segment, &listed); status != DDC_NoError) return status;
+  while (offset < file_size) {
+    if (offset > 0 && !BeginsLeadIn(file->stream, offset, file_size)) {
+      file->trailing = file_size - offset;
+      break;
     }
-    uint64_t whole_end = segment.stated_end;
-    if (segment.toc & kTocRawData) {
-      if (const int status = PlaceRawData(segment, listed, &whole_end); status != DDC_NoError) return status;
+    // A lead-in begun but not finished: the file was cut inside it.
+    if (offset + kLeadInSize > file_size) {
+      file->stated_end = std::max(file->stated_end, offset + kLeadInSize);
+      break;
     }
-    file->stated_end = std::max({file->stated_end, segment.stated_end, whole_end});
-    offset = segment.end;
+    if (const int status = ReadSegment(file, file_size, &listed, &offset); status != DDC_NoError) return status;
   }
-  // A lead-in begun but not finished: the file was cut inside it.
-  if (offset > 0 && offset < file_size) file->stated_end = std::max(file->stated_end, offset + kLeadInSize);
-  return file_size >= kLeadInSize ? DDC_NoError : DDC_InvalidFileFormat;
+  return DDC_NoError;
 }
 
 template <uint32_t kSize>
@@ -810,6 +836,12 @@ int DDC_GetFileCut(DDCFileHandle file, unsigned long long* size, unsigned long l
   if (!file || !size || !stated_end) return DDC_InvalidArgument;
   *size = file->size;
   *stated_end = file->stated_end;
+  return DDC_NoError;
+}
+
+int DDC_GetFileTrailingBytes(DDCFileHandle file, unsigned long long* bytes) {
+  if (!file || !bytes) return DDC_InvalidArgument;
+  *bytes = file->trailing;
   return DDC_NoError;
 }
 

@@ -65,6 +65,9 @@ int DDC_OpenFileEx(const char* path, const char* fileType, int readOnly, DDCFile
 // inside, a lead-in begun at the end). A stated end beyond the size: the file is cut short,
 // and its channels hold only the values that lie within it.
 int DDC_GetFileCut(DDCFileHandle file, unsigned long long* size, unsigned long long* statedEnd);
+// An addition of ours: the bytes after the last whole segment that begin no segment (stray bytes
+// a copy or a tool appended), which the reader passes over; 0 when every byte is a segment's.
+int DDC_GetFileTrailingBytes(DDCFileHandle file, unsigned long long* bytes);
 int DDC_CloseFile(DDCFileHandle file);
 
 // String properties: the length without terminator, then the text into a buffer of at least

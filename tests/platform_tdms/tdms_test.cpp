@@ -254,6 +254,39 @@ TEST_F(TdmsTest, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
   EXPECT_EQ(try_file(whole), DDC_NoError);
   EXPECT_EQ(cut_named, std::vector<bool>{false});
 
+  // Stray bytes after the whole segments: the segments are read whole and the bytes counted,
+  // never a refusal or a cut; the start of a lead-in at the end is a cut.
+  Open("segments.tdms");
+  std::vector<std::vector<double>> values;
+  for (DDCChannelGroupHandle group : Groups())
+    for (DDCChannelHandle channel : Channels(group)) values.push_back(Values(channel));
+  const struct {
+    std::string tail;
+    unsigned long long trailing;
+    bool cut;
+  } tails[] = {{std::string(1, '\0'), 1, false}, {std::string(100, 'x'), 100, false},
+               {std::string(4096, '\xff'), 4096, false}, {"TDSm\x0e", 0, true}, {"TD", 0, true},
+               {"TDx", 3, false}};
+  for (const auto& t : tails) {
+    SCOPED_TRACE(t.tail.size());
+    { std::ofstream(Path("tail.tdms"), std::ios::binary | std::ios::trunc) << whole + t.tail; }
+    DDCFileHandle tailed = nullptr;
+    ASSERT_EQ(DDC_OpenFileEx(Path("tail.tdms").c_str(), "TDMS", 1, &tailed), DDC_NoError);
+    unsigned long long size = 0, stated_end = 0, trailing = 0;
+    EXPECT_EQ(DDC_GetFileCut(tailed, &size, &stated_end), DDC_NoError);
+    EXPECT_EQ(DDC_GetFileTrailingBytes(tailed, &trailing), DDC_NoError);
+    EXPECT_EQ(stated_end > size, t.cut);
+    EXPECT_EQ(trailing, t.trailing);
+    std::vector<std::vector<double>> read;
+    DDCFileHandle kept = file_;
+    file_ = tailed;
+    for (DDCChannelGroupHandle group : Groups())
+      for (DDCChannelHandle channel : Channels(group)) read.push_back(Values(channel));
+    file_ = kept;
+    EXPECT_EQ(read, values);
+    DDC_CloseFile(tailed);
+  }
+
   // Counts and lengths far beyond the file: the object count, then the first path's length.
   for (std::size_t at : {28u, 32u}) {
     std::string huge = whole;

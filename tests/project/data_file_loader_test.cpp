@@ -370,6 +370,25 @@ TEST_F(DataFileLoaderTest, ATdmsFileCutShortIsNamedInItsBox) {
                        c.read);
 }
 
+// A whole TDMS file followed by stray bytes loads its 3 cycles, and its box names the bytes
+// passed over: neither refused as no TDMS file nor called cut short.
+TEST_F(DataFileLoaderTest, AWholeTdmsFileWithStrayBytesAfterItNamesThem) {
+  const std::string whole = tdms_->Path("indicating.tdms");
+  std::string bytes(fs::file_size(whole), '\0');
+  std::ifstream(whole, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  for (const std::size_t stray : {1u, 100u, 4096u}) {
+    const std::string path = Write("stray" + std::to_string(stray) + ".tdms", bytes + std::string(stray, '\x5a'));
+    ExpectOneDamageBox(path, true,
+                       "TDMS file '" + path + "' ends in " + std::to_string(stray) +
+                           " bytes after its last whole segment that begin no TDMS segment: they are passed over; ",
+                       "its channels hold the 3 cycles of its whole segments");
+    LogCapture capture(LOG_SILENT);
+    SourcePtr source(Load(path).source);
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->file->number_of_cycles, 3u);
+  }
+}
+
 TEST_F(DataFileLoaderTest, AZippedIFileIsUnpackedPrivatelyAndKeepsTheArchivesName) {
   const std::string plain = Write("zipped.dat", IFileBytes({"PCYL1"}));
   for (const bool deflated : {true, false}) {
