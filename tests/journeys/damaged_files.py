@@ -9,8 +9,17 @@ off the screen, names its file, says in words that it does not match its checksu
 it is truncated) and where the file was kept. Afterwards the damaged configuration is kept
 beside the new one as "config.daq.unreadable" and the damaged project beside its place as
 "Default.kpj.unreadable", byte for byte; a third start shows no box.
+
+On that start, Data > Add Files... takes two imports a user meets. A whole TDMS file that a
+copy followed with 100 stray bytes (make_tdms.py's indicating file) loads, its box read off
+the screen naming the 100 bytes passed over and the 3 cycles of its whole segments, never
+calling it cut short or no TDMS file. The whole Vobix archive of the fuzz seeds (main.open)
+loads without a box: the Data menu lists both files when it is next opened.
 """
 import os
+import re
+import shutil
+import subprocess
 import time
 
 import journey
@@ -60,9 +69,9 @@ def answer_template(desktop):
     desktop.wait_gone(dialog)
 
 
-def answer_box(desktop):
+def answer_box(desktop, caption=steps.BOX):
     """OK on the message box in front; returns its text as the screen shows it."""
-    box = desktop.wait_window(steps.BOX)
+    box = desktop.wait_window(caption)
     steps.ready(desktop, box)
     desktop.shot("refusal")
     text = " ".join(desktop.window_text(box))
@@ -142,8 +151,63 @@ def walk(desktop, executable):
     desktop.activate(daq)
     desktop.key("Escape")  # Cancel
     desktop.wait_gone(daq)
+    add_imports(desktop)
     desktop.close(steps.main_window(desktop))
     program.wait_ended(60)
+
+
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+STRAY = 100
+TDMS_BOX = [f"ends in {STRAY} bytes after its last whole segment", "begin no TDMS segment", "passed over",
+            "hold the 3 cycles of its whole segments"]
+
+
+def import_files(desktop):
+    """The TDMS file with stray bytes after it and the whole archive, in the user's Documents."""
+    made = os.path.join(desktop.home, "made")
+    os.makedirs(made, exist_ok=True)
+    subprocess.run(["python3", os.path.join(SOURCE, "tests", "support", "make_tdms.py"), made], check=True,
+                   stdout=subprocess.DEVNULL)
+    documents = os.path.join(desktop.home, "Documents")
+    tdms = os.path.join(documents, "stray.tdms")
+    with open(os.path.join(made, "indicating.tdms"), "rb") as whole, open(tdms, "wb") as f:
+        f.write(whole.read() + b"\x5a" * STRAY)
+    archive = os.path.join(documents, "main.open")
+    shutil.copyfile(os.path.join(SOURCE, "fuzz", "seeds", "open", "main.open"), archive)
+    return tdms, archive
+
+
+def file_box(path):
+    return "^" + re.escape(path) + "$"
+
+
+def add_imports(desktop):
+    tdms, archive = import_files(desktop)
+    steps.menu(desktop, "t", steps.data_menu(0), "Add Files...")
+    steps.choose_file(desktop, "^Open$", tdms)
+    text = answer_box(desktop, file_box(tdms))  # a loader's box carries the file's path
+    missing = [p for p in TDMS_BOX if p not in text]
+    if missing or "cut short" in text or "not a valid" in text:
+        raise JourneyFailure(f"the TDMS box lacks {missing} or calls the file cut or invalid: {text!r}")
+    # The TDMS file is listed; the whole archive then loads without a word.
+    steps.menu(desktop, "t", steps.data_menu(1), "Add Files...")
+    steps.choose_file(desktop, "^Open$", archive)
+
+    def box_over_archive():
+        boxes = desktop.windows(file_box(archive)) + desktop.windows(steps.BOX)
+        if boxes:
+            raise JourneyFailure(f"the whole archive was answered by a box: {desktop.window_text(boxes[0])!r}")
+    try:
+        steps.menu(desktop, "t", steps.data_menu(2), "Add Files...")
+        dialog = desktop.wait_window("^Open$")
+    except JourneyFailure:
+        box_over_archive()  # a box in front keeps the menu from the keys
+        raise
+    desktop.shot("both-imports-listed")
+    box_over_archive()
+    desktop.activate(dialog)
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
 
 
 journey.run("damaged_files", walk)
