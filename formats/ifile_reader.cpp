@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <utility>
 #include <string>
+#include <string_view>
 
 #include "formats/ifile_extensions.h"
 #include "analysis/lookups.h"
@@ -16,6 +18,7 @@
 #include "platform/memory/large_block.h"
 #include "util/log.h"
 #include "util/text_encoding.h"
+#include "util/text_numbers.h"
 
 namespace kordal::ifile {
 
@@ -1801,8 +1804,9 @@ uint32_t channel_name_to_number(const char* name, uint32_t* largest) {
     if (digits == 0) return 1;
     kept = std::min<std::size_t>(std::min<std::size_t>(digits, 9), 2);
   }
-  unsigned number = 0;
-  if (std::sscanf(name + length - kept, "%2u", &number) != 1) return 1;
+  const std::optional<uint32_t> read = util::WholeTokenNumber<uint32_t>(std::string_view(name + length - kept, kept));
+  if (!read) return 1;
+  const uint32_t number = *read;
   if (number >= 1 && number <= kMaxCylinders) {
     if (largest && number > *largest) *largest = number;
     return number;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "analysis/abscissa.h"
 #include "analysis/config_checks.h"
@@ -24,6 +25,7 @@
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/text_encoding.h"
+#include "util/text_numbers.h"
 
 namespace kordal::project {
 namespace {
@@ -50,9 +52,10 @@ void ReadEngineAttributes(const wxXmlNode* node, EngineData* engine) {
   if (node->GetAttribute("EngineName", &text) && !text.empty())
     Copy_Bounded_Text(engine->name, sizeof engine->name,
                       text::Utf8ToWindows1252(text.utf8_string()).substr(0, 17).c_str());
-  unsigned long strokes = 0;
-  if (node->GetAttribute("Strokes", &text) && text.ToULong(&strokes) && (strokes == 2 || strokes == 4))
-    engine->number_of_strokes = uint32_t(strokes);
+  if (node->GetAttribute("Strokes", &text)) {
+    const std::optional<uint32_t> strokes = util::WholeTokenNumber<uint32_t>(text.utf8_string());
+    if (strokes == 2u || strokes == 4u) engine->number_of_strokes = *strokes;
+  }
   if (node->GetAttribute("Ignition", &text)) {
     if (text == "Spark") engine->type = ENGINE_SPARK_IGNITION;
     if (text == "Diesel") engine->type = ENGINE_DIRECT_INJECTION_DIESEL;
@@ -64,9 +67,9 @@ uint32_t CylinderNumber(const wxXmlNode* node) {
   wxString name;
   if (!node->GetAttribute("Name", &name)) return 0;
   name.StartsWith("Cylinder", &name);
-  unsigned long number = 0;
-  if (!name.ToULong(&number)) return 0;
-  return uint32_t(std::min<unsigned long>(number, kMaxCylinders));
+  const std::optional<uint64_t> number = util::WholeTokenNumber<uint64_t>(name.utf8_string());
+  if (!number) return 0;
+  return uint32_t(std::min<uint64_t>(*number, kMaxCylinders));
 }
 
 void ReadCylinder(const wxXmlNode* node, EngineData* engine) {
@@ -94,11 +97,9 @@ std::map<uint32_t, std::vector<std::string>> Recordings(const std::string& folde
   std::map<uint32_t, std::vector<std::string>> recordings;
   for (const std::string& file : FolderFiles(folder)) {
     const std::string extension = fs::path(file).extension().string();
-    // Compared as characters: the bytes of a name need not be ASCII.
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    if (extension.size() != 4 || !std::all_of(extension.begin() + 1, extension.end(), digit)) continue;
-    const uint32_t n = uint32_t(std::stoul(extension.substr(1)));
-    if (n >= 1 && n <= kLastRecording) recordings[n].push_back(file);
+    if (extension.size() != 4) continue;
+    const std::optional<uint32_t> n = util::WholeTokenNumber<uint32_t>(extension.substr(1));
+    if (n && *n >= 1 && *n <= kLastRecording) recordings[*n].push_back(file);
   }
   return recordings;
 }

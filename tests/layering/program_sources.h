@@ -1,7 +1,9 @@
 #pragma once
 // The source files the tests that read the program's sources walk. Paths relative to the
 // source root, in the order the walk finds them.
+#include <cctype>
 #include <filesystem>
+#include <istream>
 #include <set>
 #include <string>
 #include <vector>
@@ -37,6 +39,38 @@ inline std::vector<std::string> ProgramSourcePaths(const std::filesystem::path& 
     if (extension == ".h" || extension == ".cpp") paths.push_back(relative);
   }
   return paths;
+}
+
+// The code of a source's lines: comments, string and character literals blanked, lines kept.
+inline std::vector<std::string> CodeLines(std::istream& in) {
+  std::vector<std::string> lines;
+  bool in_comment = false;
+  for (std::string line; std::getline(in, line);) {
+    std::string code;
+    char quote = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+      const char c = line[i];
+      const char next = i + 1 < line.size() ? line[i + 1] : '\0';
+      if (in_comment) {
+        if (c == '*' && next == '/') in_comment = false, ++i;
+        continue;
+      }
+      if (quote) {
+        if (c == '\\') ++i;
+        else if (c == quote) quote = 0, code += c;
+        continue;
+      }
+      if (c == '/' && next == '/') break;
+      if (c == '/' && next == '*') {
+        in_comment = true, ++i;
+        continue;
+      }
+      if (c == '"' || (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(line[i - 1]))))) quote = c;
+      code += c;
+    }
+    lines.push_back(code);
+  }
+  return lines;
 }
 
 }  // namespace layering_test

@@ -71,38 +71,6 @@ const std::regex& Conversion() {
   return kConversion;
 }
 
-// The code of a source's lines: comments, string and character literals blanked, lines kept.
-std::vector<std::string> CodeLines(std::istream& in) {
-  std::vector<std::string> lines;
-  bool in_comment = false;
-  for (std::string line; std::getline(in, line);) {
-    std::string code;
-    char quote = 0;
-    for (size_t i = 0; i < line.size(); ++i) {
-      const char c = line[i];
-      const char next = i + 1 < line.size() ? line[i + 1] : '\0';
-      if (in_comment) {
-        if (c == '*' && next == '/') in_comment = false, ++i;
-        continue;
-      }
-      if (quote) {
-        if (c == '\\') ++i;
-        else if (c == quote) quote = 0, code += c;
-        continue;
-      }
-      if (c == '/' && next == '/') break;
-      if (c == '/' && next == '*') {
-        in_comment = true, ++i;
-        continue;
-      }
-      if (c == '"' || (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(line[i - 1]))))) quote = c;
-      code += c;
-    }
-    lines.push_back(code);
-  }
-  return lines;
-}
-
 // Whether a source can reach a control: it lies in a folder with windows, or in the platform
 // code and calls the widget toolkit.
 bool ReadsControls(const fs::path& file, const std::string& relative) {
