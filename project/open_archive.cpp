@@ -143,6 +143,7 @@ struct Import {
   double start_angle = 0;
   double sample_interval = 0;
   std::multimap<std::string, std::pair<uint32_t, OpenTrackValues>> tracks;  // by entry name
+  std::vector<std::string> skipped;  // channels of a kind read whose description fails the validity test, named
 };
 
 void ReadCylinder(Import& in, wxXmlNode* cylinder) {
@@ -263,6 +264,13 @@ bool Valid(OpenDataKind kind, const ChannelElement& c) {
   return false;
 }
 
+// What a channel's description lacks of the validity test, for the warning that names it.
+std::string Lacking(OpenDataKind kind, const ChannelElement& c) {
+  if (c.track.values == 0) return "no NumberOfValues above 0";
+  if (kind == OpenDataKind::kTime) return c.sample_interval > 0 ? "no SignalDataType of its kind" : "no SampleInterval above 0";
+  return c.track.cycles == 0 ? "no NumberOfCycles above 0" : "no SignalDataType of its kind";
+}
+
 // Units and factor by UnitDataType; the factors from the single-precision values of the
 // degree per radian, 1e-5 and 6e-4.
 std::pair<std::string, double> UnitsOf(const std::string& unit_type) {
@@ -343,6 +351,10 @@ void AddChannel(Import& in, wxXmlNode* element, OpenDataKind kind) {
   ChannelElement e = ReadChannelElement(in, element, kind);
   if (!Valid(kind, e)) {
     logmessage(LOG_NOTICE, "Failed to load a channel\n");
+    // AnyData is a kind the import never reads; any other channel the description gives is lost.
+    if (kind != OpenDataKind::kAny)
+      in.skipped.push_back(e.signal_name + "_" + std::to_string(e.cylinder) + " (its description gives " +
+                           Lacking(kind, e) + ")");
     return;
   }
   const auto [units, factor] = UnitsOf(e.unit_type);
@@ -418,11 +430,15 @@ std::string NamedList(std::vector<std::pair<uint32_t, std::string>> names) {
 }
 
 // Names, at the level the loader's box shows, the channels whose tracks the archive lacks or
-// could not give (a cut or damaged archive), and those whose track gave fewer values than the
-// description states; nothing when every track was whole.
+// could not give (a cut or damaged archive) or whose description fails the validity test, and
+// those whose track gave fewer values than the description states; nothing when every channel
+// the description gives of a kind the import reads was whole.
 void ReportLostTracks(const Import& in, const TracksRead& read, const std::string& path) {
   std::vector<std::pair<uint32_t, std::string>> lost, short_ones;
   uint32_t described = 0;
+  // After the channels added, in the description's order.
+  for (const std::string& name : in.skipped)
+    lost.emplace_back(in.file->number_of_channels + described++, name);
   for (const auto& [name, track] : in.tracks) {
     ++described;
     const ChannelData& c = in.file->channels[track.first];

@@ -170,6 +170,11 @@ def archives():
         'early_cycles.open': angle_archive((200, 2), [(c, -360 * DEG, 8, [[float(c)] * 100]) for c in (3, 4, 5, 6)], first=5),
         'time_truncated.open': (description([channel('TimeData', 'T', 0, 't.bin', 10, interval=1e-4)]),
                                 {'t.bin': time_track([(0, 8, [1, 2, 3]), (1, 8, [4, 5])], tail=b'\x00' * 40)}),
+        # A results channel whose NumberOfValues is damaged beside a whole one.
+        'damaged_count.open': (description([channel('IndicationResultData', 'R', 1, 'r.bin', 3, 3, 'MepResult', data_type='Scalar'),
+                                            channel('IndicationResultData', 'Q', 2, 'q.bin', '3x', 3, 'MepResult', data_type='Scalar')]),
+                               {'r.bin': result_track([(0, 5.0), (1, 6.0), (2, 7.0)]),
+                                'q.bin': result_track([(0, 1.0), (1, 2.0), (2, 3.0)])}),
         'result_beyond.open': (description([channel('IndicationResultData', 'R', 1, 'r.bin', 3, 3, 'MepResult', data_type='Scalar')]),
                                {'r.bin': result_track([(0, 5.0), (7, 99.0), (2, 7.0)])}),
         'anysignal.open': (description([channel('IndicationResultData', 'A', 1, 'a.bin', 2, 2, 'AnySignal', data_type='Scalar')]),
