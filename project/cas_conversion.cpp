@@ -256,7 +256,8 @@ bool CyclesAgree(FileData* file, const CasReferenceTable& references) {
     if (!c.loaded || !c.selected || held == n) continue;
     agree = false;
     if (held < n) {
-      logmessage(LOG_WARNING, "CAS channel %s holds %u of the recording's %u cycles: it is left out\n", c.name, held, n);
+      logmessage(LOG_WARNING, "CAS channel %s holds %u of the recording's %u cycles: it is left out\n", c.name, held,
+                 n);
       Remove(c);
     } else {
       logmessage(LOG_WARNING, "CAS channel %s holds %u cycles where the recording holds %u: its last %u are cut\n",

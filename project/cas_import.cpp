@@ -158,8 +158,9 @@ std::string LengthRefusal(const CasHeader& h, int64_t length) {
     return "Could not read all CAS channel data: %s holds " + std::to_string(bytes / sizeof(float)) + " of the " +
            std::to_string(h.reclen) + " samples its header states (RECLEN)\n";
   if (bytes > stated)
-    return "CAS file %s is not converted: it holds " + std::to_string(bytes) + " bytes of samples where its RECLEN of " +
-           std::to_string(h.reclen) + " samples states " + std::to_string(stated) + "\n";
+    return "CAS file %s is not converted: it holds " + std::to_string(bytes) +
+           " bytes of samples where its RECLEN of " + std::to_string(h.reclen) + " samples states " +
+           std::to_string(stated) + "\n";
   return {};
 }
 

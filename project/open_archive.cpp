@@ -267,7 +267,8 @@ bool Valid(OpenDataKind kind, const ChannelElement& c) {
 // What a channel's description lacks of the validity test, for the warning that names it.
 std::string Lacking(OpenDataKind kind, const ChannelElement& c) {
   if (c.track.values == 0) return "no NumberOfValues above 0";
-  if (kind == OpenDataKind::kTime) return c.sample_interval > 0 ? "no SignalDataType of its kind" : "no SampleInterval above 0";
+  if (kind == OpenDataKind::kTime)
+    return c.sample_interval > 0 ? "no SignalDataType of its kind" : "no SampleInterval above 0";
   return c.track.cycles == 0 ? "no NumberOfCycles above 0" : "no SignalDataType of its kind";
 }
 
@@ -437,8 +438,7 @@ void ReportLostTracks(const Import& in, const TracksRead& read, const std::strin
   std::vector<std::pair<uint32_t, std::string>> lost, short_ones;
   uint32_t described = 0;
   // After the channels added, in the description's order.
-  for (const std::string& name : in.skipped)
-    lost.emplace_back(in.file->number_of_channels + described++, name);
+  for (const std::string& name : in.skipped) lost.emplace_back(in.file->number_of_channels + described++, name);
   for (const auto& [name, track] : in.tracks) {
     ++described;
     const ChannelData& c = in.file->channels[track.first];

@@ -369,18 +369,18 @@ TdmsDamage DamageOf(DDCFileHandle tdms) {
 // Names, for the caller's box (the reader's reports are log entries), what an indicating file's
 // segments could not give: a cut, or stray bytes after its whole segments.
 void ReportDamage(const FileData* file, const char* path, const TdmsDamage& damage) {
-  const std::string read = file->header_loaded != 0
-                               ? "its channels hold only the " + std::to_string(file->number_of_cycles) +
-                                     " cycles that lie within it"
-                               : "no channel group holds a cycle of data within it";
+  const std::string read =
+      file->header_loaded != 0
+          ? "its channels hold only the " + std::to_string(file->number_of_cycles) + " cycles that lie within it"
+          : "no channel group holds a cycle of data within it";
   if (damage.cut()) {
-    logmessage(LOG_WARNING, "TDMS file '%s' is cut short: it holds %llu bytes where its segments need %llu; %s\n",
-               path, damage.size, damage.stated_end, read.c_str());
+    logmessage(LOG_WARNING, "TDMS file '%s' is cut short: it holds %llu bytes where its segments need %llu; %s\n", path,
+               damage.size, damage.stated_end, read.c_str());
   } else if (damage.trailing > 0) {
-    const std::string held = file->header_loaded != 0
-                                 ? "its channels hold the " + std::to_string(file->number_of_cycles) +
-                                       " cycles of its whole segments"
-                                 : "no channel group holds a cycle of data";
+    const std::string held =
+        file->header_loaded != 0
+            ? "its channels hold the " + std::to_string(file->number_of_cycles) + " cycles of its whole segments"
+            : "no channel group holds a cycle of data";
     logmessage(LOG_WARNING,
                "TDMS file '%s' ends in %llu bytes after its last whole segment that begin no TDMS segment: they are "
                "passed over; %s\n",

@@ -57,9 +57,12 @@ TEST(FileNumbers, TheScannerFindsEachWrappingConversion) {
     const char* code;
     bool found;
   } cases[] = {
-      {"std::sscanf(line, \"%u\", &n);", true}, {"n = strtoul(p, nullptr, 10);", true},
-      {"n = std::stoul(s);", true},             {"n = atoi(s);", true},
-      {"text.ToULong(&n);", true},              {"auto n = util::WholeTokenNumber<uint32_t>(t);", false},
+      {"std::sscanf(line, \"%u\", &n);", true},
+      {"n = strtoul(p, nullptr, 10);", true},
+      {"n = std::stoul(s);", true},
+      {"n = atoi(s);", true},
+      {"text.ToULong(&n);", true},
+      {"auto n = util::WholeTokenNumber<uint32_t>(t);", false},
       {"double d = std::strtod(p, &end);", false},
   };
   for (const auto& c : cases) {

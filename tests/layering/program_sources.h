@@ -56,8 +56,10 @@ inline std::vector<std::string> CodeLines(std::istream& in) {
         continue;
       }
       if (quote) {
-        if (c == '\\') ++i;
-        else if (c == quote) quote = 0, code += c;
+        if (c == '\\')
+          ++i;
+        else if (c == quote)
+          quote = 0, code += c;
         continue;
       }
       if (c == '/' && next == '/') break;

@@ -264,8 +264,11 @@ TEST_F(TdmsTest, DamagedFilesAreRefusedOrReadWithinTheirBytes) {
     std::string tail;
     unsigned long long trailing;
     bool cut;
-  } tails[] = {{std::string(1, '\0'), 1, false}, {std::string(100, 'x'), 100, false},
-               {std::string(4096, '\xff'), 4096, false}, {"TDSm\x0e", 0, true}, {"TD", 0, true},
+  } tails[] = {{std::string(1, '\0'), 1, false},
+               {std::string(100, 'x'), 100, false},
+               {std::string(4096, '\xff'), 4096, false},
+               {"TDSm\x0e", 0, true},
+               {"TD", 0, true},
                {"TDx", 3, false}};
   for (const auto& t : tails) {
     SCOPED_TRACE(t.tail.size());

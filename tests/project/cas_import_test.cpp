@@ -171,7 +171,10 @@ TEST_F(CasImportTest, HeadersThatAreRefused) {
   const Case cases[] = {
       {"no SIGNAL", {"RECLEN=10", float_, "BLOCKSIZE=10"}, 10, "its header lacks SIGNAL"},
       {"no RECLEN", {"SIGNAL=P", float_, "BLOCKSIZE=10"}, 10, "its header lacks RECLEN, or states 0 samples"},
-      {"no DATATYPE", {"SIGNAL=P", "RECLEN=10", "BLOCKSIZE=10"}, 10, "its header's DATATYPE is none of FLOAT, SHORT and USHORT"},
+      {"no DATATYPE",
+       {"SIGNAL=P", "RECLEN=10", "BLOCKSIZE=10"},
+       10,
+       "its header's DATATYPE is none of FLOAT, SHORT and USHORT"},
       {"no BLOCKSIZE", {"SIGNAL=P", "RECLEN=10", float_}, 10, "its header lacks BLOCKSIZE"},
       {"RECLEN 0", Lines("P", 0, 10), 0, "its header lacks RECLEN, or states 0 samples"},
       {"BLOCKSIZE 0", Lines("P", 10, 0), 10, "its header lacks BLOCKSIZE"},
@@ -179,18 +182,29 @@ TEST_F(CasImportTest, HeadersThatAreRefused) {
       {"BLOCKSIZE past the theta table", Lines("P", 20000, 20000), 20000,
        "its BLOCKSIZE of 20000 samples per cycle is finer than the crank-angle table"},
       {"DOUBLE", {"SIGNAL=P", "RECLEN=10", "DATATYPE=DOUBLE", "BLOCKSIZE=10"}, 10, "its header's DATATYPE is none of"},
-      {"a damaged DATATYPE", {"SIGNAL=P", "RECLEN=10", "DATATYPE=FLOAX", "BLOCKSIZE=10"}, 10, "its header's DATATYPE is none of"},
+      {"a damaged DATATYPE",
+       {"SIGNAL=P", "RECLEN=10", "DATATYPE=FLOAX", "BLOCKSIZE=10"},
+       10,
+       "its header's DATATYPE is none of"},
       {"SHORT", {"SIGNAL=P", "RECLEN=10", "DATATYPE=SHORT", "BLOCKSIZE=10"}, 10, "its samples are SHORT or USHORT"},
       {"USHORT", {"SIGNAL=P", "RECLEN=10", "DATATYPE=USHORT", "BLOCKSIZE=10"}, 10, "its samples are SHORT or USHORT"},
-      {"RECLEN wrapped", {"SIGNAL=P", "RECLEN=4294967306", float_, "BLOCKSIZE=10"}, 10,
+      {"RECLEN wrapped",
+       {"SIGNAL=P", "RECLEN=4294967306", float_, "BLOCKSIZE=10"},
+       10,
        "its header line RECLEN=4294967306 holds no number"},
-      {"RECLEN with letters", {"SIGNAL=P", "RECLEN=10x", float_, "BLOCKSIZE=10"}, 10,
+      {"RECLEN with letters",
+       {"SIGNAL=P", "RECLEN=10x", float_, "BLOCKSIZE=10"},
+       10,
        "its header line RECLEN=10x holds no number"},
-      {"BLOCKSIZE with a fraction", {"SIGNAL=P", "RECLEN=10", float_, "BLOCKSIZE=5.5"}, 10,
+      {"BLOCKSIZE with a fraction",
+       {"SIGNAL=P", "RECLEN=10", float_, "BLOCKSIZE=5.5"},
+       10,
        "its header line BLOCKSIZE=5.5 holds no number"},
       {"VERTSCALE no number", Lines("P", 10, 10, {"VERTSCALE=x"}), 10, "its header line VERTSCALE=x holds no number"},
-      {"USEROFFSET cut", Lines("P", 10, 10, {"USEROFFSET=1.5e"}), 10, "its header line USEROFFSET=1.5e holds no number"},
-      {"USERSCALE infinite", Lines("P", 10, 10, {"USERSCALE=inf"}), 10, "its header line USERSCALE=inf holds no number"},
+      {"USEROFFSET cut", Lines("P", 10, 10, {"USEROFFSET=1.5e"}), 10,
+       "its header line USEROFFSET=1.5e holds no number"},
+      {"USERSCALE infinite", Lines("P", 10, 10, {"USERSCALE=inf"}), 10,
+       "its header line USERSCALE=inf holds no number"},
       {"BLOCKSIZE larger than the cycle", Lines("P", 2160, 800), 2160,
        "its RECLEN of 2160 samples is no whole number of cycles of BLOCKSIZE 800"},
       {"RECLEN below the file's samples", Lines("P", 720, 720), 2160,
@@ -505,29 +519,43 @@ TEST_F(CasDirectoryTest, AHeaderThatDisagreesWithTheFileOrTheRecordingIsNamed) {
     const char* what;
     CasFile damaged;
     std::string named;
-    uint32_t cycles;                  // of the I-File written
+    uint32_t cycles;                   // of the I-File written
     std::vector<std::string> written;  // its channels beside SPEED
   };
   const std::string p2 = (folder_ / "Run7/P2.001").string();
   const Case cases[] = {
-      {"RECLEN below the file's samples", {"Run7/P2.001", Lines("P2", 720, 720), Ramp(3 * 720)},
-       "CAS file " + p2 + " is not converted: it holds 8640 bytes of samples where its RECLEN of 720", 3,
+      {"RECLEN below the file's samples",
+       {"Run7/P2.001", Lines("P2", 720, 720), Ramp(3 * 720)},
+       "CAS file " + p2 + " is not converted: it holds 8640 bytes of samples where its RECLEN of 720",
+       3,
        {"P1", "P3"}},
-      {"RECLEN of one cycle of three, the file cut to it", {"Run7/P2.001", Lines("P2", 720, 720), Ramp(720)},
-       "CAS channel P2 holds 1 of the recording's 3 cycles: it is left out", 3, {"P1", "P3"}},
-      {"a damaged DATATYPE", {"Run7/P2.001", {"SIGNAL=P2", "RECLEN=2160", "DATATYPE=FLOAU", "BLOCKSIZE=720"},
-       Ramp(3 * 720)}, "CAS file " + p2 + " is not converted: its header's DATATYPE", 3, {"P1", "P3"}},
-      {"a BLOCKSIZE larger than the cycle", {"Run7/P2.001", Lines("P2", 3 * 720, 800), Ramp(3 * 720)},
-       "CAS file " + p2 + " is not converted: its RECLEN of 2160 samples is no whole number of cycles", 3,
+      {"RECLEN of one cycle of three, the file cut to it",
+       {"Run7/P2.001", Lines("P2", 720, 720), Ramp(720)},
+       "CAS channel P2 holds 1 of the recording's 3 cycles: it is left out",
+       3,
        {"P1", "P3"}},
-      {"a BLOCKSIZE of two of the three cycles", {"Run7/P2.001", Lines("P2", 3 * 720, 1080), Ramp(3 * 720)},
-       "CAS channel P1 holds 3 cycles where the recording holds 2: its last 1 are cut", 2, {"P1", "P2", "P3"}},
+      {"a damaged DATATYPE",
+       {"Run7/P2.001", {"SIGNAL=P2", "RECLEN=2160", "DATATYPE=FLOAU", "BLOCKSIZE=720"}, Ramp(3 * 720)},
+       "CAS file " + p2 + " is not converted: its header's DATATYPE",
+       3,
+       {"P1", "P3"}},
+      {"a BLOCKSIZE larger than the cycle",
+       {"Run7/P2.001", Lines("P2", 3 * 720, 800), Ramp(3 * 720)},
+       "CAS file " + p2 + " is not converted: its RECLEN of 2160 samples is no whole number of cycles",
+       3,
+       {"P1", "P3"}},
+      {"a BLOCKSIZE of two of the three cycles",
+       {"Run7/P2.001", Lines("P2", 3 * 720, 1080), Ramp(3 * 720)},
+       "CAS channel P1 holds 3 cycles where the recording holds 2: its last 1 are cut",
+       2,
+       {"P1", "P2", "P3"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
-    Make({{"Run7/P1.001", Lines("P1", 3 * 720, 720), Ramp(3 * 720)}, c.damaged,
+    Make({{"Run7/P1.001", Lines("P1", 3 * 720, 720), Ramp(3 * 720)},
+          c.damaged,
           {"Run7/P3.001", Lines("P3", 3 * 720, 720), Ramp(3 * 720)}});
     EXPECT_FALSE(ConvertCasDirectory(Run()));
     EXPECT_EQ(log_.LevelOf(c.named), LOG_WARNING);

@@ -215,8 +215,9 @@ TEST_F(OpenArchiveTest, TrackCases) {
     ASSERT_TRUE(Load("damaged_count.open"));
     ASSERT_EQ(file_->number_of_channels, 1u);
     EXPECT_EQ(std::vector<float>(Channel(0).data, Channel(0).data + 3), (std::vector<float>{5.0f, 6.0f, 7.0f}));
-    EXPECT_EQ(log.LevelOf("1 of its 2 channels could not be read: Q_2 (its description gives no NumberOfValues above 0)."),
-              LOG_WARNING);
+    EXPECT_EQ(
+        log.LevelOf("1 of its 2 channels could not be read: Q_2 (its description gives no NumberOfValues above 0)."),
+        LOG_WARNING);
   }
   {
     // Loaded as the format has it, but named: half the values are not there.

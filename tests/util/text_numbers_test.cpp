@@ -19,11 +19,19 @@ TEST(TextNumbers, AWholeNumberIsTheWholeTokenWithinItsType) {
     std::optional<uint32_t> value;
   };
   const Case cases[] = {
-      {"2", 10, 2u},          {"007", 10, 7u},           {"4294967295", 10, 4294967295u},
+      {"2", 10, 2u},
+      {"007", 10, 7u},
+      {"4294967295", 10, 4294967295u},
       {"4294967298", 10, {}},  // "%u" gives 2
-      {"-1", 10, {}},          {"+2", 10, {}},            {"2x", 10, {}},
-      {" 2", 10, {}},          {"", 10, {}},              {"1.0", 10, {}},
-      {"1A0", 16, 0x1A0u},     {"ffffffff", 16, 0xFFFFFFFFu}, {"100000000", 16, {}},
+      {"-1", 10, {}},
+      {"+2", 10, {}},
+      {"2x", 10, {}},
+      {" 2", 10, {}},
+      {"", 10, {}},
+      {"1.0", 10, {}},
+      {"1A0", 16, 0x1A0u},
+      {"ffffffff", 16, 0xFFFFFFFFu},
+      {"100000000", 16, {}},
       {"0x1A0", 16, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(WholeTokenNumber<uint32_t>(c.token, c.base), c.value) << c.token;
