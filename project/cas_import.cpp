@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
-#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <type_traits>
 
 #include "analysis/abscissa.h"
 #include "analysis/filedata.h"
