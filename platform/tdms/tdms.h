@@ -8,7 +8,9 @@
 // incremental metadata, repeated raw-data indices, several chunks, interleaved and
 // big-endian raw data are understood; DAQmx raw data are refused. Every count, string
 // length and value count is bounded by the bytes left in its segment before anything is
-// allocated: a corrupt or truncated file gives DDC_InvalidFileFormat, never a crash.
+// allocated: a corrupt or truncated file gives DDC_InvalidFileFormat, never a crash. Bytes
+// after a whole segment that begin no lead-in end the segments read; they are counted
+// (DDC_GetFileTrailingBytes), and the segments before them read in full.
 // Property texts are UTF-8, as TDMS stores them.
 //
 // Writing: DDC_CreateFile refuses an existing file; groups, channels, properties and values
