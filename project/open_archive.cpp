@@ -11,7 +11,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -89,28 +91,52 @@ std::string Ascii(const wxString& text) {
   return ascii;
 }
 
-uint32_t ParseUnsigned(const wxString& text) {
+std::optional<uint32_t> ReadUnsigned(const wxString& text) {
   unsigned long value = 0;
-  return wxString(text).Trim(true).Trim(false).ToCULong(&value, 10) && value <= UINT32_MAX
-             ? static_cast<uint32_t>(value)
-             : 0;
+  if (wxString(text).Trim(true).Trim(false).ToCULong(&value, 10) && value <= UINT32_MAX)
+    return static_cast<uint32_t>(value);
+  return std::nullopt;
 }
 
-int32_t ParseSigned(const wxString& text) {
+// The format's signed values fall back to the unsigned reading (a cycle number written as its
+// 32-bit pattern).
+std::optional<int32_t> ReadSigned(const wxString& text) {
   long value = 0;
   if (wxString(text).Trim(true).Trim(false).ToCLong(&value, 10) && value >= INT32_MIN && value <= INT32_MAX)
     return static_cast<int32_t>(value);
-  return static_cast<int32_t>(ParseUnsigned(text));
+  const std::optional<uint32_t> pattern = ReadUnsigned(text);
+  if (pattern) return static_cast<int32_t>(*pattern);
+  return std::nullopt;
 }
 
-double ParseDouble(const wxString& text) {
+std::optional<double> ReadDouble(const wxString& text) {
   double value = 0;
-  return wxString(text).Trim(true).Trim(false).ToCDouble(&value) ? value : 0.0;
+  if (wxString(text).Trim(true).Trim(false).ToCDouble(&value)) return value;
+  return std::nullopt;
 }
+
+uint32_t ParseUnsigned(const wxString& text) { return ReadUnsigned(text).value_or(0); }
+int32_t ParseSigned(const wxString& text) { return ReadSigned(text).value_or(0); }
+double ParseDouble(const wxString& text) { return ReadDouble(text).value_or(0.0); }
 
 wxString Content(wxXmlNode* element) { return element ? element->GetNodeContent() : wxString(); }
 
 wxXmlNode* Find(wxXmlNode* element, const char* name) { return element ? FindXmlNode(element, name) : nullptr; }
+
+// The numbers of a channel element, 0 where a text is none, as the format has them; each text
+// that is no number is noted with the element that holds it, for the warning that names it.
+struct ElementNumbers {
+  std::vector<std::string>* unreadable;
+
+  template <typename T>
+  T Noted(wxXmlNode* node, const char* name, const std::optional<T>& value) {
+    if (!value) unreadable->push_back(std::string(name) + " '" + Content(node).ToStdString(wxConvUTF8) + "'");
+    return value.value_or(T{});
+  }
+  uint32_t Unsigned(wxXmlNode* node, const char* name) { return Noted(node, name, ReadUnsigned(Content(node))); }
+  int32_t Signed(wxXmlNode* node, const char* name) { return Noted(node, name, ReadSigned(Content(node))); }
+  double Double(wxXmlNode* node, const char* name) { return Noted(node, name, ReadDouble(Content(node))); }
+};
 
 // A measure given as `Value` and `Unit`: in millimetres when the unit is metres.
 bool Millimetres(wxXmlNode* measure, float* millimetres) {
@@ -133,6 +159,7 @@ struct ChannelElement {
   bool has_signal_type = false;
   uint32_t cylinder = 0;
   double sample_interval = 0;
+  std::vector<std::string> unreadable;  // "Element 'text'" of each number that is none
 };
 
 struct Import {
@@ -143,7 +170,8 @@ struct Import {
   double start_angle = 0;
   double sample_interval = 0;
   std::multimap<std::string, std::pair<uint32_t, OpenTrackValues>> tracks;  // by entry name
-  std::vector<std::string> skipped;  // channels of a kind read whose description fails the validity test, named
+  std::vector<std::string> skipped;     // channels of a kind read whose description fails the validity test, named
+  std::vector<std::string> unreadable;  // "channel: Element 'text', ..." of numbers that are none, taken as 0
 };
 
 void ReadCylinder(Import& in, wxXmlNode* cylinder) {
@@ -197,13 +225,14 @@ void ReadEngine(Import& in, wxXmlNode* engine_element) {
 ChannelElement ReadChannelElement(Import& in, wxXmlNode* element, OpenDataKind kind) {
   ChannelElement c;
   c.track.kind = kind;
+  ElementNumbers number{&c.unreadable};
   ForEachChild(element, [&](wxXmlNode* child, const wxString& name) {
     if (name == "DataTrackFileName")
       c.track.track_name = Content(child).ToStdString(wxConvUTF8);
     else if (name == "NumberOfCycles")
-      c.track.cycles = get_xml_node_uint(child);
+      c.track.cycles = number.Unsigned(child, "NumberOfCycles");
     else if (name == "FirstCycleNumber")
-      in.first_cycle = get_xml_node_int(child);
+      in.first_cycle = number.Signed(child, "FirstCycleNumber");
     else if (name == "SignalDataType")
       c.signal_data_type = Content(child).ToStdString(wxConvUTF8);
     else if (name == "SampleDataType")
@@ -213,18 +242,18 @@ ChannelElement ReadChannelElement(Import& in, wxXmlNode* element, OpenDataKind k
     else if (name == "SignalName")
       c.signal_name = Ascii(Content(child));
     else if (name == "CylinderNumber")
-      c.cylinder = get_xml_node_uint(child);
+      c.cylinder = number.Unsigned(child, "CylinderNumber");
     else if (name == "UnitDataType")
       c.unit_type = Content(child).ToStdString(wxConvUTF8);
     else if (name == "StartAngle")
-      in.start_angle = get_xml_child_double(child, "Value");
+      in.start_angle = number.Double(Find(child, "Value"), "StartAngle");
     else if (name == "SampleInterval")
-      in.sample_interval = get_xml_child_double(child, "Value");
+      in.sample_interval = number.Double(Find(child, "Value"), "SampleInterval");
     else if (name == "ValueDescription")
-      c.track.values = get_xml_child_uint(child, "NumberOfValues");
+      c.track.values = number.Unsigned(Find(child, "NumberOfValues"), "NumberOfValues");
     else if (name == "ADCDescription") {
-      c.track.adc_factor = get_xml_child_double(child, "AdcuToPhuFactor");
-      c.track.adc_offset = get_xml_child_double(child, "AdcuToPhuOffset");
+      c.track.adc_factor = number.Double(Find(child, "AdcuToPhuFactor"), "AdcuToPhuFactor");
+      c.track.adc_offset = number.Double(Find(child, "AdcuToPhuOffset"), "AdcuToPhuOffset");
     } else if (name == "PeggingCorrection") {
       c.result_ref = get_xml_child_content(child, "IndicationResultRef");
     }
@@ -348,6 +377,12 @@ void SetOffsetCorrection(Import& in, ChannelData* c, const ChannelElement& e) {
   }
 }
 
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : ", ") + part;
+  return text;
+}
+
 void AddChannel(Import& in, wxXmlNode* element, OpenDataKind kind) {
   ChannelElement e = ReadChannelElement(in, element, kind);
   if (!Valid(kind, e)) {
@@ -367,6 +402,7 @@ void AddChannel(Import& in, wxXmlNode* element, OpenDataKind kind) {
     return;
   }
   const uint32_t index = file->number_of_channels - 1;
+  if (!e.unreadable.empty()) in.unreadable.push_back(name + ": " + Joined(e.unreadable));
   ChannelData* c = &file->channels[index];
   c->cylinder = e.cylinder;
   TakeCycles(file, e.track.cycles);
@@ -450,7 +486,7 @@ void ReportLostTracks(const Import& in, const TracksRead& read, const std::strin
                                                std::to_string(it->second.announced) + ")");
     }
   }
-  if (lost.empty() && short_ones.empty()) return;
+  if (lost.empty() && short_ones.empty() && in.unreadable.empty()) return;
   std::string message = "Vobix archive '" + path + "' is cut short or damaged:";
   if (!lost.empty())
     message += " " + std::to_string(lost.size()) + " of its " + std::to_string(described) +
@@ -458,6 +494,9 @@ void ReportLostTracks(const Import& in, const TracksRead& read, const std::strin
   if (!short_ones.empty())
     message += std::string(lost.empty() ? " " : "\n") + std::to_string(short_ones.size()) +
                " channels hold fewer values than it describes: " + NamedList(short_ones) + ".";
+  if (!in.unreadable.empty())
+    message += std::string(lost.empty() && short_ones.empty() ? " " : "\n") +
+               "values of its description that are no number are taken as 0: " + Joined(in.unreadable) + ".";
   logtext(LOG_WARNING, message + "\n");
 }
 

@@ -220,6 +220,16 @@ TEST_F(OpenArchiveTest, TrackCases) {
         LOG_WARNING);
   }
   {
+    // A number of a channel's description that is none is taken as 0, as the format has it,
+    // and named with its text.
+    Fresh();
+    LogCapture log;
+    ASSERT_TRUE(Load("damaged_factor.open"));
+    EXPECT_EQ(log.LevelOf("is cut short or damaged: values of its description that are no number are taken as 0: "
+                          "P_2: AdcuToPhuFactor '2,0'."),
+              LOG_WARNING);
+  }
+  {
     // Loaded as the format has it, but named: half the values are not there.
     Fresh();
     LogCapture log;

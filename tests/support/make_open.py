@@ -175,6 +175,11 @@ def archives():
                                             channel('IndicationResultData', 'Q', 2, 'q.bin', '3x', 3, 'MepResult', data_type='Scalar')]),
                                {'r.bin': result_track([(0, 5.0), (1, 6.0), (2, 7.0)]),
                                 'q.bin': result_track([(0, 1.0), (1, 2.0), (2, 3.0)])}),
+        # An ADC factor written with a decimal comma, which is no number of the format.
+        'damaged_factor.open': (description([channel('AngleData', 'P', 2, 'p.bin', 720, 1, 'CylinderPressureSignal',
+                                                     sample_type='UInt16', adc=('2,0', 1000.0), unit='Pa',
+                                                     start=-2 * math.pi, interval=DEG)]),
+                                {'p.bin': angle_track([(0, -360 * DEG, 2, [[1000 + i for i in range(720)]])])}),
         'result_beyond.open': (description([channel('IndicationResultData', 'R', 1, 'r.bin', 3, 3, 'MepResult', data_type='Scalar')]),
                                {'r.bin': result_track([(0, 5.0), (7, 99.0), (2, 7.0)])}),
         'anysignal.open': (description([channel('IndicationResultData', 'A', 1, 'a.bin', 2, 2, 'AnySignal', data_type='Scalar')]),
