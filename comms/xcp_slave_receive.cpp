@@ -382,12 +382,24 @@ std::string XCPSlave::RuleText(XCPSessionRule rule) const {
   return {};
 }
 
+namespace {
+
+// Whether a rule finds the connection itself gone: a UDP master whose datagrams come back
+// refused, or a TCP stream that takes none of the slave's bytes (its DAQ packets or its
+// replies), as a pulled cable leaves it. The others are the slave's: a silent master, a command
+// not whole in time, another master asking for a listener's slot.
+bool ConnectionLost(XCPSessionRule rule) {
+  return rule == XCPSessionRule::kUnreachable || rule == XCPSessionRule::kStreamStalled ||
+         rule == XCPSessionRule::kRepliesUnread;
+}
+
+}  // namespace
+
 // Every rule ends the session through here, its line naming it: the session ends as
-// DISCONNECT ends it, the master told so, and the slot is free. A UDP master that cannot be
-// reached has lost its connection; every other rule is the slave's.
+// DISCONNECT ends it, the master told so, and the slot is free.
 void XCPSlave::EndSessionBy(XCPSessionRule rule) {
   LogEntry("XCP: %s", RuleText(rule).c_str());
-  EndSession(rule == XCPSessionRule::kUnreachable ? XCPSessionEnd::kLost : XCPSessionEnd::kSlave);
+  EndSession(ConnectionLost(rule) ? XCPSessionEnd::kLost : XCPSessionEnd::kSlave);
 }
 
 void XCPSlave::EndSession(XCPSessionEnd by) {

@@ -943,7 +943,9 @@ TEST_F(XCPSlavePassTest, AUDPMasterThatCannotBeReachedLosesItsSession) {
 // Each end of a session without DISCONNECT says who ended it. A TCP master that closes its
 // connection ends it itself, whether it closes with nothing unread or with the slave's packets
 // unread (its end then resets the stream); a silent master's idle time-out and a restart are the
-// slave's ends; a UDP master whose datagrams come back refused has lost its connection.
+// slave's ends; a UDP master whose datagrams come back refused has lost its connection, and so
+// has a TCP master whose stream takes nothing more, as when its cable is pulled: the stall's
+// line and then the loss, not an end by the slave.
 TEST_F(XCPSlavePassTest, EachEndOfASessionSaysWhoEndedIt) {
   const std::string by_master = "XCP: session ended by the master: it closed its connection";
   const std::string by_slave = "XCP: session ended by the slave";
@@ -985,6 +987,13 @@ TEST_F(XCPSlavePassTest, EachEndOfASessionSaysWhoEndedIt) {
   for (int pass = 0; pass < 30 && daq_.xcp.connected.load(); ++pass, g_now += 100000) slave_->Pass(false);
   EXPECT_EQ(daq_.xcp.connected.load(), 0u);
   expect_only(lost, "a UDP master that cannot be reached");
+  auto unplugged = NarrowMasterWithALargeList();
+  ASSERT_TRUE(unplugged) << "no master, or its list did not start";
+  log_.Clear();
+  for (int pass = 0; pass < 600 && daq_.xcp.tcpClient; ++pass, g_now += 100000) slave_->Pass(false);
+  EXPECT_EQ(daq_.xcp.connected.load(), 0u);
+  EXPECT_TRUE(log_.Contains("XCP: the TCP master has taken nothing for 5000 ms, connection dropped"));
+  expect_only(lost, "a TCP master whose stream takes nothing");
 }
 
 // Reads and commands are paced to the budget's share of the slave's clock: a flood of commands
@@ -1094,6 +1103,8 @@ TEST_F(XCPSlavePassTest, ATCPMasterThatLeavesItsRepliesUnreadIsHeldThenDropped) 
     EXPECT_LE(g_now - held_since_us, kordal::comms::kXCPReplyWaitMs * 1000u);
     EXPECT_EQ(daq_.xcp.connected.load(), 0u);
     EXPECT_TRUE(log_.Contains("XCP: the TCP master has left its replies unread for 5000 ms, connection dropped"));
+    EXPECT_EQ(CountEntries(log_, "XCP: session ended: the connection to the master was lost"), 1u);
+    EXPECT_EQ(CountEntries(log_, "XCP: session ended by the slave"), 0u);
     EXPECT_FALSE(log_.Contains("has taken nothing"));
     EXPECT_FALSE(log_.Contains("no command from the master"));
     g_now += 10000000;
