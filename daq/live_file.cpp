@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 
 #include "analysis/analysis_collection.h"
 #include "analysis/analysis_type_ids.h"
@@ -391,6 +392,7 @@ bool BuildAnalysis(FileData* file, AnalysisCollection* collection, const DAQStru
     if (Configure_Analysis_Channels(file, &config) == 0) std::memset(config.requested, ANALYSIS_OFF, types);
   }
   Build_Channel_Groups(file, collection);
+  kordal::daq::KeepTorqueSumsOnOneChannel(collection);
   return true;
 }
 
@@ -581,6 +583,28 @@ bool BuildEmptyLiveFile(DAQStructure* daq) {
   if (!InitialiseDAQStructures(source.file, source.analysis, daq, daq->clock_type, ring, daq->cycles)) return false;
   ShowRingCycles(source.file, source.analysis, ring, 0);
   return true;
+}
+
+uint32_t KeepTorqueSumsOnOneChannel(AnalysisCollection* collection) {
+  static constexpr uint32_t kSums[] = {AnalysisType::ANGULAR_TORQUE_SUM, AnalysisType::FFT_TORQUE_SUM,
+                                       AnalysisType::FFT_TORQUE_SUM_FREQUENCY};
+  if (collection == nullptr || collection->configs == nullptr) return 0;
+  const auto requests = [](const AnalysisConfig& config) {
+    return config.requested != nullptr &&
+           std::any_of(std::begin(kSums), std::end(kSums), [&](uint32_t t) {
+             return t < config.number_of_types && config.requested[t] != ANALYSIS_OFF;
+           });
+  };
+  uint32_t keeper = 0;
+  while (keeper < collection->number_of_configs && !requests(collection->configs[keeper])) ++keeper;
+  if (keeper == collection->number_of_configs) keeper = 0;
+  for (uint32_t c = 0; c < collection->number_of_configs; ++c) {
+    AnalysisConfig& config = collection->configs[c];
+    if (c == keeper || config.requested == nullptr) continue;
+    for (uint32_t t : kSums)
+      if (t < config.number_of_types) config.requested[t] = ANALYSIS_OFF;
+  }
+  return keeper;
 }
 
 const char* StandardChannelName(uint32_t k) { return k < kStandardChannelCount ? kStandardChannels[k].name : ""; }

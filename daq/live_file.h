@@ -83,6 +83,15 @@ void ClearRing(FileData* file, AnalysisCollection* collection, uint32_t ring, ui
 // InitialiseDAQStructures is, or for a null record or a record without a data source.
 bool BuildEmptyLiveFile(DAQStructure* daq);
 
+// The torque sums (ANGULAR_TORQUE_SUM, FFT_TORQUE_SUM and its frequencies) add every
+// cylinder's torque, and one channel computes them for the engine: the first configuration that
+// requests one of them (the channel of the reference cylinder, on which the prerequisites leave
+// them), else the first configuration. Every other configuration's states of the three become
+// 0. The one rule of the live file's build and of a run's start, so that the live file computes
+// and publishes the same values before a run and during it. Returns the keeper's index; 0 for a
+// null or empty collection, which is left as it is.
+uint32_t KeepTorqueSumsOnOneChannel(AnalysisCollection* collection);
+
 // The name of standard channel k (0 "SPEED" to 5 "dTa"); "" for k beyond them.
 const char* StandardChannelName(uint32_t k);
 

@@ -266,16 +266,14 @@ bool RunStart::PrepareAnalysis() {
   }
 
   Progress("35%");
-  // The torque sums add every cylinder's torque: one channel computes them for the engine.
+  // The torque sums add every cylinder's torque: one channel computes them for the engine, the
+  // one the live file's build chose.
   const FileData* file = daq_->daq_source->file;
-  for (uint32_t c = 1; collection->configs && c < collection->number_of_configs; ++c) {
-    AnalysisConfig& config = collection->configs[c];
+  const uint32_t keeper = kordal::daq::KeepTorqueSumsOnOneChannel(collection);
+  for (uint32_t c = 0; collection->configs && c < collection->number_of_configs; ++c) {
+    const AnalysisConfig& config = collection->configs[c];
     const char* name = file && config.channel < file->number_of_channels ? file->channels[config.channel].name : "";
-    LogFormat("Not calculating ANGULAR_TORQUE_SUM for channel %s", name);
-    for (uint32_t type :
-         {static_cast<uint32_t>(AnalysisType::ANGULAR_TORQUE_SUM), static_cast<uint32_t>(AnalysisType::FFT_TORQUE_SUM),
-          static_cast<uint32_t>(AnalysisType::FFT_TORQUE_SUM_FREQUENCY)})
-      if (config.requested && type < config.number_of_types) config.requested[type] = 0;
+    if (c != keeper) LogFormat("Not calculating ANGULAR_TORQUE_SUM for channel %s", name);
   }
   return true;
 }

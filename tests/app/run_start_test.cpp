@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -28,15 +29,20 @@
 #include "app/run/acquisition_start.h"
 #include "app/run/device_notices.h"
 #include "app/run/run_control.h"
+#include "comms/xcp_a2l.h"
+#include "comms/xcp_commands.h"
 #include "daq/hardware_templates.h"
 #include "daq/live_file.h"
 #include "daq/records.h"
 #include "diagram/data_source.h"
 #include "diagram/plot_list.h"
 #include "tests/acquisition/acquisition_fixture.h"
+#include "tests/comms/a2l_fixture.h"
+#include "tests/comms/xcp_command_bytes.h"
 #include "tests/support/acquisition_end.h"
 #include "tests/support/alarm_triggers.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/temp_path.h"
 
 namespace {
 
@@ -409,7 +415,10 @@ TEST_F(RunStartTest, KeptResultsWithoutStorageAreCountedAndRefused) {
   EXPECT_EQ(daq_.config_busy.load(), 0);
 }
 
-TEST_F(RunStartTest, OnlyTheFirstChannelKeepsTheTorqueSums) {
+// The torque sums add every cylinder's torque: one channel computes them for the engine, the one
+// the live file's build left them on (the reference cylinder's, here not the first channel);
+// it keeps them at the start, and every other channel is told not to calculate them.
+TEST_F(RunStartTest, OneChannelKeepsTheTorqueSums) {
   const uint32_t n = source_->analysis->number_of_configs;
   ASSERT_GE(n, 2u);
   const uint32_t types[] = {AnalysisType::ANGULAR_TORQUE_SUM, AnalysisType::FFT_TORQUE_SUM,
@@ -419,15 +428,87 @@ TEST_F(RunStartTest, OnlyTheFirstChannelKeepsTheTorqueSums) {
     for (uint32_t t : types) states.push_back(t < Config(c).number_of_types ? Config(c).requested[t] : -1);
     return states;
   };
-  const std::vector<int> first = requests(0);
+  std::vector<uint32_t> computing;
+  for (uint32_t c = 0; c < n; ++c)
+    if (requests(c) != std::vector<int>(3, 0)) computing.push_back(c);
+  ASSERT_EQ(computing.size(), 1u) << "one channel computes them in the live file as it is built";
+  const uint32_t keeper = computing.front();
+  EXPECT_NE(keeper, 0u) << "the reference cylinder's channel is not the first";
+  const std::vector<int> kept = requests(keeper);
   ASSERT_TRUE(StartFake());
-  EXPECT_EQ(requests(0), first);
-  for (uint32_t c = 1; c < n; ++c) {
-    EXPECT_EQ(requests(c), std::vector<int>(3, 0)) << c;
+  EXPECT_EQ(requests(keeper), kept);
+  EXPECT_EQ(requests(keeper)[0], 3);
+  for (uint32_t c = 0; c < n; ++c) {
     const std::string line = std::string("Not calculating ANGULAR_TORQUE_SUM for channel ") +
                              source_->file->channels[Config(c).channel].name;
-    EXPECT_TRUE(log_.Contains(line)) << line;
+    EXPECT_EQ(log_.Contains(line), c != keeper) << line;
+    if (c != keeper) {
+      EXPECT_EQ(requests(c), std::vector<int>(3, 0)) << c;
+    }
   }
+}
+
+// The MEASUREMENTs of the A2L as Export Database writes it (ASAP2) now: their addresses.
+std::set<uint32_t> ExportedMeasurements(DAQStructure& daq, const std::filesystem::path& path) {
+  EXPECT_TRUE(kordal::comms::WriteA2LFile(&daq, &daq.xcp, path.string()));
+  const kordal::test::A2LCheck check = kordal::test::CheckA2LFile(path.string());
+  EXPECT_EQ(check.status, 0) << (check.errors.empty() ? "" : check.errors.front());
+  std::set<uint32_t> addresses;
+  for (const kordal::test::A2LCheck::Measurement& m : check.measurements) addresses.insert(m.address);
+  return addresses;
+}
+
+// The addresses of `addresses` that a master's WRITE_DAQ is refused for.
+std::vector<uint32_t> RefusedByTheSlave(DAQStructure& daq, const std::set<uint32_t>& addresses) {
+  using namespace xcp_bytes;
+  const auto send = [&](const Bytes& command) { return xcp_process(&daq, uint16_t(command.size()), command.data()); };
+  EXPECT_EQ(send(Connect()).size(), 8u);
+  for (const Bytes& command : {FreeDaq(), AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1)})
+    EXPECT_EQ(send(command), kOk);
+  std::vector<uint32_t> refused;
+  for (const uint32_t address : addresses) {
+    EXPECT_EQ(send(SetPtr(0, 0, 0)), kOk);
+    if (send(Write(4, address)) != kOk) refused.push_back(address);
+  }
+  EXPECT_EQ(send({XCP_DISCONNECT}), kOk);
+  return refused;
+}
+
+// A master built from the A2L is served every MEASUREMENT it lists in every state: exported
+// offline before the first run, online, and offline again after a change of template before the
+// next run, the A2L lists the same MEASUREMENTs, and online the slave takes each of them. The
+// torque sums, which one channel computes for the engine, are published by the one channel that
+// computes them in both states (the reference cylinder's, which on template 5 is not the first
+// channel: TQANGSUM 0x400ABFFC).
+TEST_F(RunStartTest, EveryMeasurementOfTheA2LExportedOfflineIsTakenOnline) {
+  const std::filesystem::path folder = kordal::test::UniqueTempPath("run_a2l");
+  std::filesystem::create_directories(folder);
+  PauseXCP(&daq_, [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); });
+  for (const int32_t number : {kSixteenCylinders, 5}) {
+    SCOPED_TRACE("template " + std::to_string(number));
+    if (number != kSixteenCylinders) {
+      daq_.daq_status = DAQ_OFFLINE;  // as the window's stop leaves it
+      StopRunThreads(&daq_, &threads_);
+      Rebuild([&] {
+        daq_.encoder_resolution = 1800;
+        ResetDAQConfig(&daq_, number, "");
+        daq_.cycles = 20;
+        daq_.buffer_cycles = 5;
+      });
+    }
+    const std::set<uint32_t> offline = ExportedMeasurements(daq_, folder / "offline.a2l");
+    ASSERT_GT(offline.size(), 32u);
+    ASSERT_TRUE(StartFake());
+    EXPECT_EQ(RefusedByTheSlave(daq_, offline), std::vector<uint32_t>{}) << "listed offline, refused online";
+    const std::set<uint32_t> online = ExportedMeasurements(daq_, folder / "online.a2l");
+    std::vector<uint32_t> only_offline, only_online;
+    std::set_difference(offline.begin(), offline.end(), online.begin(), online.end(), std::back_inserter(only_offline));
+    std::set_difference(online.begin(), online.end(), offline.begin(), offline.end(), std::back_inserter(only_online));
+    EXPECT_EQ(only_offline, std::vector<uint32_t>{}) << "listed offline alone";
+    EXPECT_EQ(only_online, std::vector<uint32_t>{}) << "listed online alone";
+    log_.Clear();
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(RunStartTest, TheFirstOfEqualSmallestTDCOffsetsIsTheReference) {
