@@ -72,8 +72,20 @@ void PublishRunning(Command& command) {
   command.daq->xcp_daq_period = float(shortest) / 1000.0f;
 }
 
-// A list about to start: its packets must fit MAX_DTO, and its buffers must be prepared.
-XCPPacket StartList(Command& command, uint16_t number) {
+// A list to be selected or started needs a mode its master set: without one it has no event of
+// the master's to send on (a refused SET_DAQ_LIST_MODE sets none), and the commands came out of
+// their order.
+XCPPacket CheckModeSet(const XCPDAQList& list, uint16_t number, const char* name) {
+  if (list.modeSet) return {};
+  LogEntry("%s: DAQ List %u has no mode set", name, unsigned(number));
+  return Error(XCP_ERR_SEQUENCE);
+}
+
+// A list about to start: it needs its mode, its packets must fit MAX_DTO, and its buffers must
+// be prepared.
+XCPPacket StartList(Command& command, uint16_t number, const char* name) {
+  XCPPacket refusal = CheckModeSet(command.xcp.daqLists[number], number, name);
+  if (!refusal.empty()) return refusal;
   if (!FitsMaxDto(command.xcp, command.xcp.daqLists[number])) {
     LogEntry("XCP_START_STOP: DAQ List %u does not fit MAX_DTO %u", unsigned(number), unsigned(command.xcp.maxDto));
     return Error(XCP_ERR_DAQ_CONFIG);
@@ -335,6 +347,7 @@ XCPPacket SetDaqListMode(Command& command) {
   XCPPacket refusal = WithinBudget(xcp, "XCP_SET_DAQ_LIST_MODE", [&] { list.eventChannel = previous; });
   if (!refusal.empty()) return refusal;
   list.priority = priority;
+  list.modeSet = 1;
   list.pidOff = (mode & kPidOffBit) ? 1 : 0;
   if (list.pidOff) LogEntry("XCP_SET_DAQ_LIST_MODE: DTO PID disabled");
   return {};
@@ -363,12 +376,14 @@ XCPPacket StartStopDaqList(Command& command) {
     list.running = list.selected = 0;
     LogEntry("XCP_START_STOP_DAQ_LIST: Stop DAQ List %u", unsigned(number));
   } else if (mode == 1) {
-    XCPPacket refusal = StartList(command, number);
+    XCPPacket refusal = StartList(command, number, "XCP_START_STOP_DAQ_LIST");
     if (!refusal.empty()) return refusal;
     list.running = 1;
     list.selected = 0;
     LogEntry("XCP_START_STOP_DAQ_LIST: Start DAQ List %u", unsigned(number));
   } else if (mode == 2) {
+    XCPPacket refusal = CheckModeSet(list, number, "XCP_START_STOP_DAQ_LIST");
+    if (!refusal.empty()) return refusal;
     list.selected = 1;
     LogEntry("XCP_START_STOP_DAQ_LIST: Select DAQ List %u", unsigned(number));
   } else {
@@ -389,7 +404,7 @@ XCPPacket StartSelected(Command& command) {
   LogEntry("XCP_START_STOP_SYNCH: Start All Selected Sync DAQ");
   for (uint16_t number = 0; number < xcp.daqListCount(); ++number) {
     if (!xcp.daqLists[number].selected) continue;
-    XCPPacket refusal = StartList(command, number);
+    XCPPacket refusal = StartList(command, number, "XCP_START_STOP_SYNCH");
     if (!refusal.empty()) return refusal;
   }
   for (XCPDAQList& list : xcp.daqLists) {

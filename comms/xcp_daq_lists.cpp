@@ -86,6 +86,14 @@ const Abscissa* SampleAngles(const DAQStructure* daq, const XCPAddress& field, c
   return abscissa && HasAngleLookups(*abscissa) ? abscissa : nullptr;
 }
 
+// Whether the entry's value is computed from the analysed cycles as a whole: a statistic of a
+// channel, a result or a group, or an engine parameter that is one of the group's results. The
+// counters (knocking and misfiring cycles, the cycles of the statistics window) count from 0.
+bool OfCycles(const XCPAddress& field) {
+  if (field.kind == PLOT_DATA || field.kind == PLOT_ANALYSIS) return field.selector >= 0;
+  return field.kind == PLOT_PARAMETER && LiveEngineParameterIsGroupResult(field.item);
+}
+
 // Whether the entry's resolved value is the statistics thread's: a statistic of a group, or an
 // engine parameter of the cylinder-pressure group or its window.
 void AddNeeds(const XCPAddress& field, const ResolvedValue& resolved, XCPCycleNeeds* needs) {
@@ -112,6 +120,7 @@ void PrepareEntry(DAQStructure* daq, XCPODT& odt, uint32_t entry, uint16_t sampl
   sampling.ringStride = RingStride(daq, field, resolved);
   sampling.tdcOffset = SourceTdcOffset(daq, field);
   sampling.angles = SampleAngles(daq, field, resolved);
+  sampling.ofCycles = OfCycles(field);
   AddNeeds(field, resolved, needs);
   daq->EnablePlottedResults(field.kind, field.selector, field.item, field.channel);
   sampling.sampleIndices.assign(sample_count, 0);

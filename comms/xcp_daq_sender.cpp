@@ -5,17 +5,10 @@
 
 #include "comms/xcp_daq_lists.h"
 #include "comms/xcp_transport.h"
-#include "daq/daq_structure.h"
 #include "realtime/source_data.h"
 #include "util/little_endian.h"
 
 namespace {
-
-// Whether the sub-state is one of a run that has acquired cycles into the ring: acquiring, and
-// finishing (normally or after an error) until it goes offline, as its last cycles are sent.
-bool RingHoldsCycles(uint32_t sub_state) {
-  return sub_state == ACQUIRING || sub_state == FINISHING_DAQ || sub_state == ERROR_DURING_DAQ;
-}
 
 uint32_t Load(const void* data, int64_t index) {
   uint32_t& element = const_cast<uint32_t*>(static_cast<const uint32_t*>(data))[index];
@@ -26,18 +19,25 @@ uint32_t Load(const void* data, int64_t index) {
 // (`sampled`) the sampler has placed each packed sample at its cycle slot and, for a value
 // with sample angles, its sample; on every other event each value is read at the firing's
 // cycle slot, a trace at that cycle's first sample.
-uint32_t SampleValue(const XCPConnection& xcp, const XCPODT& odt, uint32_t entry, uint32_t sample, uint32_t cycle_slot,
-                     bool sampled) {
+uint32_t SampleValue(const XCPODT& odt, uint32_t entry, uint32_t sample, uint32_t cycle_slot, bool sampled) {
   const void* value = odt.entryValue[entry];
   if (!value) return kXCPNoValue;
   const uint32_t kind = odt.entryValueKind[entry];
-  if (kind == kValueFormSingle) return Load(value, 0);
-  if (!RingHoldsCycles(xcp.acquisitionSubState) || cycle_slot == kXCPNoCycle) return 0;
   const XCPSampling& sampling = odt.entrySampling[entry];
+  if (kind == kValueFormSingle) return sampling.ofCycles && cycle_slot == kXCPNoCycle ? kXCPNoValue : Load(value, 0);
+  // Without a cycle no sample was placed either (the crank-angle event heard before the run's
+  // first cycle).
+  const bool no_cycle = cycle_slot == kXCPNoCycle || cycle_slot == kXCPUnheldCycle;
   const bool placed = sample < sampling.cycleSlots.size() && sample < sampling.sampleIndices.size();
-  if (sampled && !placed) return kXCPNoValue;
-  const int64_t slot = sampled ? int64_t(sampling.cycleSlots[sample]) : int64_t(cycle_slot);
+  if (sampled && (no_cycle || !placed)) return kXCPNoValue;
   const int64_t at = sampled ? sampling.sampleIndices[sample] : 0;
+  if (kind == kValueFormCrankAngle) {
+    // The angles are the same in every cycle: a sample of the cycle before has its angle too.
+    const int64_t index = at < 0 ? at + sampling.ringStride : at;
+    return index >= 0 && index < int64_t(sampling.count) ? Load(value, index) : kXCPNoValue;
+  }
+  if (no_cycle) return kXCPNoValue;
+  const int64_t slot = sampled ? int64_t(sampling.cycleSlots[sample]) : int64_t(cycle_slot);
   switch (kind) {
     case kValueFormPerCycle: return slot >= 0 && slot < int64_t(sampling.ringStride) ? Load(value, slot) : kXCPNoValue;
     case kValueFormTrace: {
@@ -45,11 +45,6 @@ uint32_t SampleValue(const XCPConnection& xcp, const XCPODT& odt, uint32_t entry
       int64_t index = (sampling.ringStride <= sampling.count ? 0 : slot) * sampling.count + at;
       if (index < 0) index += sampling.ringStride;
       return index >= 0 && index < int64_t(sampling.ringStride) ? Load(value, index) : kXCPNoValue;
-    }
-    case kValueFormCrankAngle: {
-      // The angles are the same in every cycle: a sample of the cycle before has its angle too.
-      const int64_t index = at < 0 ? at + sampling.ringStride : at;
-      return index >= 0 && index < int64_t(sampling.count) ? Load(value, index) : kXCPNoValue;
     }
     default: return Load(value, 0);
   }
@@ -63,7 +58,7 @@ uint8_t* PutEntries(const XCPConnection& xcp, const XCPDAQList& list, const XCPO
   for (uint32_t entry = 0; entry < odt.entryCount; ++entry) {
     const uint32_t offset = odt.entryAddress[entry] & 3u, size = odt.entrySize[entry];
     for (uint32_t sample = 0; sample < list.sampleCount; ++sample) {
-      const uint32_t value = SampleValue(xcp, odt, entry, sample, cycle_slot, sampled);
+      const uint32_t value = SampleValue(odt, entry, sample, cycle_slot, sampled);
       for (uint32_t b = 0; b < size; ++b) *at++ = offset + b < 4 ? uint8_t(value >> (8 * (offset + b))) : 0;
     }
   }
@@ -94,7 +89,8 @@ uint16_t xcp_send_daq(XCPConnection* connection, uint16_t event, uint32_t time_s
   if (!connection) return 0;
   uint16_t sent = 0;
   for (XCPDAQList& list : connection->daqLists) {
-    if (list.eventChannel != event || !list.running) continue;
+    // Only on the event its master set: a list without a mode it took never sends.
+    if (list.eventChannel != event || !list.running || !list.modeSet) continue;
     sent = uint16_t(sent + SendList(connection, list, time_stamp, cycle_slot));
   }
   return sent;

@@ -267,8 +267,20 @@ void XCPEvents::AcquisitionPass(DAQStructure& daq) {
   xcp_flush(&daq.xcp);
 }
 
-// The cycle the main window shows is a cycle of its own data file, not a slot of the
-// acquisition's ring, which no run is filling: only single values are sent.
+// The slot of the cycle the main window shows while offline. The live file holds its cycles in
+// order from slot 0 (a finished run's, or those of a file loaded into it), and as many as it
+// shows; an empty ring (before the first run, after a new buffer) holds none, and nor does a
+// ring that a starting run is emptying.
+uint32_t XCPEvents::ShownSlot(const DAQStructure& daq) const {
+  const FileData* file = LiveFile(daq);
+  const uint32_t held = file && daq.daq_status.load() == DAQ_OFFLINE ? file->number_of_cycles : 0;
+  if (held == 0 || ring_ == 0) return kXCPNoCycle;
+  const uint32_t number = daq.cycle_number.load();  // the shown cycle counted from 1; 0 before any
+  const uint32_t shown = number > 0 ? number - 1 : 0;
+  return shown < std::min(held, ring_) ? shown : kXCPUnheldCycle;
+}
+
+// The timed events send the cycle the main window shows, as the one a user sees.
 void XCPEvents::OfflinePass(DAQStructure& daq) {
   for (uint32_t timed = 0; timed < kXCPTimedEvents; ++timed) {
     const uint64_t now = Now();
@@ -276,7 +288,7 @@ void XCPEvents::OfflinePass(DAQStructure& daq) {
     const uint16_t event = TimedEventChannel(timed, cylinders_);
     {
       std::lock_guard<std::mutex> lock(daq.xcp.mutex);
-      counters_[event] = Send(daq, event, last_clock_, kXCPNoCycle);
+      counters_[event] = Send(daq, event, last_clock_, ShownSlot(daq));
     }
     for (uint32_t j = 1; j <= cylinders_ + 1; ++j) counters_[j] = 0;
     AdvanceDue(timed, now);

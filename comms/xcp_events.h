@@ -10,8 +10,10 @@
 // comms/xcp_daq_lists.h). A value is then never read before its analysis has ended, whichever
 // cylinder's or kind it is, and no cycle is sent that the end of the run does not keep. The timed
 // events send the newest such cycle, each cylinder event every such cycle since it last fired,
-// and the crank-angle event samples every such cycle at its time step. Offline the timed events send the single values (the acquisition fills
-// no ring slot then, so none is read; the main window's cycle names no slot of it). Cycles are
+// and the crank-angle event samples every such cycle at its time step. Offline the timed events
+// send the cycle the main window shows, from the live file the run left (its cycles in order
+// from slot 0); where the file holds no cycle (an empty ring) or not the one shown, the values
+// of a cycle send the no-value pattern (comms/xcp_daq_sender.h), never 0. Cycles are
 // counted from the run's start in 64 bits (the analysis threads' and the statistics thread's
 // totals), so no lap of the ring is mistaken for another; a new run begins them again. Every
 // packet is built and queued under the XCP record's mutex (xcp_send_daq), readiness taken in the
@@ -54,7 +56,7 @@ class XCPEvents {
   void SetUp(const DAQStructure& daq);
   // One running pass while a run holds its cycles (DAQStatus 3, and 4 and 5 as it stops): a
   // cycle is sent only as the analysed totals say every value of it is analysed; and one while
-  // it is offline or starting, which reads none.
+  // it is offline, which sends the shown cycle, or starting, which has none to send.
   void AcquisitionPass(DAQStructure& daq);
   void OfflinePass(DAQStructure& daq);
   // Samples cycle slot `slot` for the crank-angle event at the crank-angle period; entries sent.
@@ -88,6 +90,7 @@ class XCPEvents {
   // have the cycle ready.
   uint32_t SampleCycle(DAQStructure& daq, uint32_t slot, uint64_t cycle);
   uint16_t Send(DAQStructure& daq, uint16_t event, uint32_t stamp, uint32_t slot);
+  uint32_t ShownSlot(const DAQStructure& daq) const;
 
   Clock clock_;
   uint32_t last_clock_ = 0;

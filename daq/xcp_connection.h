@@ -59,6 +59,9 @@ struct XCPSampling {
   uint32_t ringStride = 0;
   float tdcOffset = 0.0f;            // the source channel's TDC offset, degrees
   const Abscissa* angles = nullptr;  // the abscissa whose lookups give the sample at an angle
+  // A single value that is a statistic of the analysed cycles (of a channel, a result or a
+  // group, or an engine parameter of the group statistics): it has none while no cycle is held.
+  bool ofCycles = false;
 };
 
 // One object descriptor table: up to 255 entries in parallel arrays, and the buffer its DAQ
@@ -94,6 +97,9 @@ struct XCPDAQList {
   uint8_t packedMode = 0;  // 0 not packed, 1 element-grouped, 2 event-grouped
   uint8_t packedTimestampMode = 0;
   uint16_t sampleCount = 1;
+  // A SET_DAQ_LIST_MODE of the master's was taken: `eventChannel` is the event it named. A list
+  // without one has no event of its master's and is not started.
+  uint8_t modeSet = 0;
   XCPCycleNeeds needs;  // set by the list's preparation
 
   uint8_t odtCount() const { return uint8_t(odts.size()); }

@@ -231,6 +231,17 @@ LiveParameterOrigin LiveEngineParameterOrigin(uint32_t number) {
   }
 }
 
+bool LiveEngineParameterIsGroupResult(uint32_t number) {
+  // The rows GetLiveEngineParameter reads from the group's statistics (PressureGroupStatistic).
+  switch (number) {
+    case 10:
+    case 11:
+    case 12:
+    case 20: return true;
+    default: return false;
+  }
+}
+
 const void* GetFileEngineParameter(uint32_t number, const FileData* file, const AnalysisConfig* config,
                                    uint32_t* element_type_out) {
   if (!file) return nullptr;

@@ -79,6 +79,10 @@ const void* GetLiveEngineParameter(uint32_t number, const DAQStructure* daq, uin
 // cylinder-pressure group's results and the cycles of its window).
 enum class LiveParameterOrigin { kNotAnalysed, kEveryChannel, kGroupStatistics };
 LiveParameterOrigin LiveEngineParameterOrigin(uint32_t number);
+// Whether live engine parameter `number` is a result of the cylinder-pressure group's
+// statistics (GMEP, NMEP and the indicated torques), which has no value before a cycle has been
+// analysed; the statistics thread's count of its window's cycles is not.
+bool LiveEngineParameterIsGroupResult(uint32_t number);
 const void* GetFileEngineParameter(uint32_t number, const FileData* file, const AnalysisConfig* config,
                                    uint32_t* element_type_out);
 

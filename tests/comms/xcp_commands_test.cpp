@@ -350,6 +350,10 @@ TEST_F(XCPProcessorTest, ListModes) {
       {ListMode(0x10, 0, 0, 3), {0xFE, 0x22}},
       {ListMode(0x10, 0, 0, 255), {0xFE, 0x22}},
       {GetListMode(0), {0xFF, 0x30, 0x00, 0x00, 0x03, 0x00, 0x01, 0x00}},
+      // A list without a mode its master set is neither selected nor started.
+      {StartStop(2, 1), {0xFE, 0x29}},
+      {StartStop(1, 1), {0xFE, 0x29}},
+      {ListMode(0x10, 1, 0), kOk},
       {StartStop(2, 1), {0xFF, 0x01}},
       {GetListMode(1), {0xFF, 0x11, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00}},
       {GetListMode(2), {0xFE, 0x22, 0x02, 0x00, 0x00, 0x00}},
@@ -366,6 +370,7 @@ TEST_F(XCPProcessorTest, SelectedListsStartTogetherWithAbsolutePids) {
   ASSERT_EQ(Send(AllocOdt(0, 2)), kOk);
   ASSERT_EQ(Send(AllocOdt(1, 3)), kOk);
   Expect({
+      {ListMode(0x10, 0, 0), kOk},
       {ListMode(0x10, 1, kCrankAngleEvent + 1), kOk},  // 50 ms
       {StartStop(2, 0), {0xFF, 0x00}},
       {StartStop(2, 1), {0xFF, 0x02}},
@@ -391,6 +396,8 @@ TEST_F(XCPProcessorTest, ARunningListRefusesReconfigurationAndAStartPastMaxDto) 
   Configure(2, 1, 2);
   Expect({{SetPtr(0, 0, 0), kOk},
           {Write(4, SpeedAddress()), kOk},
+          {ListMode(0x10, 0, 0), kOk},
+          {ListMode(0x10, 1, 0), kOk},
           {StartStop(1, 0), {0xFF, 0x00}},
           {SetPtr(0, 0, 0), kOk},
           {Write(4, SpeedAddress()), {0xFE, 0x11}},
@@ -405,7 +412,8 @@ TEST_F(XCPProcessorTest, ARunningListRefusesReconfigurationAndAStartPastMaxDto) 
   daq_.xcp.maxDto = 8;
   ASSERT_EQ(Send(AllocOdt(1, 1)), kOk);
   ASSERT_EQ(Send(AllocEntries(1, 0, 2)), kOk);
-  Expect({{SetPtr(1, 0, 0), kOk},
+  Expect({{ListMode(0x10, 1, 0), kOk},
+          {SetPtr(1, 0, 0), kOk},
           {Write(4, SpeedAddress()), kOk},
           {Write(4, SpeedAddress()), kOk},
           {StartStop(1, 1), {0xFE, 0x2A}},
@@ -416,6 +424,7 @@ TEST_F(XCPProcessorTest, ARunningListRefusesReconfigurationAndAStartPastMaxDto) 
 
 TEST_F(XCPProcessorTest, ConnectWhileRunningFreesTheLists) {
   Configure(1, 1, 1);
+  ASSERT_EQ(Send(ListMode(0x10, 0, 0)), kOk);
   ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
   ASSERT_EQ(daq_.xcp.daqRunning.load(), 1u);
   ASSERT_EQ(Send(Connect()).size(), 8u);
@@ -427,6 +436,7 @@ TEST_F(XCPProcessorTest, ConnectWhileRunningFreesTheLists) {
 // FREE_DAQ takes the running lists with it: GET_STATUS and the status bar see none running.
 TEST_F(XCPProcessorTest, FreeDaqWhileListsRunLeavesNoneRunning) {
   Configure(1, 1, 1);
+  ASSERT_EQ(Send(ListMode(0x10, 0, 0)), kOk);
   ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
   ASSERT_EQ(Send({XCP_GET_STATUS})[1], 0x40);
   EXPECT_EQ(Send({XCP_FREE_DAQ}), kOk);

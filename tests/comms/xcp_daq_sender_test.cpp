@@ -5,7 +5,9 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "comms/socket.h"
 #include "tests/comms/xcp_fixture.h"
@@ -123,30 +125,51 @@ TEST_F(XCPDaqSenderTest, PackedSamplesGoEntryByEntryFromTheirCycleSlotsAndSample
                              bits(theta[2])}));
 }
 
-TEST_F(XCPDaqSenderTest, WithoutAcquisitionOnlySingleValuesAreRead) {
-  StartList({{{4, SpeedAddress()}, {4, ImepAddress()}, {4, P1TraceAddress()}}});
-  daq_.xcp.acquisitionSubState = 8;
-  xcp_send_daq(&daq_.xcp, 0, kStamp, 2);
-  daq_.xcp.acquisitionSubState = 3;
-  xcp_send_daq(&daq_.xcp, 0, kStamp, 2);
+// Every kind of value, read at a slot that holds a cycle, at one of another file the main window
+// shows (no cycle held for it), without a held cycle at all, and one past the ring: a value of
+// a cycle (per-cycle channel and result, traces) has its cycle's value or the no-value pattern,
+// a statistic of the cycles its value wherever cycles are held; one value (SPEED, an engine
+// parameter of the set-up) and a channel's crank angles, the same in every cycle, are sent
+// whatever the slot. Never 0 in their place, and no state of the run is looked at: the sub-state
+// is offline's (the slave copies 0 then).
+TEST_F(XCPDaqSenderTest, AValueOfTheCyclesIsItsCyclesOrTheNoValuePatternNever0) {
+  const float* theta = source_.file()->channels[0].abscissa.sample_theta;
+  const auto f = [](float value) { return std::bit_cast<uint32_t>(value); };
+  const uint32_t no = kXCPNoValue;
+  struct Value {
+    const char* what;
+    uint32_t address;
+    uint32_t held, unheld, none, past;  // at slot 2, kXCPUnheldCycle, kXCPNoCycle, kXCPCycles
+  };
+  const Value values[] = {
+      {"SPEED, one value", SpeedAddress(), speed_bits_, speed_bits_, speed_bits_, speed_bits_},
+      {"CYCTIME, per-cycle raw channel", CycleTimeAddress(), f(62.0f), no, no, no},
+      {"IMEP, per-cycle result", ImepAddress(), f(12.0f), no, no, no},
+      {"IMEP mean, statistic of the cycles", ImepMeanAddress(), f(42.0f), f(42.0f), no, f(42.0f)},
+      {"P1, trace at its first sample", P1TraceAddress(), f(2000.0f), no, no, no},
+      {"MFB, kept crank-angle result", MfbAddress(), f(102000.0f), no, no, no},
+      {"P1_CA, crank angles", P1AngleAddress(), f(theta[0]), f(theta[0]), f(theta[0]), f(theta[0])},
+      {"NRCYL, engine parameter of the set-up", CylindersParameterAddress(), 4, 4, 4, 4},
+  };
+  daq_.engine.number_of_cylinders = 4;
+  std::vector<Entry> entries;
+  for (const Value& value : values) entries.push_back({4, value.address});
+  StartList({entries});
+  daq_.xcp.acquisitionSubState = 0;
+  const uint32_t slots[] = {2, kXCPUnheldCycle, kXCPNoCycle, kXCPCycles};
+  for (const uint32_t slot : slots) EXPECT_EQ(xcp_send_daq(&daq_.xcp, 0, kStamp, slot), std::size(values));
   const std::vector<Bytes> packets = Packets();
-  ASSERT_EQ(packets.size(), 2u);
-  const Bytes imep = Le(std::bit_cast<uint32_t>(12.0f));            // cycle slot 2 holds 10 + 2
-  const Bytes first_sample = Le(std::bit_cast<uint32_t>(2000.0f));  // off the crank-angle event: (2, 0)
-  EXPECT_EQ(packets[0], Cat({{0x00}, Le(kStamp), Le(speed_bits_), imep, first_sample}));
-  EXPECT_EQ(packets[1], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(0), Le(0)}));
-}
-
-// Per-cycle values and traces are read only from slots of the ring the list was prepared for;
-// a firing without a filled slot sends 0 for them, as while nothing is acquired.
-TEST_F(XCPDaqSenderTest, ASlotOutsideTheRingOrNoSlotReadsNothingOfTheRing) {
-  StartList({{{4, SpeedAddress()}, {4, ImepAddress()}, {4, P1TraceAddress()}}});
-  xcp_send_daq(&daq_.xcp, 0, kStamp, kXCPCycles);  // one past the ring's last slot
-  xcp_send_daq(&daq_.xcp, 0, kStamp, kXCPNoCycle);
-  const std::vector<Bytes> packets = Packets();
-  ASSERT_EQ(packets.size(), 2u);
-  EXPECT_EQ(packets[0], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(kXCPNoValue), Le(kXCPNoValue)}));
-  EXPECT_EQ(packets[1], Cat({{0x00}, Le(kStamp), Le(speed_bits_), Le(0), Le(0)}));
+  ASSERT_EQ(packets.size(), std::size(slots));
+  for (size_t p = 0; p < packets.size(); ++p) {
+    SCOPED_TRACE("slot " + std::to_string(slots[p]));
+    ASSERT_EQ(packets[p].size(), 5 + 4 * std::size(values));
+    for (size_t v = 0; v < std::size(values); ++v) {
+      uint32_t got = 0;
+      std::memcpy(&got, &packets[p][5 + 4 * v], 4);
+      const uint32_t expected[] = {values[v].held, values[v].unheld, values[v].none, values[v].past};
+      EXPECT_EQ(got, expected[p]) << values[v].what;
+    }
+  }
 }
 
 TEST_F(XCPDaqSenderTest, AnEntryWithoutAValueSendsTheNoValuePattern) {
@@ -177,6 +200,55 @@ TEST_F(XCPDaqSenderTest, StoppedListsAndUnpreparedOdtsSendNothing) {
   EXPECT_EQ(xcp_send_daq(&daq_.xcp, 0, kStamp, 0), 0u);
   EXPECT_TRUE(Packets().empty());
   EXPECT_EQ(xcp_send_daq(nullptr, 0, kStamp, 0), 0u);
+}
+
+// A list has an event only by a SET_DAQ_LIST_MODE its master's slave took. One whose mode was
+// refused (a prescaler but 1, STIM, no time stamps, an event past the last) or never set is
+// refused ERR_SEQUENCE when it is started or selected, START_STOP_SYNCH starts nothing, and no
+// firing of any event sends it. A list whose later mode was refused keeps the event it had,
+// and sends on that one alone.
+TEST_F(XCPDaqSenderTest, AListWithoutATakenModeIsNotStartedAndSendsOnNoEvent) {
+  const uint16_t events = kCylinders + 5;
+  const Bytes sequence{0xFE, 0x29};
+  ASSERT_EQ(Send(Connect()).size(), 8u);
+  const auto new_list = [&] {
+    for (const Bytes& command :
+         {FreeDaq(), AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 1), SetPtr(0, 0, 0), Write(4, SpeedAddress())})
+      ASSERT_EQ(Send(command), kOk);
+  };
+  const auto sends_on = [&] {
+    std::vector<uint16_t> sent;
+    for (uint16_t e = 0; e < events; ++e)
+      if (xcp_send_daq(&daq_.xcp, e, kStamp, 0) > 0) sent.push_back(e);
+    EXPECT_EQ(Packets().size(), sent.size());
+    return sent;
+  };
+  for (uint16_t event = 0; event < events; ++event) {
+    const Bytes refused_modes[] = {ListMode(0x10, 0, event, 0),   ListMode(0x10, 0, event, 2),
+                                   ListMode(0x10, 0, event, 255), ListMode(0x12, 0, event),
+                                   ListMode(0x00, 0, event),      ListMode(0x10, 0, events)};
+    for (size_t m = 0; m <= std::size(refused_modes); ++m) {
+      SCOPED_TRACE("event " + std::to_string(event) +
+                   (m < std::size(refused_modes) ? ", refused mode " + std::to_string(m) : ", no mode"));
+      new_list();
+      if (m < std::size(refused_modes)) {
+        ASSERT_NE(Send(refused_modes[m]), kOk);
+      }
+      EXPECT_EQ(Send(StartStop(1, 0)), sequence);
+      EXPECT_EQ(Send(StartStop(2, 0)), sequence);
+      EXPECT_EQ(Send(Synch(1)), kOk);
+      EXPECT_EQ(daq_.xcp.daqLists[0].running, 0u);
+      EXPECT_EQ(daq_.xcp.daqRunning.load(), 0u);
+      EXPECT_TRUE(sends_on().empty());
+    }
+    const uint16_t other = uint16_t((event + 1) % events);
+    new_list();
+    ASSERT_EQ(Send(ListMode(0x10, 0, event)), kOk);
+    ASSERT_NE(Send(ListMode(0x10, 0, other, 2)), kOk);
+    ASSERT_EQ(Send(StartStop(2, 0)), (Bytes{0xFF, 0x00}));
+    ASSERT_EQ(Send(Synch(1)), kOk);
+    EXPECT_EQ(sends_on(), std::vector<uint16_t>{event}) << "the event its master set, not " << other;
+  }
 }
 
 }  // namespace

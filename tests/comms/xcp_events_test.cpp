@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "comms/socket.h"
@@ -421,24 +423,70 @@ TEST_F(XCPEventsTest, OfflineTheTimedEventsSendTheCycleTheMainWindowShows) {
   EXPECT_EQ(Pids(), (std::vector<uint8_t>{0}));
 }
 
-// Offline no ring slot is read, whatever sub-state the slave copied beside the status: the
-// cycle the main window shows may lie past the ring (the ASan build read past the block).
-TEST_F(XCPEventsTest, OfflineTheTimedEventsReadNoRingSlot) {
+// What each event sends where the live file holds the cycle the main window shows, where it
+// holds another (a short run, a shown cycle of a longer file or past the ring) and where it holds
+// none: offline (an empty ring), while a run starts, and while it runs before its first whole
+// cycle. A value of a cycle is the shown cycle's (CYCTIME 60 + c, IMEP 10 + c, P1's first sample
+// 1000 c, MFB's 100000 + 1000 c) or the no-value pattern, never 0; the statistic is the held
+// cycles', and nothing without them; SPEED, P1's crank angles (but on the crank-angle event,
+// whose samples only a cycle places) and NRCYL are what they are. The timed events fire
+// offline, and while the run has no cycle the 10 ms event fires every cylinder event and the
+// crank-angle event too. The sub-state the slave copies plays no part.
+TEST_F(XCPEventsTest, TheTimedEventsSendTheShownCycleOfflineAndTheNoValuePatternWithoutOne) {
+  const float theta0 = source_.file()->channels[0].abscissa.sample_theta[0];
+  const auto f = [](float value) { return std::bit_cast<uint32_t>(value); };
+  const std::vector<uint32_t> addresses{
+      CycleTimeAddress(), ImepAddress(),  P1TraceAddress(), MfbAddress(),
+      ImepMeanAddress(),  SpeedAddress(), P1AngleAddress(), CylindersParameterAddress()};
+  const auto of_cycle = [&](uint32_t c) {
+    return std::vector<uint32_t>{f(60.0f + c), f(10.0f + c), f(1000.0f * c), f(100000.0f + 1000.0f * c)};
+  };
+  const std::vector<uint32_t> none(4, kXCPNoValue);
+  struct Case {
+    const char* what;
+    uint32_t status, held, cycle_number;
+    std::vector<uint32_t> cycle_values;
+    bool statistic;  // sent with its value
+  };
+  const Case cases[] = {
+      {"offline, cycle 4 of 4 shown", DAQ_OFFLINE, 4, 4, of_cycle(3), true},
+      {"offline, cycle 1 shown", DAQ_OFFLINE, 4, 1, of_cycle(0), true},
+      {"offline, none shown yet: the slider's first", DAQ_OFFLINE, 4, 0, of_cycle(0), true},
+      {"offline, a short run of 2 cycles, cycle 3 shown", DAQ_OFFLINE, 2, 3, none, true},
+      {"offline, a cycle past the ring shown", DAQ_OFFLINE, 4, 100, none, true},
+      {"offline, an empty ring", DAQ_OFFLINE, 0, 1, none, false},
+      {"a run starting", DAQ_STARTING, 4, 2, none, false},
+      {"a run before its first whole cycle", DAQ_RUNNING, 4, 2, none, false},
+  };
+  source_.file()->channels[1].data[0] = 1500.0f;  // SPEED
   ASSERT_EQ(Send(Connect()).size(), 8u);
-  for (const Bytes& command : {AllocDaq(1), AllocOdt(0, 1), AllocEntries(0, 0, 2), SetPtr(0, 0, 0),
-                               Write(4, SpeedAddress()), Write(4, ImepAddress()), ListMode(0x10, 0, 0)}) {
-    ASSERT_EQ(Send(command), kOk);
+  for (const Case& c : cases) {
+    for (uint16_t event = 0; event < kCylinders + 5; ++event) {
+      const bool timed = event == 0 || event > kCrankAngleEvent;
+      if (!timed && c.status != DAQ_RUNNING) continue;  // the cylinder and crank-angle events fire with a run
+      SCOPED_TRACE(std::string(c.what) + ", event " + std::to_string(event));
+      XCPEvents events(Now);
+      ListOf(event, addresses, events);
+      daq_.xcp.acquisitionSubState = 0;
+      daq_.daq_status = c.status;
+      source_.file()->number_of_cycles = c.held;
+      daq_.cycle_number = c.cycle_number;
+      Analysed(0, 0);
+      c.status == DAQ_RUNNING ? events.AcquisitionPass(daq_) : events.OfflinePass(daq_);
+      const std::vector<Bytes> packets = master_.Packets();
+      ASSERT_EQ(packets.size(), 1u);
+      ASSERT_EQ(packets[0].size(), 5 + 4 * addresses.size());
+      std::vector<uint32_t> got(addresses.size());
+      std::memcpy(got.data(), &packets[0][5], 4 * got.size());
+      std::vector<uint32_t> expected = c.cycle_values;
+      // The crank-angle event places its samples only in a cycle: without one, no angle either.
+      const uint32_t angle = event == kCrankAngleEvent ? kXCPNoValue : f(theta0);
+      for (uint32_t value : {c.statistic ? f(42.0f) : kXCPNoValue, f(1500.0f), angle, 4u}) expected.push_back(value);
+      EXPECT_EQ(got, expected);
+      daq_.daq_status = DAQ_OFFLINE;
+      source_.file()->number_of_cycles = kXCPCycles;
+    }
   }
-  ASSERT_EQ(Send(StartStop(1, 0)), (Bytes{0xFF, 0x00}));
-  XCPEvents events(Now);
-  events.StartClock();
-  events.SetUp(daq_);
-  daq_.xcp.acquisitionSubState = 8;  // copied after a status that still read starting
-  events.OfflinePass(daq_);
-  const std::vector<Bytes> packets = master_.Packets();
-  ASSERT_EQ(packets.size(), 1u);
-  ASSERT_EQ(packets[0].size(), 13u);
-  EXPECT_EQ(Bytes(packets[0].begin() + 9, packets[0].end()), (Bytes{0, 0, 0, 0})) << "no per-cycle value";
 }
 
 }  // namespace
