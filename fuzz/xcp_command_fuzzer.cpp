@@ -83,7 +83,11 @@ class Slave {
         events_.AcquisitionPass(daq_);
         break;
       }
-      case 2: events_.OfflinePass(daq_); break;
+      case 2:
+        // Offline the shown cycle is read: within the held cycles, past them and past the ring.
+        daq_.cycle_number.store(choice >> 3);
+        events_.OfflinePass(daq_);
+        break;
       case 3: {
         std::lock_guard<std::mutex> lock(daq_.xcp.mutex);
         for (uint16_t list = 0; list < daq_.xcp.daqListCount(); ++list)

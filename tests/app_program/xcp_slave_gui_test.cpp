@@ -94,8 +94,10 @@ TEST_F(XCPSlaveProgramTest, AMasterOnUDPConnectsAfterTheTransportWasChanged) {
 // event's cycles come in order, none twice, and a cylinder event and the crank-angle event miss
 // none of them and end on the export's last. The run keeps every cycle any event reported: a
 // packet outside the export is of a cycle before its window, never after its last. A packet
-// that carries no cycle (all zeros: before the first cycle, and on the timed events once the run
-// is offline, as the session and its lists go on) is none of them. The slave drops no packet;
+// that carries no cycle (before the first whole cycle) carries the no-value pattern, NaN, in
+// each value, never 0. Once the run is offline the session and its lists go on: the timed events
+// send the cycle the main window shows, the export's first once the test shows it, after those
+// of the cycle shown as the run ended. The slave drops no packet;
 // on UDP the network may lose a datagram, which the header's counter shows, and a missing cycle
 // that no datagram lost between its neighbours accounts for is the slave's gap. In one case the analysis of a cycle of
 // cylinder 1, whose PMAX1 every list carries, is held back until every other channel has
@@ -265,6 +267,17 @@ class XCPMeasurementProgramTest : public XCPSlaveProgramTest, public ::testing::
     held_->Release();
   }
 
+  // Until the offline passes have sent a hundred packets: more than a second of the 10 ms
+  // event's grid, in which each timed event has fired at least twice.
+  void WaitForTimedFirings() {
+    const auto sent = [&] {
+      std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
+      return daq_->xcp.packetCounter;
+    };
+    const uint16_t from = sent();
+    ASSERT_TRUE(RunEventLoopUntil([&] { return uint16_t(sent() - from) >= 100; }, 60000));
+  }
+
   std::shared_ptr<HeldCycle> held_;
 };
 
@@ -327,9 +340,9 @@ std::vector<Gap> UnaccountedGaps(std::vector<Gap> gaps, const std::vector<std::p
   return unaccounted;
 }
 
-// A packet of a list that no cycle filled: every value 0.
+// A packet of a list that no cycle filled: every value the no-value pattern.
 bool NoCycle(const std::vector<std::string>& cycle) {
-  return std::all_of(cycle.begin(), cycle.end(), [](const std::string& value) { return value == "0"; });
+  return std::all_of(cycle.begin(), cycle.end(), [](const std::string& value) { return value == "nan"; });
 }
 
 TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEvent) {
@@ -356,6 +369,9 @@ TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEve
   ASSERT_TRUE(WaitForState(kordal::comms::kXCPStateRunning));
   EXPECT_EQ(daq_->xcp.connected.load(), 1u) << "the session outlasts the run";
   EXPECT_EQ(daq_->xcp.daqRunning.load(), 1u) << "and so do its lists";
+  const uint32_t shown_as_the_run_ended = frame_->Windows().GetCurrentCycle();
+  frame_->Windows().SetCurrentCycle(0);
+  ASSERT_NO_FATAL_FAILURE(WaitForTimedFirings());
   master.CloseInput();
   int status = -1;
   const std::string output = MasterRest(master, &status);
@@ -386,7 +402,22 @@ TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEve
     EXPECT_GT(packets, 0u);
     std::vector<size_t> seen;                            // positions in the export of the cycles the event carried
     std::vector<std::pair<uint64_t, uint64_t>> places;  // the places of each one's first and last packet
-    for (const auto& [cycle, at] : CarriedGroups(line.substr(line.find(':') + 1))) {
+    auto groups = CarriedGroups(line.substr(line.find(':') + 1));
+    // A cylinder event and the crank-angle event send every cycle; a timed event the newest
+    // one when it fires, which a 100 ms event does every few cycles, and offline the shown one.
+    const bool every_cycle = event >= 1 && event <= crank_angle;
+    if (!every_cycle) {
+      ASSERT_FALSE(groups.empty());
+      EXPECT_EQ(groups.back().first, exported.front()) << "offline, the shown cycle's values";
+      groups.pop_back();
+      // Before the test showed it, the cycle shown as the run ended.
+      if (!groups.empty() && shown_as_the_run_ended < exported.size() &&
+          groups.back().first == exported[shown_as_the_run_ended])
+        groups.pop_back();
+    }
+    for (const auto& [cycle, at] : groups) {
+      EXPECT_FALSE(std::all_of(cycle.begin(), cycle.end(), [](const std::string& value) { return value == "0"; }))
+          << "a packet of zeros: no cycle's values";
       if (NoCycle(cycle)) continue;
       const auto found = position.find(cycle[0]);
       if (found == position.end()) {
@@ -397,9 +428,6 @@ TEST_P(XCPMeasurementProgramTest, AListeningMasterGetsTheExportsValuesOnEveryEve
       seen.push_back(found->second);
       places.push_back(at);
     }
-    // A cylinder event and the crank-angle event send every cycle; a timed event the newest
-    // one when it fires, which a 100 ms event does every few cycles.
-    const bool every_cycle = event >= 1 && event <= crank_angle;
     EXPECT_GE(seen.size(), every_cycle ? 10u : 1u) << "the export's cycles received before the master stopped";
     for (size_t n = 1; n < seen.size(); ++n) {
       EXPECT_GT(seen[n], seen[n - 1]) << "in order, none twice";
