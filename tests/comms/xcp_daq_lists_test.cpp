@@ -123,6 +123,39 @@ TEST_F(XCPDAQListTest, PreparationResolvesEachEntryToItsValueAndLayout) {
   EXPECT_EQ(odt.dtoBuffer.size(), odt.dtoLength);
 }
 
+// The single values that are statistics of the analysed cycles, which have none while no cycle
+// is held: a channel's and a result's statistics, a group's (its codes from 20 on), and the
+// engine parameters of the pressure group's results (GMEP, NMEP, indicated torque in Nm and
+// lb ft). The set-up's values, the shown cycle's number and the counters are not.
+TEST_F(XCPDAQListTest, PreparationMarksTheStatisticsOfTheCycles) {
+  const struct {
+    const char* what;
+    uint32_t address;
+    bool of_cycles;
+  } cases[] = {
+      {"SPEED", SpeedAddress(), false},
+      {"SPEED's mean", xcp_encode_address(PLOT_DATA, 1, 0, 2), true},
+      {"IMEP", ImepAddress(), false},
+      {"IMEP's mean", ImepMeanAddress(), true},
+      {"IMEP's cycle mean across the group", xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, 22), true},
+      {"IMEP's engine mean", xcp_encode_address(PLOT_ANALYSIS, 0, kXCPImep, 42), true},
+      {"P1's crank angles", P1AngleAddress(), false},
+      {"NRCYL", CylindersParameterAddress(), false},
+      {"CYCLE", xcp_encode_address(PLOT_PARAMETER, 0, 7, -1), false},
+      {"KNOCKCYC", xcp_encode_address(PLOT_PARAMETER, 0, 8, -1), false},
+      {"GMEP", xcp_encode_address(PLOT_PARAMETER, 0, 10, -1), true},
+      {"NMEP", xcp_encode_address(PLOT_PARAMETER, 0, 11, -1), true},
+      {"ITORQUE", xcp_encode_address(PLOT_PARAMETER, 0, 12, -1), true},
+      {"the statistics window's cycles", xcp_encode_address(PLOT_PARAMETER, 0, 18, -1), false},
+      {"ITORQUE in lb ft", xcp_encode_address(PLOT_PARAMETER, 0, 20, -1), true},
+  };
+  for (const auto& c : cases) {
+    XCPODT& odt = OneList({c.address});
+    ASSERT_TRUE(xcp_prepare_daq_list(&daq_, 0));
+    EXPECT_EQ(odt.entrySampling[0].ofCycles, c.of_cycles) << c.what;
+  }
+}
+
 TEST_F(XCPDAQListTest, PreparingTwiceReplacesTheBuffersAndAResultAddressEnablesItsType) {
   XCPODT& odt = OneList({ImepMeanAddress(), P1TraceAddress()}, 2);
   ASSERT_EQ(source_.requested(kXCPImep), ANALYSIS_REQUESTED);
