@@ -63,12 +63,15 @@ class XCPDAQListTest : public LogCaptureTest {
   DAQStructure daq_;
 };
 
+// An address and what a test expects of it.
+struct AddressCase {
+  const char* what;
+  uint32_t address;
+  bool expected;
+};
+
 TEST_F(XCPDAQListTest, ValidationResolvesLiveValuesWhateverTheByteOffset) {
-  const struct {
-    const char* what;
-    uint32_t address;
-    bool valid;
-  } cases[] = {
+  const AddressCase cases[] = {
       {"raw trace", P1TraceAddress(), true},
       {"cycle channel", SpeedAddress(), true},
       {"result", ImepAddress(), true},
@@ -81,7 +84,7 @@ TEST_F(XCPDAQListTest, ValidationResolvesLiveValuesWhateverTheByteOffset) {
   };
   for (const auto& c : cases) {
     for (uint32_t offset = 0; offset < 4; ++offset) {
-      EXPECT_EQ(xcp_validate_address(&daq_, c.address | offset), c.valid) << c.what << " +" << offset;
+      EXPECT_EQ(xcp_validate_address(&daq_, c.address | offset), c.expected) << c.what << " +" << offset;
     }
   }
   char line[64];
@@ -128,11 +131,7 @@ TEST_F(XCPDAQListTest, PreparationResolvesEachEntryToItsValueAndLayout) {
 // engine parameters of the pressure group's results (GMEP, NMEP, indicated torque in Nm and
 // lb ft). The set-up's values, the shown cycle's number and the counters are not.
 TEST_F(XCPDAQListTest, PreparationMarksTheStatisticsOfTheCycles) {
-  const struct {
-    const char* what;
-    uint32_t address;
-    bool of_cycles;
-  } cases[] = {
+  const AddressCase cases[] = {
       {"SPEED", SpeedAddress(), false},
       {"SPEED's mean", xcp_encode_address(PLOT_DATA, 1, 0, 2), true},
       {"IMEP", ImepAddress(), false},
@@ -152,7 +151,7 @@ TEST_F(XCPDAQListTest, PreparationMarksTheStatisticsOfTheCycles) {
   for (const auto& c : cases) {
     XCPODT& odt = OneList({c.address});
     ASSERT_TRUE(xcp_prepare_daq_list(&daq_, 0));
-    EXPECT_EQ(odt.entrySampling[0].ofCycles, c.of_cycles) << c.what;
+    EXPECT_EQ(odt.entrySampling[0].ofCycles, c.expected) << c.what;
   }
 }
 
