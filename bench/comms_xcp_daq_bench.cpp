@@ -41,6 +41,7 @@ void BM_DaqPacketsToLoopbackUdp(benchmark::State& state) {
   xcp.daqLists.resize(1);
   XCPDAQList& list = xcp.daqLists[0];
   list.running = 1;
+  list.modeSet = 1;  // on event 0, as its master set it
   list.odts.resize(1);
   XCPODT& odt = list.odts[0];
   odt.entryCount = 4;

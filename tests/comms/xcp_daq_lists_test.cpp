@@ -182,6 +182,7 @@ TEST_F(XCPDAQListTest, ClearingAndFreeingReturnListsToTheirNewState) {
   OneList({P1TraceAddress()}, 4);
   XCPDAQList& list = daq_.xcp.daqLists[0];
   list.eventChannel = 3;
+  list.modeSet = 1;
   list.running = 1;
   list.pidOff = 1;
   list.packedMode = 1;
@@ -189,6 +190,7 @@ TEST_F(XCPDAQListTest, ClearingAndFreeingReturnListsToTheirNewState) {
   xcp_clear_daq_list(&list);
   EXPECT_EQ(list.odtCount(), 0u);
   EXPECT_EQ(list.eventChannel, 0u);
+  EXPECT_EQ(list.modeSet, 0u) << "a cleared list has no mode of its master's";
   EXPECT_EQ(list.running, 0u);
   EXPECT_EQ(list.pidOff, 0u);
   EXPECT_EQ(list.packedMode, 0u);
