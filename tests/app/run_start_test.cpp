@@ -476,10 +476,10 @@ std::vector<uint32_t> RefusedByTheSlave(DAQStructure& daq, const std::set<uint32
 
 // A master built from the A2L is served every MEASUREMENT it lists in every state: exported
 // offline before the first run, online, and offline again after a change of template before the
-// next run, the A2L lists the same MEASUREMENTs, and online the slave takes each of them. The
-// torque sums, which one channel computes for the engine, are published by the one channel that
-// computes them in both states (the reference cylinder's, which on template 5 is not the first
-// channel: TQANGSUM 0x400ABFFC).
+// next run, the A2L lists the same MEASUREMENTs, and the slave takes each of them offline and
+// online. The torque sums, which one channel computes for the engine, are published by the one
+// channel that computes them in both states (the reference cylinder's, which on template 5 is
+// not the first channel: TQANGSUM 0x400ABFFC).
 TEST_F(RunStartTest, EveryMeasurementOfTheA2LExportedOfflineIsTakenOnline) {
   const std::filesystem::path folder = kordal::test::UniqueTempPath("run_a2l");
   std::filesystem::create_directories(folder);
@@ -498,6 +498,7 @@ TEST_F(RunStartTest, EveryMeasurementOfTheA2LExportedOfflineIsTakenOnline) {
     }
     const std::set<uint32_t> offline = ExportedMeasurements(daq_, folder / "offline.a2l");
     ASSERT_GT(offline.size(), 32u);
+    EXPECT_EQ(RefusedByTheSlave(daq_, offline), std::vector<uint32_t>{}) << "listed offline, refused offline";
     ASSERT_TRUE(StartFake());
     EXPECT_EQ(RefusedByTheSlave(daq_, offline), std::vector<uint32_t>{}) << "listed offline, refused online";
     const std::set<uint32_t> online = ExportedMeasurements(daq_, folder / "online.a2l");
