@@ -66,9 +66,9 @@ int64_t LocalStandardTime(const StampFields& f) {
 
 }  // namespace
 
-int64_t Parse_Time_Stamp(const char* text) {
+TimeStampReading Read_Time_Stamp(const char* text) {
   StampFields fields;
-  if (!text) return LocalStandardTime(fields);
+  if (!text) return {LocalStandardTime(fields), false};
   const StampForm form = MatchForm(text, &fields);
   if (form == StampForm::kNone)
     logmessage(LOG_WARNING, "Unknown time format\n");
@@ -78,9 +78,20 @@ int64_t Parse_Time_Stamp(const char* text) {
              fields.hour, fields.minute, fields.second);
   if (!IsValidStamp(fields)) {
     logmessage(LOG_WARNING, "Could not convert time stamp to valid time (%s)\n", text);
-    return int64_t(std::time(nullptr));
+    return {int64_t(std::time(nullptr)), false};
   }
-  return LocalStandardTime(fields);
+  return {LocalStandardTime(fields), form != StampForm::kNone};
+}
+
+int64_t Parse_Time_Stamp(const char* text) { return Read_Time_Stamp(text).time; }
+
+std::string Readable_Date(int64_t time) {
+  const std::time_t seconds = std::time_t(time);
+  std::tm local{};
+  char text[64] = "";
+  if (!localtime_r(&seconds, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
+    return "an unknown date";
+  return text;
 }
 
 void Format_Time_Stamp(const int64_t* time, char* out) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "util/log.h"
 
@@ -15,6 +16,18 @@
 // local standard time. Null or unreadable text gives 2009-01-01 00:00; a date outside
 // 1980..2100 or an invalid time of day gives the current time.
 int64_t Parse_Time_Stamp(const char* text);
+
+// A time stamp as Parse_Time_Stamp reads it, with whether the text held one: `read` is false
+// when `time` is its fallback (null or unreadable text, a date or time out of range), which a
+// reader names to the user rather than take in silence.
+struct TimeStampReading {
+  int64_t time = 0;
+  bool read = false;
+};
+TimeStampReading Read_Time_Stamp(const char* text);
+
+// A time as the user reads it in a message, "2009-01-01 00:00:00" in local time.
+std::string Readable_Date(int64_t time);
 
 inline constexpr std::size_t kTimeStampBuffer = 15;  // 14 digits and the terminator
 // The 14 digits of `time` in local time; nothing when either pointer is null or the

@@ -60,6 +60,30 @@ TEST_F(TimeStamp, UnknownTextGivesTheDefaultTime) {
   EXPECT_EQ(log_.Entries()[0], "Unknown time format\n");
 }
 
+// What the reading says of its own fallback, so that a reader can name it: every text that gives
+// the default or the current time is no time read.
+TEST_F(TimeStamp, AReadingSaysWhetherTheTextHeldATime) {
+  constexpr int64_t kDefault = 1230764400, kNow = -1;  // 2009-01-01; the current time, not compared
+  const struct {
+    const char* text;
+    bool read;
+    int64_t time;
+  } cases[] = {{"20190513102231", true, 1557739351}, {"2019-05-13", true, 1557702000},
+               {"letters", false, kDefault},         {"", false, kDefault},
+               {nullptr, false, kDefault},           {"2150-01-01", false, kNow},
+               {"20190513256000", false, kNow}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text ? c.text : "null");
+    const TimeStampReading reading = Read_Time_Stamp(c.text);
+    EXPECT_EQ(reading.read, c.read);
+    if (c.time != kNow) {
+      EXPECT_EQ(reading.time, c.time);
+    }
+  }
+  EXPECT_EQ(Readable_Date(kDefault), "2009-01-01 00:00:00");
+  EXPECT_EQ(Readable_Date(1557739351), "2019-05-13 11:22:31") << "local time, summer time included";
+}
+
 TEST_F(TimeStamp, DateOutOfRangeGivesTheCurrentTime) {
   const int64_t before = std::time(nullptr);
   const int64_t parsed = Parse_Time_Stamp("2150-01-01");
