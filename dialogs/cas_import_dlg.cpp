@@ -6,7 +6,8 @@
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
-#include "project/cas_import.h"
+#include <algorithm>
+
 #include "util/gui/file_list.h"
 #include "util/gui/messages.h"
 #include "util/gui/progress.h"
@@ -18,6 +19,22 @@ constexpr int kFileBoxId = 1000;
 constexpr int kHelpId = 1001;
 const char kFolderKey[] = "Pathnames/ImportData";
 const char kCaption[] = "KordalRT";
+constexpr size_t kNamedProblems = 10;
+
+wxString Shown(const std::string& text) {
+  const wxString utf8 = wxString::FromUTF8(text);
+  return utf8.empty() && !text.empty() ? wxString(text) : utf8;
+}
+
+// The problems under the box's first line: the first ten, then how many more there are.
+wxString ProblemLines(const kordal::project::CasProblems& problems) {
+  wxString lines;
+  const size_t named = std::min(problems.size(), kNamedProblems);
+  for (size_t i = 0; i < named; ++i) lines += "\n" + Shown(problems[i]);
+  if (problems.size() > named)
+    lines += "\n" + wxString::Format(_("and %lu more"), static_cast<unsigned long>(problems.size() - named));
+  return lines;
+}
 
 }  // namespace
 
@@ -63,17 +80,19 @@ void CASImport::OnImport(wxCommandEvent&) {
   fileBox_->GetItems(folders);
   if (!folders.empty()) {
     ProgressDialog progress(_("CAS Import"), wxEmptyString, 101);
-    bool converted = true;
+    kordal::project::CasProblems problems;
     for (size_t i = 0; i < folders.size(); ++i) {
       progress.Update(static_cast<int>(100 * i / folders.size()), wxString::Format(_("Converting %s"), folders[i]));
-      converted = converter_(folders[i].utf8_string()) && converted;  // every directory, whatever the others gave
+      // every directory, whatever the others gave
+      const kordal::project::CasConversion converted = converter_(folders[i].utf8_string());
+      problems.insert(problems.end(), converted.problems.begin(), converted.problems.end());
     }
     progress.SetValue(-1);
-    if (converted)
+    if (problems.empty())
       ShowMessageBox(_("CAS conversion complete"), kCaption, wxOK | wxICON_INFORMATION, this);
     else
-      ShowMessageBox(_("One or more CAS recordings failed to convert correctly"), kCaption, wxOK | wxICON_EXCLAMATION,
-                     this);
+      ShowMessageBox(_("One or more CAS recordings failed to convert correctly") + ProblemLines(problems), kCaption,
+                     wxOK | wxICON_EXCLAMATION, this);
   }
   EndModal(wxID_OK);
 }

@@ -244,27 +244,36 @@ void RemoveTimeChannels(FileData* file) {
   }
 }
 
+// A problem of the recording written as `output`, named by the I-File's name, and warned of.
+void NoteRecording(CasProblems& problems, const std::string& output, const std::string& why) {
+  logtext(LOG_WARNING, "CAS recording " + output + ": " + why + "\n");
+  problems.push_back(fs::path(output).filename().string() + ": " + why);
+}
+
 // Names each channel to be written whose file holds other than the recording's cycles (the
 // fewest of its files above one): one short of them is left out, as its missing cycles would be
-// written as 0; one with more has its last cycles cut. False when any disagrees.
-bool CyclesAgree(FileData* file, const CasReferenceTable& references) {
+// written as 0; one with more has its last cycles cut.
+void CheckCycles(FileData* file, const CasReferenceTable& references, const std::string& output,
+                 CasProblems& problems) {
   const uint32_t n = file->number_of_cycles;
-  bool agree = true;
   for (uint32_t j = 0; j < references.size() && j < file->number_of_channels; ++j) {
     ChannelData& c = file->channels[j];
     const uint32_t held = references[j].cycles;
     if (!c.loaded || !c.selected || held == n) continue;
-    agree = false;
+    const std::string shown = fs::path(output).filename().string() + ": channel " + c.name + " holds ";
     if (held < n) {
       logmessage(LOG_WARNING, "CAS channel %s holds %u of the recording's %u cycles: it is left out\n", c.name, held,
                  n);
+      problems.push_back(shown + std::to_string(held) + " of the recording's " + std::to_string(n) +
+                         " cycles and is left out");
       Remove(c);
     } else {
       logmessage(LOG_WARNING, "CAS channel %s holds %u cycles where the recording holds %u: its last %u are cut\n",
                  c.name, held, n, held - n);
+      problems.push_back(shown + std::to_string(held) + " cycles where the recording holds " + std::to_string(n) +
+                         ": its last " + std::to_string(held - n) + " are cut");
     }
   }
-  return agree;
 }
 
 // Whether any channel of the recording holds samples: an empty or corrupt recording gives an
@@ -278,36 +287,33 @@ bool HasChannelData(const FileData* file) {
   return false;
 }
 
-// Reads, completes and writes one recording; false when it gave no channel data, could not be
-// written, a file of it could not be read (cut short, damaged or its header refused: the I-File
-// is written with the others' channels, and the result says that one is missing), or its
-// channels disagree on the cycles.
-bool ConvertRecording(const std::vector<std::string>& files, const EngineData& engine, const std::string& output) {
+// Reads, completes and writes one recording, adding to `problems` what it was not converted
+// whole for: no channel data (nothing written), an I-File that could not be written, a file of
+// it that could not be read (cut short, damaged or its header refused: the I-File is written
+// with the others' channels), a TIMESTAMP not read, or channels that disagree on the cycles.
+void ConvertRecording(const std::vector<std::string>& files, const EngineData& engine, const std::string& output,
+                      CasProblems& problems) {
   OwnedFileData file(Create_FileData());
-  if (!file) return false;
+  if (!file) return NoteRecording(problems, output, "memory for it could not be allocated, so it is not written");
   Copy_EngineData(&engine, &file->engine);
   CasReferenceTable references;
-  bool every_file_read = true;
   for (const std::string& path : files) {
     logtext(LOG_NOTICE, path);
-    every_file_read = LoadCASFile(file.get(), path, fs::path(path).stem().string(), &references) && every_file_read;
+    LoadCASFile(file.get(), path, fs::path(path).stem().string(), &references, &problems);
   }
-  if (!HasChannelData(file.get())) {
-    logtext(LOG_WARNING, "No channel data in the recording of " + files.front() + ": " + output + " is not written\n");
-    return false;
-  }
+  if (!HasChannelData(file.get()))
+    return NoteRecording(problems, output, "none of its files gave channel data, so it is not written");
   uint32_t speed = 0;
   const SpeedChannel added = AddSpeedChannel(file.get(), &speed);
+  if (added == SpeedChannel::kNoMemory)
+    NoteRecording(problems, output, "memory for its SPEED channel could not be allocated");
   if (added == SpeedChannel::kAdded) ResolveIndexFiles(file.get(), references, speed);
   ResolveBlockFiles(file.get(), references);
   RemoveTimeChannels(file.get());
-  const bool cycles_agree = CyclesAgree(file.get(), references);
+  CheckCycles(file.get(), references, output, problems);
   if (!ifile::Save_IFile(file.get(), output.c_str(), nullptr, OUTPUT_CA_RAW | OUTPUT_RESULTS_RAW, kCycleValuesAsFloats,
-                         false)) {
-    logtext(LOG_WARNING, "Could not write " + output + "\n");
-    return false;
-  }
-  return added != SpeedChannel::kNoMemory && every_file_read && cycles_agree;
+                         false))
+    NoteRecording(problems, output, "it could not be written");
 }
 
 }  // namespace
@@ -331,16 +337,16 @@ void LoadCasEngine(const std::string& folder, EngineData* engine) {
   Calculate_Engine_Geometry(engine);
 }
 
-bool ConvertCasDirectory(const std::string& folder) {
+CasConversion ConvertCasDirectory(const std::string& folder) {
   EngineData engine{};
   LoadCasEngine(folder, &engine);
   fs::path base = fs::path(folder).lexically_normal();
   if (base.filename().empty()) base = base.parent_path();
-  bool result = true;
+  CasConversion result;
   for (const auto& [n, files] : Recordings(folder)) {
     char extension[8];
     snprintf(extension, sizeof extension, ".%03u", n);
-    result = ConvertRecording(files, engine, base.string() + extension) && result;
+    ConvertRecording(files, engine, base.string() + extension, result.problems);
   }
   Release_EngineData(&engine);
   return result;

@@ -150,18 +150,25 @@ std::string HeaderRefusal(const CasHeader& h) {
   return {};
 }
 
-// Why the file's samples disagree with RECLEN; empty when they agree.
-std::string LengthRefusal(const CasHeader& h, int64_t length) {
+// Why the file's samples disagree with RECLEN, and the warning that says so.
+struct LengthDisagreement {
+  std::string why, warning;
+};
+
+std::optional<LengthDisagreement> LengthRefusal(const CasHeader& h, int64_t length, const std::string& path) {
   const uint64_t bytes = length < int64_t(kHeaderSize) ? 0 : uint64_t(length) - kHeaderSize;
   const uint64_t stated = uint64_t(h.reclen) * sizeof(float);
-  if (bytes < stated)
-    return "Could not read all CAS channel data: %s holds " + std::to_string(bytes / sizeof(float)) + " of the " +
-           std::to_string(h.reclen) + " samples its header states (RECLEN)\n";
-  if (bytes > stated)
-    return "CAS file %s is not converted: it holds " + std::to_string(bytes) +
-           " bytes of samples where its RECLEN of " + std::to_string(h.reclen) + " samples states " +
-           std::to_string(stated) + "\n";
-  return {};
+  if (bytes < stated) {
+    const std::string held = std::to_string(bytes / sizeof(float)) + " of the " + std::to_string(h.reclen) +
+                             " samples its header states (RECLEN)";
+    return LengthDisagreement{"it holds " + held, "Could not read all CAS channel data: " + path + " holds " + held};
+  }
+  if (bytes > stated) {
+    const std::string why = "it holds " + std::to_string(bytes) + " bytes of samples where its RECLEN of " +
+                            std::to_string(h.reclen) + " samples states " + std::to_string(stated);
+    return LengthDisagreement{why, "CAS file " + path + " is not converted: " + why};
+  }
+  return std::nullopt;
 }
 
 void UpdateCycleCount(FileData* file, uint32_t cycles) {
@@ -210,6 +217,81 @@ bool ReadSamples(FILE* stream, ChannelData& c, const CasHeader& h, std::size_t c
   return true;
 }
 
+// Warns (unless `warning` is empty: reported already) and adds to the conversion's problems that
+// the file is not converted whole and why; false, for a file refused so.
+bool Report(CasProblems* problems, const std::string& path, const std::string& why, const std::string& warning) {
+  if (!warning.empty()) logtext(LOG_WARNING, warning + "\n");
+  if (problems != nullptr) problems->push_back(CasShownName(path) + ": " + why);
+  return false;
+}
+
+// The header block of an open file; none, refused, when the file holds no whole header.
+std::optional<CasHeader> ReadHeader(FILE* stream, const std::string& path, CasProblems* problems) {
+  char block[kHeaderSize];
+  if (fread(block, 1, kHeaderSize, stream) != kHeaderSize) {
+    Report(problems, path, "its header is cut short", "Could not read CAS file header");
+    return std::nullopt;
+  }
+  if (std::find(block, block + kHeaderSize, kHeaderEnd) == block + kHeaderSize) {
+    Report(problems, path, "its header has no end", "Could not find end of CAS file header");
+    return std::nullopt;
+  }
+  return ParseCasHeader(block, kHeaderSize);
+}
+
+// The file's date and comment, from the first file of the recording that gives them; a
+// TIMESTAMP that cannot be read leaves the date Parse_Time_Stamp falls back to, and is named.
+void TakeDateAndComment(FileData* file, const CasHeader& h, const std::string& path, CasProblems* problems) {
+  if (file->date == 0 && !h.time_stamp.empty()) {
+    const TimeStampReading stamp = Read_Time_Stamp(h.time_stamp.c_str());
+    file->date = stamp.time;
+    if (!stamp.read) {
+      const std::string why = "its TIMESTAMP \"" + h.time_stamp + "\" could not be read: the recording is dated " +
+                              Readable_Date(stamp.time) + " instead";
+      Report(problems, path, why, "CAS file " + path + ": " + why);
+    }
+  }
+  if (file->comment[0] == '\0' && !h.test_comment.empty())
+    Copy_Bounded_Text(file->comment, sizeof file->comment, h.test_comment.c_str());
+}
+
+// Appends the channel of the file; its index, or none with a warning and a problem.
+std::optional<uint32_t> AddCasChannel(FileData* file, const CasHeader& h, const std::string& path,
+                                      const std::string& channel_name, CasProblems* problems) {
+  uint32_t index = 0;
+  if (Find_Channel_By_Name(file, channel_name.c_str(), 0, &index) == 1) {
+    Report(problems, path, "its channel name " + channel_name + " is taken by another file of the recording",
+           "Can't add CAS channel " + h.signal + " as a channel with that name already exists");
+    return std::nullopt;
+  }
+  logtext(LOG_NOTICE, "Adding channel " + channel_name + "\n");
+  if (!Add_Channel(file, nullptr, channel_name.c_str(), false) ||
+      Find_Channel_By_Name(file, channel_name.c_str(), 0, &index) != 1) {
+    Report(problems, path, "no channel could be added for it",
+           "Could not determine new channel " + h.signal + " number");
+    return std::nullopt;
+  }
+  return index;
+}
+
+// Sets up the channel and its zeroed buffer for the recording's cycles; the samples the buffer
+// holds, 0 when memory fails (reported).
+std::size_t PrepareChannel(FileData* file, ChannelData& c, const CasHeader& h, const std::string& channel_name) {
+  const uint32_t cycles = h.reclen / uint32_t(h.blocksize);
+  if (!SetUpChannel(file, c, h, channel_name, cycles)) return 0;
+  const std::size_t capacity = std::size_t(h.blocksize) * std::max(cycles, file->number_of_cycles);
+  c.data = static_cast<float*>(calloc(std::max<std::size_t>(capacity, 1), sizeof(float)));
+  if (c.data == nullptr) log::ReportAllocationFailure(LOG_WARNING);
+  return c.data != nullptr ? capacity : 0;
+}
+
+void KeepReferences(CasReferenceTable* references, uint32_t index, const CasHeader& h) {
+  if (references == nullptr) return;
+  if (references->size() <= index) references->resize(index + 1);
+  (*references)[index] = {CasReferenceName(h.references.index_file), CasReferenceName(h.references.block_file2),
+                          CasReferenceName(h.references.block_file3), h.reclen / uint32_t(h.blocksize)};
+}
+
 }  // namespace
 
 CasHeader ParseCasHeader(const char* block, std::size_t size) {
@@ -235,62 +317,32 @@ std::string CasReferenceName(const std::string& path) {
   return Bounded(name, kLongestReference);
 }
 
+std::string CasShownName(const std::string& path) {
+  const fs::path p(path);
+  return (p.parent_path().filename() / p.filename()).string();
+}
+
 bool LoadCASFile(FileData* file, const std::string& path, const std::string& channel_name,
-                 CasReferenceTable* references) {
+                 CasReferenceTable* references, CasProblems* problems) {
   if (file == nullptr || path.empty()) return false;
   std::unique_ptr<FILE, FileCloser> stream(fopen(path.c_str(), "rb"));
-  if (!stream) {
-    logtext(LOG_WARNING, "Could not open CAS file " + path + "\n");
-    return false;
-  }
-  char block[kHeaderSize];
-  if (fread(block, 1, kHeaderSize, stream.get()) != kHeaderSize) {
-    logmessage(LOG_WARNING, "Could not read CAS file header\n");
-    return false;
-  }
-  if (std::find(block, block + kHeaderSize, kHeaderEnd) == block + kHeaderSize) {
-    logmessage(LOG_WARNING, "Could not find end of CAS file header\n");
-    return false;
-  }
-  const CasHeader h = ParseCasHeader(block, kHeaderSize);
-  if (const std::string why = HeaderRefusal(h); !why.empty()) {
-    logtext(LOG_WARNING, "CAS file " + path + " is not converted: " + why + "\n");
-    return false;
-  }
+  if (!stream) return Report(problems, path, "it could not be opened", "Could not open CAS file " + path);
+  const std::optional<CasHeader> h = ReadHeader(stream.get(), path, problems);
+  if (!h) return false;
+  if (const std::string why = HeaderRefusal(*h); !why.empty())
+    return Report(problems, path, why, "CAS file " + path + " is not converted: " + why);
   // RECLEN is held to the samples the file holds before anything is allocated.
-  if (const std::string why = LengthRefusal(h, File_Length(stream.get())); !why.empty()) {
-    logmessage(LOG_WARNING, why.c_str(), path.c_str());
-    return false;
-  }
-  if (file->date == 0 && !h.time_stamp.empty()) file->date = Parse_Time_Stamp(h.time_stamp.c_str());
-  if (file->comment[0] == '\0' && !h.test_comment.empty())
-    Copy_Bounded_Text(file->comment, sizeof file->comment, h.test_comment.c_str());
-  uint32_t index = 0;
-  if (Find_Channel_By_Name(file, channel_name.c_str(), 0, &index) == 1) {
-    logtext(LOG_WARNING, "Can't add CAS channel " + h.signal + " as a channel with that name already exists\n");
-    return false;
-  }
-  logtext(LOG_NOTICE, "Adding channel " + channel_name + "\n");
-  if (!Add_Channel(file, nullptr, channel_name.c_str(), false) ||
-      Find_Channel_By_Name(file, channel_name.c_str(), 0, &index) != 1) {
-    logtext(LOG_WARNING, "Could not determine new channel " + h.signal + " number\n");
-    return false;
-  }
-  ChannelData& c = file->channels[index];
-  const uint32_t cycles = h.reclen / uint32_t(h.blocksize);
-  if (!SetUpChannel(file, c, h, channel_name, cycles)) return false;
-  const std::size_t capacity = std::size_t(h.blocksize) * std::max(cycles, file->number_of_cycles);
-  c.data = static_cast<float*>(calloc(std::max<std::size_t>(capacity, 1), sizeof(float)));
-  if (c.data == nullptr) {
-    log::ReportAllocationFailure(LOG_WARNING);
-    return false;
-  }
-  if (references != nullptr) {
-    if (references->size() <= index) references->resize(index + 1);
-    (*references)[index] = {CasReferenceName(h.references.index_file), CasReferenceName(h.references.block_file2),
-                            CasReferenceName(h.references.block_file3), cycles};
-  }
-  return ReadSamples(stream.get(), c, h, capacity);
+  if (const auto length = LengthRefusal(*h, File_Length(stream.get()), path))
+    return Report(problems, path, length->why, length->warning);
+  TakeDateAndComment(file, *h, path, problems);
+  const std::optional<uint32_t> index = AddCasChannel(file, *h, path, channel_name, problems);
+  if (!index) return false;
+  ChannelData& c = file->channels[*index];
+  const std::size_t capacity = PrepareChannel(file, c, *h, channel_name);
+  if (capacity == 0) return Report(problems, path, "memory for its samples could not be allocated", "");
+  KeepReferences(references, *index, *h);
+  if (!ReadSamples(stream.get(), c, *h, capacity)) return Report(problems, path, "its samples could not be read", "");
+  return true;
 }
 
 }  // namespace kordal::project

@@ -10,7 +10,9 @@
 // BLOCKFILE3) name other channels of the same recording by their base name only; they never
 // open a file. The engine description is read without fetching any external entity or DTD.
 // Every count is bounded by the bytes of the file before anything is allocated. Reports go
-// through logmessage. GUI thread (the CAS Import dialog), nothing shared.
+// through logmessage; what the user must hear of (a file or recording not converted whole, a
+// date substituted) also comes back in the conversion's result for the dialog's box. GUI thread
+// (the CAS Import dialog), nothing shared.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,23 +55,39 @@ CasHeader ParseCasHeader(const char* block, std::size_t size);
 // "/") and the last extension dropped, at most 64 characters.
 std::string CasReferenceName(const std::string& path);
 
+// What a conversion names to the user, one line each: the recording or file (its folder and
+// name) and why it was not converted whole. The log holds the same warnings and more.
+using CasProblems = std::vector<std::string>;
+
+// A file or recording as the problems name it: its folder's name and its own ("Run7/P.001").
+std::string CasShownName(const std::string& path);
+
 // Reads one CAS file into a new channel named `channel_name` of `file`. True when the channel
 // was added; false, with a warning naming the file and why, when the file cannot be read, is
 // short or corrupt, or its header lacks a value, holds one that is no number, a DATATYPE other
 // than FLOAT (SHORT and USHORT are not converted), a RECLEN that is no whole number of cycles
 // or that disagrees with the samples the file holds, or a name already taken (nothing added).
+// A TIMESTAMP that sets the file's date but cannot be read gives the date Parse_Time_Stamp
+// falls back to, named in a warning. Each such warning is also added to `problems`, when given.
 bool LoadCASFile(FileData* file, const std::string& path, const std::string& channel_name,
-                 CasReferenceTable* references);
+                 CasReferenceTable* references, CasProblems* problems = nullptr);
 
 // The engine of a directory: the defaults, then "cas.CASConfiguration.xml" when it loads.
 void LoadCasEngine(const std::string& folder, EngineData* engine);
 
-// Converts every recording of `folder`; true when every one was written whole. A recording that
-// gave no channel data (its files empty or corrupt) is not written, and makes it false; one of
-// whose files could not be read (cut short, corrupt, a header refused) is written without that
-// channel and makes it false too, as does one whose channels hold different cycle counts: a
-// channel short of the recording's cycles is left out, one with more has its last ones cut,
-// each named in a warning.
-bool ConvertCasDirectory(const std::string& folder);
+// The outcome of converting a directory: what was not converted whole, one line per file or
+// recording; none when every recording was written whole.
+struct CasConversion {
+  CasProblems problems;
+  bool Whole() const { return problems.empty(); }
+};
+
+// Converts every recording of `folder`. A recording that gave no channel data (its files empty
+// or corrupt) is not written; one of whose files could not be read (cut short, corrupt, a
+// header refused) is written without that channel; one whose channels hold different cycle
+// counts has a channel short of the recording's cycles left out and one with more its last
+// ones cut; one whose date was read from no TIMESTAMP is written with the fallback date. Each
+// is named in a warning and in the result's problems.
+CasConversion ConvertCasDirectory(const std::string& folder);
 
 }  // namespace kordal::project

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "analysis/filedata.h"
+#include "analysis/utils.h"
 #include "formats/ifile_reader.h"
 #include "tests/support/cas_fixtures.h"
 #include "tests/support/log_capture.h"
@@ -369,7 +370,7 @@ TEST_F(CasDirectoryTest, RecordingsBecomeIFilesBesideTheDirectory) {
         {"Run7/PCYL.Cyl1.002", Lines("P1", 2 * 720, 720), Ramp(2 * 720)},
         {"Run7/trtime.002", Lines("T", 2, 1), {0.0f, 0.1f}},
         {"Run7/notes.txt", {}, {}, 1023, 1024, "not a recording"}});
-  EXPECT_TRUE(ConvertCasDirectory(Run()));
+  EXPECT_EQ(ConvertCasDirectory(Run()).problems, CasProblems{});
   ReadBack first(Run() + ".001");
   ASSERT_TRUE(first.ok);
   EXPECT_EQ(first.file->number_of_cycles, 3u);
@@ -393,7 +394,7 @@ TEST_F(CasDirectoryTest, CrankAngleReferencesSetTheBlock) {
   Make({{"Run7/PCYL.Cyl1.001", Lines("P1", 720, 720, {"BLOCKFILE2=BLK.001"}), Ramp(720)},
         {"Run7/PCYL.Cyl2.001", Lines("P2", 360, 360, {"BLOCKFILE2=BLK.001"}), Ramp(360)},
         {"Run7/BLK.001", Lines("B", 720, 720), angles}});
-  EXPECT_TRUE(ConvertCasDirectory(Run()));
+  EXPECT_EQ(ConvertCasDirectory(Run()).problems, CasProblems{});
   EXPECT_TRUE(log_.Has(LOG_NOTICE, "Adjusted channel PCYL.Cyl1 start to -360.000000\n"));
   EXPECT_TRUE(log_.Has(LOG_NOTICE, "Adjusted channel PCYL.Cyl1 resolution to 0.500000\n"));
   EXPECT_TRUE(log_.Has(LOG_NOTICE, "Samples per cycle for PCYL.Cyl2 and BLK do not match\n"));
@@ -414,7 +415,7 @@ TEST_F(CasDirectoryTest, BlockAnglesOutsideTheTableLeaveTheChannelsAxis) {
     if (bad == -360.0f) angles[1] = -400.0f;  // a first step back
     Make({{"Run7/PCYL.Cyl1.001", Lines("P1", 720, 720, {"BLOCKFILE2=BLK.001"}), Ramp(720)},
           {"Run7/BLK.001", Lines("B", 720, 720), angles}});
-    EXPECT_TRUE(ConvertCasDirectory(Run()));
+    EXPECT_EQ(ConvertCasDirectory(Run()).problems, CasProblems{});
     EXPECT_TRUE(
         log_.Has(LOG_NOTICE, "Crank angles of BLK lie outside the crank-angle table: PCYL.Cyl1 keeps its axis\n"));
     ReadBack back(Run() + ".001");
@@ -429,7 +430,7 @@ TEST_F(CasDirectoryTest, ASpeedRecordingKeepsItsPlace) {
   Make({{"Run7/SPEED.001", Lines("S", 2, 1), {1500.0f, 1600.0f}},
         {"Run7/P.001", Lines("P", 1440, 720, {"INDEXFILE1=idx.001"}), Ramp(1440)},
         {"Run7/idx.001", Lines("I", 2, 1), {0.0f, 0.1f}}});
-  EXPECT_TRUE(ConvertCasDirectory(Run()));
+  EXPECT_EQ(ConvertCasDirectory(Run()).problems, CasProblems{});
   EXPECT_TRUE(log_.Has(LOG_NOTICE, "Unable to add SPEED channel\n"));
   ReadBack back(Run() + ".001");
   ASSERT_TRUE(back.ok);
@@ -481,18 +482,21 @@ TEST_F(CasDirectoryTest, ARecordingWithoutChannelDataIsNotWritten) {
   struct Case {
     const char* what;
     CasFile bad;
+    std::string why;
   };
   const Case cases[] = {
-      {"empty", {"Run7/P.002", {}, {}, 0, 0, ""}},
-      {"a header cut short", {"Run7/P.002", Lines("P", 720, 720), {}, 1023, 1023}},
-      {"no samples", {"Run7/P.002", Lines("P", 0, 720), {}}},
+      {"empty", {"Run7/P.002", {}, {}, 0, 0, ""}, "its header is cut short"},
+      {"a header cut short", {"Run7/P.002", Lines("P", 720, 720), {}, 1023, 1023}, "its header is cut short"},
+      {"no samples", {"Run7/P.002", Lines("P", 0, 720), {}}, "its header lacks RECLEN, or states 0 samples"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     Make({{"Run7/P.001", Lines("P", 720, 720), Ramp(720)}, c.bad});
-    EXPECT_FALSE(ConvertCasDirectory(Run()));
+    EXPECT_EQ(
+        ConvertCasDirectory(Run()).problems,
+        (CasProblems{"Run7/P.002: " + c.why, "Run7.002: none of its files gave channel data, so it is not written"}));
     EXPECT_TRUE(ReadBack(Run() + ".001").ok);
     EXPECT_FALSE(fs::exists(Run() + ".002"));
   }
@@ -503,7 +507,8 @@ TEST_F(CasDirectoryTest, ARecordingWithoutChannelDataIsNotWritten) {
 TEST_F(CasDirectoryTest, ARecordingWithAFileCutShortIsNotReportedConverted) {
   Make({{"Run7/P1.001", Lines("P1", 3 * 720, 720), Ramp(3 * 720)},
         {"Run7/P2.001", Lines("P2", 3 * 720, 720), Ramp(2 * 720 + 100)}});
-  EXPECT_FALSE(ConvertCasDirectory(Run()));
+  EXPECT_EQ(ConvertCasDirectory(Run()).problems,
+            CasProblems{"Run7/P2.001: it holds 1540 of the 2160 samples its header states (RECLEN)"});
   EXPECT_EQ(log_.LevelOf((folder_ / "Run7/P2.001").string() + " holds 1540 of the 2160 samples"), LOG_WARNING);
   ReadBack back(Run() + ".001");
   ASSERT_TRUE(back.ok);
@@ -521,6 +526,7 @@ TEST_F(CasDirectoryTest, AHeaderThatDisagreesWithTheFileOrTheRecordingIsNamed) {
     std::string named;
     uint32_t cycles;                   // of the I-File written
     std::vector<std::string> written;  // its channels beside SPEED
+    CasProblems problems;              // as the box lists them
   };
   const std::string p2 = (folder_ / "Run7/P2.001").string();
   const Case cases[] = {
@@ -528,27 +534,33 @@ TEST_F(CasDirectoryTest, AHeaderThatDisagreesWithTheFileOrTheRecordingIsNamed) {
        {"Run7/P2.001", Lines("P2", 720, 720), Ramp(3 * 720)},
        "CAS file " + p2 + " is not converted: it holds 8640 bytes of samples where its RECLEN of 720",
        3,
-       {"P1", "P3"}},
+       {"P1", "P3"},
+       {"Run7/P2.001: it holds 8640 bytes of samples where its RECLEN of 720 samples states 2880"}},
       {"RECLEN of one cycle of three, the file cut to it",
        {"Run7/P2.001", Lines("P2", 720, 720), Ramp(720)},
        "CAS channel P2 holds 1 of the recording's 3 cycles: it is left out",
        3,
-       {"P1", "P3"}},
+       {"P1", "P3"},
+       {"Run7.001: channel P2 holds 1 of the recording's 3 cycles and is left out"}},
       {"a damaged DATATYPE",
        {"Run7/P2.001", {"SIGNAL=P2", "RECLEN=2160", "DATATYPE=FLOAU", "BLOCKSIZE=720"}, Ramp(3 * 720)},
        "CAS file " + p2 + " is not converted: its header's DATATYPE",
        3,
-       {"P1", "P3"}},
+       {"P1", "P3"},
+       {"Run7/P2.001: its header's DATATYPE is none of FLOAT, SHORT and USHORT"}},
       {"a BLOCKSIZE larger than the cycle",
        {"Run7/P2.001", Lines("P2", 3 * 720, 800), Ramp(3 * 720)},
        "CAS file " + p2 + " is not converted: its RECLEN of 2160 samples is no whole number of cycles",
        3,
-       {"P1", "P3"}},
+       {"P1", "P3"},
+       {"Run7/P2.001: its RECLEN of 2160 samples is no whole number of cycles of BLOCKSIZE 800"}},
       {"a BLOCKSIZE of two of the three cycles",
        {"Run7/P2.001", Lines("P2", 3 * 720, 1080), Ramp(3 * 720)},
        "CAS channel P1 holds 3 cycles where the recording holds 2: its last 1 are cut",
        2,
-       {"P1", "P2", "P3"}},
+       {"P1", "P2", "P3"},
+       {"Run7.001: channel P1 holds 3 cycles where the recording holds 2: its last 1 are cut",
+        "Run7.001: channel P3 holds 3 cycles where the recording holds 2: its last 1 are cut"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -557,7 +569,7 @@ TEST_F(CasDirectoryTest, AHeaderThatDisagreesWithTheFileOrTheRecordingIsNamed) {
     Make({{"Run7/P1.001", Lines("P1", 3 * 720, 720), Ramp(3 * 720)},
           c.damaged,
           {"Run7/P3.001", Lines("P3", 3 * 720, 720), Ramp(3 * 720)}});
-    EXPECT_FALSE(ConvertCasDirectory(Run()));
+    EXPECT_EQ(ConvertCasDirectory(Run()).problems, c.problems);
     EXPECT_EQ(log_.LevelOf(c.named), LOG_WARNING);
     ReadBack back(Run() + ".001");
     ASSERT_TRUE(back.ok);
@@ -569,9 +581,48 @@ TEST_F(CasDirectoryTest, AHeaderThatDisagreesWithTheFileOrTheRecordingIsNamed) {
   }
 }
 
+// A TIMESTAMP that gives the recording's date but holds none that can be read still converts
+// the recording, dated as the time-stamp reading falls back, and the result names the file, the
+// text and the date written; one that can be read, or a later file's, says nothing.
+TEST_F(CasDirectoryTest, ATimeStampThatCannotBeReadIsNamedWithTheDateWritten) {
+  struct Case {
+    std::string first, second;  // the two files' TIMESTAMP values
+    std::string named;          // the problem's start, or empty for none
+  };
+  const Case cases[] = {
+      {"20100203 104500", "letters", ""},
+      {"letters", "20100203 104500",
+       "Run7/P1.001: its TIMESTAMP \"letters\" could not be read: the recording is dated 2009-01-01 00:00:00 instead"},
+      {"2150-01-01", "", "Run7/P1.001: its TIMESTAMP \"2150-01-01\" could not be read: the recording is dated "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    const auto stamp = [](const std::string& text) {
+      return text.empty() ? std::vector<std::string>{} : std::vector<std::string>{"TIMESTAMP=" + text};
+    };
+    Make({{"Run7/P1.001", Lines("P1", 720, 720, stamp(c.first)), Ramp(720)},
+          {"Run7/P2.001", Lines("P2", 720, 720, stamp(c.second)), Ramp(720)}});
+    const CasProblems problems = ConvertCasDirectory(Run()).problems;
+    ReadBack back(Run() + ".001");
+    ASSERT_TRUE(back.ok) << "the recording is converted all the same";
+    EXPECT_EQ(back.file->number_of_channels, 3u);
+    if (c.named.empty()) {
+      EXPECT_EQ(problems, CasProblems{});
+      EXPECT_EQ(back.file->date, Parse_Time_Stamp(c.first.c_str()));
+      continue;
+    }
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind(c.named, 0), 0u) << problems[0];
+    EXPECT_EQ(problems[0],
+              c.named.substr(0, c.named.rfind("dated ") + 6) + Readable_Date(back.file->date) + " instead");
+  }
+}
+
 TEST_F(CasDirectoryTest, NoRecordingsWriteNothing) {
   Make({{"Run7/a.000", Lines("P", 720, 720), Ramp(720)}, {"Run7/b.1000", Lines("P", 720, 720), Ramp(720)}});
-  EXPECT_TRUE(ConvertCasDirectory(Run()));
+  EXPECT_EQ(ConvertCasDirectory(Run()).problems, CasProblems{});
   for (const auto& entry : fs::directory_iterator(folder_)) EXPECT_TRUE(entry.is_directory()) << entry.path();
 }
 
