@@ -1059,6 +1059,15 @@ bool read_groups(HeaderState& s, uint32_t flags) {
   return s.file.crank_resolution == crank_resolution || no_memory();
 }
 
+// The header's date; a text that holds none leaves Parse_Time_Stamp's fallback, noted as damage
+// for the caller to name.
+void read_date(FileData& file, const IFileAPB& apb, IFileDamage& damage) {
+  const std::string text = IFile_Field_Text(apb.date);
+  const TimeStampReading date = Read_Time_Stamp(text.c_str());
+  file.date = date.time;
+  if (!date.read) damage.unread_date = legacy_text(apb.date);  // as the user reads it
+}
+
 bool load_header(FileData& file, const char* filename, uint32_t flags) {
   if (file.channels) {
     for (uint32_t i = 0; i < file.number_of_channels; ++i) Release_Channel(&file, i);
@@ -1113,7 +1122,7 @@ bool load_header(FileData& file, const char* filename, uint32_t flags) {
   file.timing_group = 0;
 
   Copy_Bounded_Text(file.comment, sizeof file.comment, legacy_text(apb.comment).c_str());
-  file.date = Parse_Time_Stamp(IFile_Field_Text(apb.date).c_str());
+  read_date(file, apb, records->damage);
   fill_engine(file, apb);
   file.time_resolution = 1e-5;
 

@@ -9,6 +9,8 @@
 // checked in 64 bits against the file size before anything is allocated or read; a
 // truncated or corrupt file fails with a message and never a crash.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "analysis/filedata.h"
@@ -54,6 +56,9 @@ struct IFileDamage {
   uint64_t file_size = 0;              // as the header load found it
   uint64_t stated_end = 0;             // the furthest byte the extension block and the channels tried so far need
   bool extensions_incomplete = false;  // the extension block, or an object in it, could not be read
+  // The header's date text when it holds no date Parse_Time_Stamp reads: the file is dated with
+  // its fallback instead.
+  std::optional<std::string> unread_date;  // UTF-8
 };
 
 // The groups of a FileData loaded from an I-File (null for any other file).

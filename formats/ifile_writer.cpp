@@ -521,11 +521,12 @@ void set_text(char (&field)[N], const char* utf8) {
 }
 
 void set_date(IFileAPB& apb, const FileData& file) {
-  // The date text the file was read with is kept while it still says the same time.
+  // The date text the file was read with is kept while it still says the same time; one that
+  // could not be read stays as it was, so the next reader names it again.
   const IFileAPB* loaded = IFile_Header(&file);
   if (loaded) {
     const std::string text = IFile_Field_Text(loaded->date);
-    if (!text.empty() && Parse_Time_Stamp(text.c_str()) == file.date) {
+    if (!text.empty() && Read_Time_Stamp(text.c_str()).time == file.date) {
       std::memcpy(apb.date, loaded->date, sizeof apb.date);
       return;
     }

@@ -176,6 +176,7 @@ bool CylinderVolume(FileData* file, std::vector<double>* volume) {
 bool Fill(FileData* file, const VirtualEngineRecipe& r) {
   file->file_type = FILE_TYPE_IFILE;
   file->number_of_cycles = r.cycles;
+  file->date = r.date;
   EngineData& e = file->engine;
   Copy_Bounded_Text(e.name, sizeof e.name, "KORDAL 4CYL");
   e.bore = 86.0f;

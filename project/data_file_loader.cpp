@@ -23,6 +23,7 @@
 #include "analysis/engine_speed.h"
 #include "analysis/filedata.h"
 #include "analysis/offset_correction.h"
+#include "analysis/utils.h"
 #include "daq/daq_structure.h"
 #include "daq/live_file.h"
 #include "diagram/data_source.h"
@@ -248,6 +249,20 @@ bool IFileDamaged(const FileData& file, const ChannelLoad& channels) {
          (damage && (damage->extensions_incomplete || damage->stated_end > damage->file_size));
 }
 
+// The line naming an I-File's date that could not be read, and the date it holds instead;
+// empty when its date was read.
+std::string UnreadDateNote(const FileData& file, const std::string& path, const OfflineAnalysisContext& analysis) {
+  const kordal::ifile::IFileDamage* damage = kordal::ifile::IFile_Damage(&file);
+  if (!damage || !damage->unread_date) return {};
+  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string dated = Readable_Date(file.date);
+  if (damage->unread_date->empty())
+    return Formatted(TranslatedText(analysis, "%s: its header gives no date: it is dated %s instead."), name.c_str(),
+                     dated.c_str());
+  return Formatted(TranslatedText(analysis, "%s: its date \"%s\" could not be read: it is dated %s instead."),
+                   name.c_str(), damage->unread_date->c_str(), dated.c_str());
+}
+
 constexpr const char* kExtensionsLost =
     "Its extension block could not be read whole: long channel names, descriptions and file parameters may be "
     "missing.";
@@ -286,12 +301,15 @@ std::string IFileDamageMessage(const FileData& file, const ChannelLoad& channels
   return message;
 }
 
-// The per-file warning of a damaged I-File, also logged; empty for a whole file or another kind.
+// The per-file warning of a damaged I-File or one whose date could not be read, also logged;
+// empty for a whole file or another kind.
 std::string DamageWarning(const FileData& file, int32_t format, const ChannelLoad& channels, const std::string& path,
                           const OfflineAnalysisContext& analysis) {
-  if (format != kSourceFormatIFile || !IFileDamaged(file, channels)) return {};
-  const std::string warning = IFileDamageMessage(file, channels, path, analysis);
-  logtext(LOG_WARNING, warning + "\n");
+  if (format != kSourceFormatIFile) return {};
+  std::string warning = IFileDamaged(file, channels) ? IFileDamageMessage(file, channels, path, analysis) : "";
+  if (const std::string date = UnreadDateNote(file, path, analysis); !date.empty())
+    warning += (warning.empty() ? "" : "\n") + date;
+  if (!warning.empty()) logtext(LOG_WARNING, warning + "\n");
   return warning;
 }
 

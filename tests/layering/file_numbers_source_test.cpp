@@ -1,4 +1,5 @@
 // The readers of the files a user opens or imports (formats/, project/ and the TDMS layer) make a
+// time of a time stamp only through Read_Time_Stamp, which says when it fell back, and a
 // whole number of a text only through util/text_numbers.h, which takes the whole token within
 // its type: the C conversions wrap ("%u" reads 4294967298 as 2, strtoul takes "-1" as its
 // largest value), clip to a width ("%2u" reads 123 as 12) or take a number's start and drop the
@@ -31,9 +32,8 @@ bool IsFileReader(const std::string& relative) {
   return false;
 }
 
-}  // namespace
-
-TEST(FileNumbers, TheReadersOfFilesReadWholeNumbersOnlyAsWholeTokens) {
+// Each line of the readers' code that `pattern` finds, with its file, line and `advice`.
+std::string ReaderLinesMatching(const std::regex& pattern, const std::string& advice) {
   const fs::path root(KORDAL_SOURCE_DIR);
   std::string report;
   int read = 0;
@@ -43,13 +43,29 @@ TEST(FileNumbers, TheReadersOfFilesReadWholeNumbersOnlyAsWholeTokens) {
     std::ifstream in(root / relative);
     const std::vector<std::string> lines = layering_test::CodeLines(in);
     for (std::size_t i = 0; i < lines.size(); ++i)
-      if (std::regex_search(lines[i], WrappingConversion()))
-        report += relative + ":" + std::to_string(i + 1) + ": " + lines[i] +
-                  "\n  reads a whole number with a C conversion that wraps or clips it: read the whole token with "
-                  "util/text_numbers.h\n";
+      if (std::regex_search(lines[i], pattern))
+        report += relative + ":" + std::to_string(i + 1) + ": " + lines[i] + "\n  " + advice + "\n";
   }
-  EXPECT_TRUE(report.empty()) << report;
   EXPECT_GT(read, 20) << "the readers were not found under " << KORDAL_SOURCE_DIR;
+  return report;
+}
+
+}  // namespace
+
+TEST(FileNumbers, TheReadersOfFilesReadWholeNumbersOnlyAsWholeTokens) {
+  const std::string report = ReaderLinesMatching(
+      WrappingConversion(),
+      "reads a whole number with a C conversion that wraps or clips it: read the whole token with util/text_numbers.h");
+  EXPECT_TRUE(report.empty()) << report;
+}
+
+// A time stamp a reader cannot read falls back to a default or the current time; the readers
+// take it through Read_Time_Stamp, which says so, and name it.
+TEST(FileNumbers, TheReadersOfFilesReadTimeStampsSoThatAFallbackIsNamed) {
+  static const std::regex kSilentStamp(R"(\bParse_Time_Stamp\s*\()");
+  const std::string report = ReaderLinesMatching(
+      kSilentStamp, "takes a time stamp's fallback in silence: read it with Read_Time_Stamp and name one not read");
+  EXPECT_TRUE(report.empty()) << report;
 }
 
 TEST(FileNumbers, TheScannerFindsEachWrappingConversion) {

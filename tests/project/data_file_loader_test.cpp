@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "analysis/analysis_settings.h"
+#include "analysis/utils.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
 #include "project/data_sources.h"
@@ -563,6 +564,35 @@ TEST_F(DataFileLoaderTest, ACutIFileLoadsWhatItHoldsAndSaysPerFileWhatWasLost) {
       EXPECT_EQ(std::vector<float>(file.channels[n].data, file.channels[n].data + kCycles * kSamples),
                 std::vector<float>(reference->file->channels[n].data,
                                    reference->file->channels[n].data + kCycles * kSamples));
+  }
+}
+
+// An I-File whose header date cannot be read loads whole, dated as the time-stamp reading falls
+// back, and its warning names the text and the date shown instead; a date that reads says nothing.
+TEST_F(DataFileLoaderTest, AnIFileDateThatCannotBeReadIsNamed) {
+  const struct {
+    std::string date, message;
+  } cases[] = {
+      {"20190513101530", ""},
+      {"letters", "data001.ifl: its date \"letters\" could not be read: it is dated 2009-01-01 00:00:00 instead."},
+      {"", "data001.ifl: its header gives no date: it is dated 2009-01-01 00:00:00 instead."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.date);
+    warnings_.clear();
+    ifile_test::File f = CrankAngleFile({"P1"}, kCycles, Value);
+    f.date = c.date;
+    const std::string path = Write("data001.ifl", ifile_test::Build(f));
+    const DataFileLoadResult result = Load(path, 0, true);
+    ASSERT_NE(result.source, nullptr);
+    EXPECT_TRUE(result.source->file->channels[0].loaded);
+    if (c.message.empty()) {
+      EXPECT_TRUE(warnings_.empty());
+      continue;
+    }
+    ASSERT_EQ(warnings_.size(), 1u);
+    EXPECT_EQ(warnings_[0].first, c.message);
+    EXPECT_EQ(result.source->file->date, Parse_Time_Stamp(c.date.c_str()));
   }
 }
 
