@@ -4,11 +4,17 @@ Fresh home, the simulated 4-cylinder template, offline. Acquisition > Advanced C
 grid the row CDM Tolerance (a decimal, in %) is clicked and "abc" typed, then Return: a box
 "Property Error" names the row and the text, and after its OK the dialog is still open. The same
 with the other decimal separator ("1,5" here, "1.5" under de_DE): every key reaches the cell
-(the box shows the text as typed) and the box says how the locale writes it. Then a valid number
-("7.5", "7,5" under de_DE) is typed and OK clicked without Return: Advanced Config opened again
-shows it in the row. Then a spin field: Configure Real-Time Analysis (F8), its Cycle Buffer typed
-over by "abc", then by the other separator ("1,5", "1.5" under de_DE), OK each time: a box names
-the field and the text as typed, and after its OK the dialog is still open; Escape leaves it.
+(the box shows the text as typed) and the box says how the locale writes it. Then the grid after
+a refusal (`click_after_refusal`): "abc" refused in CDM Tolerance, one click on Timeout moves
+the editor there, "7" typed and Return are taken by Timeout without a box, and CDM Tolerance
+shows its value again; "abc" in CDM Tolerance and a click on Buffer Cycles: the box names CDM
+Tolerance and the text, and after it "12" goes into Buffer Cycles; a refused text mended by 5
+and Return shows 5. Then a valid number ("7.5", "7,5" under de_DE) is typed into CDM Tolerance
+and OK clicked without Return: Advanced Config opened again shows it in the row, and Timeout 7
+and Buffer Cycles 12. Then a spin field:
+Configure Real-Time Analysis (F8), its Cycle Buffer typed over by "abc", then by the other
+separator ("1,5", "1.5" under de_DE), OK each time: a box names the field and the text as typed,
+and after its OK the dialog is still open; Escape leaves it.
 Last a hexadecimal cell: Configure CANbus, its Configuration page, the AK's CAN ID (shown as
 0x7F0) typed over by "0x7G0", Return: a box names the row and the text; then "0x7E8", OK
 without Return: the dialog opened again shows 0x7E8. Every key of both shows in the cell as
@@ -98,6 +104,68 @@ def refused(desktop, dialog, text, saying):
     desktop.wait_gone(box)
     if dialog not in desktop.windows("."):
         raise JourneyFailure(f"Advanced Config closed after it refused {text!r}")
+
+
+TIMEOUT_ROW, BUFFER_CYCLES_ROW = 2, 3
+
+
+def cell_shows(desktop, dialog, row, wanted, what):
+    """The row's value cell reads `wanted` off the screen, within a few seconds."""
+    read = []
+
+    def reads():
+        read.append(cell_text(desktop, dialog, row))
+        return read[-1] == wanted
+    try:
+        until(f"{what} to show {wanted!r}", reads, 15)
+    except JourneyFailure:
+        raise JourneyFailure(f"{what} shows {read[-1]!r}, not {wanted!r}") from None
+
+
+def typed_after_click(desktop, dialog, row, text, what):
+    """One click on the row's value cell, its text selected and `text` typed: the row must show it."""
+    desktop.click(*cell(desktop, dialog, row))
+    desktop.key("ctrl+a")
+    desktop.type(text)
+    cell_shows(desktop, dialog, row, text, f"{what}, clicked after the refusal and typed into,")
+
+
+def click_after_refusal(desktop, dialog, held):
+    """After a refusal the grid follows the click: CDM Tolerance "abc" with Return is refused,
+    and after the box one click on Timeout moves the editor there: "7" typed shows in Timeout
+    and Return takes it without a box, CDM Tolerance showing what it held again (the editor
+    once stayed on the refused row, and the next text went into it). Then "abc" in CDM Tolerance
+    and a click on Buffer Cycles without Return: the box names CDM Tolerance and the text, and
+    after it "12" typed shows in Buffer Cycles. Last "abc" refused in CDM Tolerance is mended
+    there by "5" and Return, which the row then shows (it once showed the value it replaced).
+    `held` is what CDM Tolerance held."""
+    refused(desktop, dialog, "abc", ["CDM Tolerance", '"abc"', "not a number"])
+    typed_after_click(desktop, dialog, TIMEOUT_ROW, "7", "Timeout")
+    desktop.shot("timeout-after-refusal")
+    cell_shows(desktop, dialog, CDM_ROW, held, "CDM Tolerance, left after its refusal,")
+    desktop.key("Return")
+    cell_shows(desktop, dialog, TIMEOUT_ROW, "7", "Timeout after Return")
+    if desktop.windows(ERROR_BOX):
+        raise JourneyFailure(f"Timeout's 7 got the box {desktop.window_text(desktop.windows(ERROR_BOX)[0])}")
+    type_into_cell(desktop, dialog, CDM_ROW, "abc")
+    desktop.click(*cell(desktop, dialog, BUFFER_CYCLES_ROW))
+    box, lines = steps.box_saying(desktop, "CDM Tolerance", title=ERROR_BOX)
+    desktop.shot("refused-by-click")
+    if '"abc"' not in " ".join(lines):
+        raise JourneyFailure(f"the box a click on Buffer Cycles showed says {lines}, not the text \"abc\"")
+    desktop.key("Return")
+    desktop.wait_gone(box)
+    desktop.key("ctrl+a")
+    desktop.type("12")
+    cell_shows(desktop, dialog, BUFFER_CYCLES_ROW, "12", "Buffer Cycles, clicked with a refused text in CDM Tolerance,")
+    cell_shows(desktop, dialog, CDM_ROW, held, "CDM Tolerance, left by a click")
+    desktop.shot("buffer-cycles-after-refusal")
+    desktop.key("Return")
+    refused(desktop, dialog, "abc", ["CDM Tolerance", '"abc"', "not a number"])
+    desktop.key("ctrl+a")
+    desktop.type("5")
+    desktop.key("Return")
+    cell_shows(desktop, dialog, CDM_ROW, "5", "CDM Tolerance, mended by 5 and Return after its refusal,")
 
 
 def spin_refused(desktop, refusals):
@@ -390,8 +458,10 @@ def walk(desktop, executable, refusals, valid, shown, spin_refusals, slope="0.02
     steps.first_start(desktop, program)
     dialog = open_advanced(desktop)
     desktop.shot("advanced")
+    held = cell_text(desktop, dialog, CDM_ROW)
     for text, saying in refusals:
         refused(desktop, dialog, text, saying)
+    click_after_refusal(desktop, dialog, held)
     type_into_cell(desktop, dialog, CDM_ROW, valid)
     steps.press(desktop, dialog, *OK_BUTTON, "OK with a number typed and no Return")
     dialog = open_advanced(desktop)
@@ -399,6 +469,8 @@ def walk(desktop, executable, refusals, valid, shown, spin_refusals, slope="0.02
     desktop.shot("reopened")
     if held != shown:
         raise JourneyFailure(f"CDM Tolerance reopens as {held!r}, not {shown!r}: OK lost the typed {valid!r}")
+    cell_shows(desktop, dialog, TIMEOUT_ROW, "7", "Timeout when Advanced Config opens again")
+    cell_shows(desktop, dialog, BUFFER_CYCLES_ROW, "12", "Buffer Cycles when Advanced Config opens again")
     desktop.key("Escape")
     desktop.wait_gone(dialog)
     spin_refused(desktop, spin_refusals)

@@ -122,6 +122,8 @@ bool ProgramPropertyGrid::CommitChangesFromEditor(wxUint32 flags) {
     RestoreRefusedText();
     // The toolkit's commit drops a text its own reading cannot take without a word.
     if (const std::optional<NumberReading> reading = TypedReading(); reading && !reading->value) {
+      // A click or a key that moves to another row is followed, a refused text or not.
+      if (m_inDoSelectProperty) return LeaveRefusedText(reading->refusal);
       Refuse(reading->refusal);
       wxVariant typed = GetSelection()->GetValue();
       OnValidationFailure(GetSelection(), typed);
@@ -130,6 +132,18 @@ bool ProgramPropertyGrid::CommitChangesFromEditor(wxUint32 flags) {
     }
   }
   return wxPropertyGrid::CommitChangesFromEditor(flags);
+}
+
+bool ProgramPropertyGrid::LeaveRefusedText(const std::string& refusal) {
+  // A text the box has refused already is not refused again. A new one is named once the
+  // selection has moved: a box shown while the click that moves it is still being handled
+  // would not take the keyboard.
+  auto* text = dynamic_cast<wxTextCtrl*>(GetEditorControl());
+  const bool named = GetSelection() == refused_ && text != nullptr && text->GetValue() == refused_text_;
+  if (!named) CallAfter([this, refusal] { DoShowPropertyError(nullptr, wxString::FromUTF8(refusal)); });
+  refused_ = nullptr;
+  EditorsValueWasNotModified();
+  return true;
 }
 
 bool ProgramPropertyGrid::DoEditorValidate() {
@@ -163,6 +177,17 @@ bool ProgramPropertyGrid::DoOnValidationFailure(wxPGProperty* property, wxVarian
   if (may_leave) refused_ = nullptr;
   CallAfter([this] { RestoreRefusedText(); });
   return may_leave;
+}
+
+void ProgramPropertyGrid::DoOnValidationFailureReset(wxPGProperty* property) {
+  // The toolkit unmarks a row mended by a number it takes by making its editor anew, before it
+  // stores the number: the new editor would show the value it replaces.
+  auto* text = dynamic_cast<wxTextCtrl*>(GetEditorControl());
+  const bool mended = m_inDoPropertyChanged && text != nullptr && property == GetSelection();
+  const wxString taken = mended ? text->GetValue() : wxString();
+  wxPropertyGrid::DoOnValidationFailureReset(property);
+  if (auto* remade = dynamic_cast<wxTextCtrl*>(GetEditorControl()); mended && remade != nullptr)
+    remade->ChangeValue(taken);
 }
 
 void ProgramPropertyGrid::RestoreRefusedText() {

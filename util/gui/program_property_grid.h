@@ -4,7 +4,9 @@
 // through the one reading of typed numbers (util/number_fields.h) instead of the toolkit's:
 // no keystroke is filtered out while typed, and a text the row cannot read, or a number outside
 // its limits, is refused with a box naming the row and the text (through the headless-aware
-// message box of util/gui/messages.h), the cell marked and the grid staying on the row. An
+// message box of util/gui/messages.h), the cell marked and the editor staying on the row with
+// the text to mend. A click or a key that selects another row moves the editor there, and the
+// row left shows the value it holds; a refused text not named before is named by a box then. An
 // edit still open when its dialog's OK is pressed counts as made: the grid commits it before
 // the dialog's own handler runs, and a refusal keeps the dialog open on the row. The dialogs
 // with a property grid of settings create theirs as this. GUI thread only.
@@ -33,6 +35,7 @@ class ProgramPropertyGrid : public wxPropertyGrid {
   void DoShowPropertyError(wxPGProperty* property, const wxString& message) override;
   bool DoEditorValidate() override;
   bool DoOnValidationFailure(wxPGProperty* property, wxVariant& invalid) override;
+  void DoOnValidationFailureReset(wxPGProperty* property) override;
   bool PerformValidation(wxPGProperty* property, wxVariant& pending, int flags = SendEvtChanging) override;
 
  private:
@@ -41,6 +44,9 @@ class ProgramPropertyGrid : public wxPropertyGrid {
   void RestoreRefusedText();
   // The failure that follows shows `refusal` and keeps the row.
   void Refuse(const std::string& refusal);
+  // The selection moves off a row whose typed text is refused: the box names it unless it
+  // has just done so, and the row shows the value it holds again.
+  bool LeaveRefusedText(const std::string& refusal);
   void OnSelected(wxPropertyGridEvent& event);
   void OnEditorKey(wxKeyEvent& event);
   void OnDialogOK(wxCommandEvent& event);
