@@ -195,6 +195,8 @@ void ChildWindows::OnCycleEntered(wxCommandEvent&) {
     return;
   }
   ShowMessageBox(wxString::FromUTF8(reading.refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &window_);
+  // The field shows the cycle the views show again, selected to be typed over.
+  host_.ShowCycle(currentCycle);
   host_.FocusCycleEntry();
 }
 

@@ -45,7 +45,8 @@ class ChildWindowsHost {
   virtual void SetCycleRange(int last) = 0;
   virtual uint32_t SliderPosition() const = 0;
   virtual wxString EntryText() const = 0;
-  // The entry focused with its text selected, after its text was refused.
+  // The entry focused with its text selected, after its text was refused and the cycle shown
+  // put back.
   virtual void FocusCycleEntry() = 0;
 };
 

@@ -278,6 +278,8 @@ void StatusPanel::CreateCycleControls() {
   statusIcon = new wxStaticBitmap(bar, kStatusIconId, StatusIconBitmap(false), wxDefaultPosition, wxSize(16, 16));
   // Every key reaches the entry: Return reads it, and names what it cannot.
   cycleEntry = new wxTextCtrl(bar, kCycleEntryId, "1", wxDefaultPosition, wxSize(5 * m, -1), wxTE_PROCESS_ENTER);
+  cycleEntry->Bind(wxEVT_KILL_FOCUS, &StatusPanel::OnEntryLeft, this);
+  cycleEntry->Bind(wxEVT_KEY_DOWN, &StatusPanel::OnEntryKey, this);
   cycleSlider = new wxSlider(bar, kCycleSliderId, 0, 0, 10, wxDefaultPosition, wxSize(27 * m, -1), wxSL_HORIZONTAL);
   cycleLabel = new wxStaticText(bar, wxID_ANY, _("Cycle "), wxDefaultPosition, wxSize(4 * m, -1),
                                 wxALIGN_RIGHT | wxST_NO_AUTORESIZE);
@@ -325,8 +327,25 @@ void StatusPanel::PlaceCycleControls(const wxSize& size) {
 }
 
 void StatusPanel::ShowCycle(uint32_t cycle) {
+  shownCycle_ = cycle;
   if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
-  if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", cycle + 1));
+  ShowCycleAgain();
+}
+
+void StatusPanel::ShowCycleAgain() {
+  if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", shownCycle_ + 1));
+}
+
+void StatusPanel::OnEntryLeft(wxFocusEvent& event) {
+  event.Skip();
+  ShowCycleAgain();
+  // A selection the focus left behind would stay lit in the field.
+  if (cycleEntry) cycleEntry->SetInsertionPointEnd();
+}
+
+void StatusPanel::OnEntryKey(wxKeyEvent& event) {
+  event.Skip();
+  if (event.GetKeyCode() == WXK_ESCAPE) ShowCycleAgain();
 }
 
 void StatusPanel::SetCycleRange(int last) {

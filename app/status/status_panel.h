@@ -67,7 +67,8 @@ class StatusPanel {
   std::time_t UtcNow() const { return utcClock_ ? utcClock_() : std::time(nullptr); }
 
   // The cycle controls: their places in a bar of `size`, the cycle they show (0-based), the
-  // slider's last position, and what the user set in them.
+  // slider's last position, and what the user set in them. A text typed into the entry and
+  // left without Return (the focus moved away, or Escape) gives way to the cycle shown.
   void PlaceCycleControls(const wxSize& size);
   void ShowCycle(uint32_t cycle);
   void SetCycleRange(int last);
@@ -77,6 +78,9 @@ class StatusPanel {
 
  private:
   void ShowStatusIcon(const StateInput& in);
+  void OnEntryLeft(wxFocusEvent& event);
+  void OnEntryKey(wxKeyEvent& event);
+  void ShowCycleAgain();
 
   wxFrame& window_;
   DAQStructure* const& daq;  // the window's: null once the close released it
@@ -94,6 +98,7 @@ class StatusPanel {
   std::function<std::time_t()> utcClock_;
   wxSlider* cycleSlider = nullptr;
   wxTextCtrl* cycleEntry = nullptr;
+  uint32_t shownCycle_ = 0;  // what ShowCycle showed last
   wxStaticText* cycleLabel = nullptr;
   wxStaticBitmap* statusIcon = nullptr;
 };

@@ -259,11 +259,33 @@ def wait_written(path, what):
     until(what, written)
 
 
+def unlit(picture, box):
+    """The picture with the text selected in the box (white on the selection's blue) turned into
+    dark text on white, as the reader reads it, and the focused field's blue frame, which would
+    read as a 1, white."""
+    picture = picture.copy()
+    part = crop(picture, box)
+    blue = (part[..., 2].astype(int) - part[..., 0].astype(int)) > 60
+    # The selection is a filled block; the frame is a thin line.
+    ys, xs = numpy.nonzero(scipy.ndimage.binary_opening(blue, structure=numpy.ones((4, 4))))
+    selection = numpy.zeros_like(blue)
+    if len(xs):
+        selection[ys.min():ys.max() + 1, xs.min():xs.max() + 1] = True
+        # The red of the selection's blue becomes white, the white text black.
+        ground = float(numpy.median(part[..., 0][blue & selection]))
+        red = part[..., 0].astype(float)
+        dark = numpy.clip((255 - red) / max(255 - ground, 1) * 255, 0, 255).astype(numpy.uint8)
+        part[selection] = dark[selection][:, None]
+    part[blue & ~selection] = 255
+    return picture
+
+
 def shown_cycle(desktop):
-    """The cycle number in the status bar's cycle field (the status icon's edge beside it may
-    read as a mark after it)."""
+    """The cycle number in the status bar's cycle field, selected or not (the status icon's edge
+    beside it may read as a mark after it)."""
     x, y, w, h = desktop.geometry(main_window(desktop))
-    words = desktop.text((x + w - 85, y + h - 34, 70, 28), characters="0123456789")
+    box = (x + w - 85, y + h - 34, 70, 28)
+    words = desktop.text(box, unlit(desktop.screen(), box), characters="0123456789")
     found = re.match(r"[0-9]+", words[0]) if words else None
     return int(found.group()) if found else None
 
@@ -285,19 +307,26 @@ def go_to_cycle(desktop, cycle):
     desktop.key("Tab")  # the focus leaves the field, and its caret with it
 
 
+def field_reads(desktop, cycle, what, timeout=WAIT):
+    """Waits for the cycle field to read `cycle` the same twice; the failure names the last two
+    readings."""
+    readings = []
+
+    def reads():
+        readings.append(shown_cycle(desktop))
+        return len(readings) >= 2 and readings[-1] == readings[-2] == cycle
+    try:
+        until(what, reads, timeout)
+    except JourneyFailure as failure:
+        raise JourneyFailure(f"{failure}; it reads {readings[-2:]}") from None
+
+
 def settled_cycle(desktop, typed):
     """Types a cycle the page holds into the cycle field, which must then show it, read the
     same twice."""
     go_to_cycle(desktop, typed)
-    readings = []
-
-    def settled():
-        readings.append(shown_cycle(desktop))
-        return readings[-1] if len(readings) >= 2 and readings[-1] == readings[-2] == typed else None
-    try:
-        return until(f"the cycle field to show {typed} as typed", settled)
-    except JourneyFailure as failure:
-        raise JourneyFailure(f"{failure}; it reads {readings[-2:]}") from None
+    field_reads(desktop, typed, f"the cycle field to show {typed} as typed")
+    return typed
 
 
 def slider_fill(desktop):
@@ -312,11 +341,28 @@ def slider_fill(desktop):
 BEYOND = 999999  # a cycle beyond any the ring holds
 
 
+def shows_cycle_again(desktop, before, typed):
+    """The cycle field shows the cycle `before` again, read the same twice: once the box that
+    refused `typed` is gone (the field keeps the focus, its text selected), and after Tab."""
+    for moment in ("once the box is gone", "after Tab"):
+        if moment == "after Tab":
+            desktop.key("Tab")
+        try:
+            field_reads(desktop, before, f"the cycle field to show the cycle shown, {before}, again {moment}", 15)
+        except JourneyFailure as failure:
+            desktop.shot("refused-cycle-kept")
+            raise JourneyFailure(f"{failure}: it keeps the refused {typed}") from None
+
+
 def refused_cycle(desktop, typed=BEYOND):
     """Types a cycle the page does not hold into the cycle field: a box must refuse it naming
     the field, the text and the cycles held, 'Cycle: "999999" is not between 1 and N.';
-    Return closes it, and the slider stands where it stood. Returns N, the last cycle held."""
+    Return closes it, the slider stands where it stood and the field shows the cycle it showed
+    before again, then and after Tab. Returns N, the last cycle held."""
     fill = slider_fill(desktop)
+    before = shown_cycle(desktop)
+    if before is None:
+        raise JourneyFailure(f"the cycle field shows no cycle before {typed} is typed into it")
     type_cycle(desktop, typed)
     box, lines = box_saying(desktop, f'Cycle: "{typed}"')
     said = " ".join(lines)
@@ -330,6 +376,7 @@ def refused_cycle(desktop, typed=BEYOND):
         desktop.shot("cycle-moved")
         raise JourneyFailure(f"the cycle slider moved ({fill} px of blue, now {slider_fill(desktop)}) on the refused "
                              f"cycle {typed}")
+    shows_cycle_again(desktop, before, typed)
     print(f"the cycle field refuses {typed}: {said!r}; the slider stays", flush=True)
     return int(limits.group(1))
 

@@ -9,6 +9,7 @@
 #include <wx/toolbar.h>
 
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -239,7 +240,8 @@ TEST_F(MainFrameDisplay, TheCycleFieldSpansTheSourcesOfThePagesViews) {
   auto* child = dynamic_cast<ChildFrame*>(frame_->Windows().NewDiagramFrame(plots.head));
   ASSERT_NE(child, nullptr);
   EXPECT_EQ(Slider()->GetMax(), 4);
-  // A cycle past the diagram's last is refused naming the field and the text, and kept typed.
+  // A cycle past the diagram's last is refused naming the field and the text; the field then
+  // shows the cycle shown again.
   const auto enter = [this](const char* text) {
     Entry()->SetValue(text);
     dialogs_test::MessageBoxAnswerer answers;
@@ -247,8 +249,9 @@ TEST_F(MainFrameDisplay, TheCycleFieldSpansTheSourcesOfThePagesViews) {
     Entry()->GetEventHandler()->ProcessEvent(entered);
     return answers.texts();
   };
+  const wxString shown = Entry()->GetValue();
   EXPECT_EQ(enter("1000"), std::vector<std::string>{"Cycle: \"1000\" is not between 1 and 5."});
-  EXPECT_EQ(Entry()->GetValue(), "1000");
+  EXPECT_EQ(Entry()->GetValue().utf8_string(), shown.utf8_string());
   EXPECT_TRUE(enter("5").empty()) << "the diagram's last cycle";
   EXPECT_EQ(Entry()->GetValue(), "5");
 
@@ -315,6 +318,24 @@ TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
   EXPECT_EQ(Entry()->GetValue(), "1");
 }
 
+// A cycle typed into the field and left without Return, by the focus moving away or by
+// Escape, is not taken: the field shows the cycle the views show again.
+TEST_F(MainFrameDisplay, ACycleLeftWithoutReturnGivesWayToTheCycleShown) {
+  AcquireCycles(100);
+  frame_->Windows().UpdateMaxCycles();
+  frame_->Windows().SetCurrentCycle(41);
+  wxFocusEvent left(wxEVT_KILL_FOCUS, Entry()->GetId());
+  wxKeyEvent escape(wxEVT_KEY_DOWN);
+  escape.m_keyCode = WXK_ESCAPE;
+  for (wxEvent* leaving : std::initializer_list<wxEvent*>{&left, &escape}) {
+    Entry()->ChangeValue("7");
+    leaving->SetEventObject(Entry());
+    Entry()->GetEventHandler()->ProcessEvent(*leaving);
+    EXPECT_EQ(Entry()->GetValue().utf8_string(), "42") << leaving->GetEventType();
+    EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 41u);
+  }
+}
+
 TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
   AcquireCycles(100);
   frame_->Windows().UpdateMaxCycles();
@@ -323,7 +344,7 @@ TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
   slid.SetEventObject(Slider());
   Slider()->GetEventHandler()->ProcessEvent(slid);
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 30u);
-  EXPECT_EQ(Entry()->GetValue(), "31");
+  EXPECT_EQ(Entry()->GetValue().utf8_string(), "31");
   EXPECT_EQ(daq_->cycle_number.load(), 31u) << "engine parameter CYCLE is the entry's number";
   const auto enter = [this](const char* text) {
     Entry()->ChangeValue(text);
@@ -333,9 +354,10 @@ TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
     Entry()->GetEventHandler()->ProcessEvent(entered);
     return answers.texts();
   };
-  // Cycle 0 is no cycle: refused naming the field and the text, the cycle kept.
+  // Cycle 0 is no cycle: refused naming the field and the text, the cycle kept and shown again.
   EXPECT_EQ(enter("0"), std::vector<std::string>{"Cycle: \"0\" is not between 1 and 100."});
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 30u);
+  EXPECT_EQ(Entry()->GetValue().utf8_string(), "31");
   EXPECT_TRUE(enter("1").empty());
   EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 0u);
   // While acquiring both follow the display cycle.
