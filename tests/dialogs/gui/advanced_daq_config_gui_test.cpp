@@ -140,4 +140,10 @@ TEST_F(AdvancedConfigDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingIt
       [&] { return std::make_unique<AdvancedDAQConfigDlg>(nullptr, &daq_); }));
 }
 
+// After a refusal the grid follows the selection to another row, which takes the next number.
+TEST_F(AdvancedConfigDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [&] { return std::make_unique<AdvancedDAQConfigDlg>(nullptr, &daq_); });
+}
+
 }  // namespace

@@ -593,4 +593,10 @@ TEST_F(ConfigureAnalysisDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamin
       [&] { return std::make_unique<wxConfigureAnalysisDlg>(parent_, &settings_, &file_); }));
 }
 
+// After a refusal the grid follows the selection to another row, which takes the next number.
+TEST_F(ConfigureAnalysisDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [&] { return std::make_unique<wxConfigureAnalysisDlg>(parent_, &settings_, &file_); });
+}
+
 }  // namespace

@@ -230,4 +230,10 @@ TEST_F(ConfigureCANDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAn
       [&] { return std::make_unique<wxConfigureCANDlg>(nullptr, &daq_); }));
 }
 
+// After a refusal the grid follows the selection to another row, which takes the next number.
+TEST_F(ConfigureCANDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [&] { return std::make_unique<wxConfigureCANDlg>(nullptr, &daq_); });
+}
+
 }  // namespace

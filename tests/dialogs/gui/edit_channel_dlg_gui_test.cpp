@@ -303,6 +303,12 @@ TEST_F(EditChannelDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAnd
       [&] { return std::make_unique<EditChannelDlg>(parent_, file_.get(), &Channel(0), false, false, false); }));
 }
 
+// After a refusal the grid follows the selection to another row, which takes the next number.
+TEST_F(EditChannelDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [&] { return std::make_unique<EditChannelDlg>(parent_, file_.get(), &Channel(0), false, false, false); });
+}
+
 // Every row holds a float: a number beyond one (1e39) was once taken by the rows without limits
 // of their own and stored as infinity.
 TEST_F(EditChannelDialog, EveryNumberRowRefusesANumberAFloatCannotHoldNamingIt) {

@@ -442,4 +442,10 @@ TEST_F(EditEngineDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndS
       [&] { return std::make_unique<EditEngineDlg>(parent_, list(), nullptr, &database_); }));
 }
 
+// After a refusal the grid follows the selection to another row, which takes the next number.
+TEST_F(EditEngineDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [&] { return std::make_unique<EditEngineDlg>(parent_, list(), nullptr, &database_); });
+}
+
 }  // namespace

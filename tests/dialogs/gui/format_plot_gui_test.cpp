@@ -352,6 +352,15 @@ TEST_F(FormatPlotDialog, ANumberTypedWithoutReturnIntoAnyPageIsKeptByOK) {
       [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), &state); }));
 }
 
+// After a refusal the grid of a page follows the selection to another row, which takes the next number.
+TEST_F(FormatPlotDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  Diagram d;
+  d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  PlotState state(nullptr, nullptr, d.head);
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), &state); });
+}
+
 // The ends of a scale hold what the axis can draw: 1e308 as Y Maximum was once taken, and every
 // y label read "-nan" with the trace gone. Each end of each axis and of the colour map refuses a
 // number beyond 1e38 either way, naming the row and the text; 1e38 itself is kept.

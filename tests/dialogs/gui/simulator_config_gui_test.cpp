@@ -223,4 +223,10 @@ TEST_F(SimulatorDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndSt
   dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow([&] { return Dialog(&daq()); }));
 }
 
+// After a refusal the grid follows the selection to another row, which takes the next number.
+TEST_F(SimulatorDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [&] { return Dialog(&daq()); });
+}
+
 }  // namespace

@@ -7,6 +7,7 @@
 #include <wx/textctrl.h>
 
 #include <cmath>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -194,6 +195,93 @@ inline void ExpectEveryRowRefused(const std::vector<TypedRow>& rows) {
     EXPECT_TRUE(found) << row.label << " \"" << row.typed << "\": no box names them; "
                        << (row.boxes.empty() ? "none shown" : "first: " + row.boxes.front());
     EXPECT_TRUE(row.dialog_open) << row.label << " \"" << row.typed << "\": OK closed the dialog";
+  }
+}
+
+// What a grid did when the selection moved off a row whose text it refused.
+struct MovedRow {
+  std::string refused;  // the label of the row "abc" was typed into
+  std::string next;     // the label of the row selected after it
+  std::string typed;    // the number then typed into it, with Return
+  std::vector<std::string> boxes;        // shown until the selection had moved
+  std::vector<std::string> later_boxes;  // shown as the next row took its number
+  bool moved = false;               // the editor went to the row selected
+  bool refused_row_holds = false;   // the refused row shows its value, unmarked
+  double held = 0, expected = 0;    // the next row's value afterwards, and the typed number
+};
+
+// The first two number rows of the grid with a text editor.
+inline std::vector<wxPGProperty*> TwoTextRows(wxPropertyGrid& grid) {
+  std::vector<wxPGProperty*> rows;
+  for (wxPropertyGridIterator it = grid.GetIterator(); !it.AtEnd() && rows.size() < 2; ++it) {
+    if (!kordal::gui::NumberFieldOf(**it) || (*it)->HasFlag(wxPG_PROP_READONLY) || !(*it)->IsEnabled()) continue;
+    grid.SelectProperty(*it, true);
+    auto* editor = dynamic_cast<wxTextCtrl*>(grid.GetEditorControl());
+    if (grid.GetSelection() == *it && editor != nullptr && editor->IsEditable()) rows.push_back(*it);
+  }
+  return rows;
+}
+
+// "abc" typed into `refused` (with Return when `returned`), then `next` selected as a click on it
+// selects it, and a number inside its limits typed there with Return.
+inline MovedRow MoveOffARefusal(wxPropertyGrid& grid, wxPGProperty* refused, wxPGProperty* next, bool returned) {
+  MovedRow row;
+  row.refused = refused->GetLabel().utf8_string();
+  row.next = next->GetLabel().utf8_string();
+  const wxString held = refused->GetValueAsString();
+  MessageBoxAnswerer answer;
+  grid.SelectProperty(refused, true);
+  auto* editor = dynamic_cast<wxTextCtrl*>(grid.GetEditorControl());
+  if (returned)
+    Enter(*editor, "abc");
+  else
+    editor->SetValue("abc");
+  grid.SelectProperty(next, true);
+  // The box comes once the selection has moved (a refusal by Return's came before), in a loop
+  // of its own inside the one waiting for it.
+  for (int waited = 0; waited < 5000 && answer.texts().empty(); waited += 20) RunLoopFor(20);
+  row.moved = grid.GetSelection() == next;
+  const kordal::util::NumberField field = *kordal::gui::NumberFieldOf(*next);
+  next->GetValue().Convert(&row.held);
+  row.expected = InRange(field, row.held);
+  row.typed = kordal::util::NumberFieldText(row.expected, field.form);
+  row.boxes = answer.texts();
+  if (auto* next_editor = dynamic_cast<wxTextCtrl*>(grid.GetEditorControl())) Enter(*next_editor, row.typed);
+  next->GetValue().Convert(&row.held);
+  row.refused_row_holds = refused->GetValueAsString() == held && !refused->HasFlag(wxPG_PROP_INVALID_VALUE);
+  row.later_boxes.assign(answer.texts().begin() + static_cast<std::ptrdiff_t>(row.boxes.size()), answer.texts().end());
+  return row;
+}
+
+// In a dialog `open` makes, for each way a refusal is met (Return, or the selection moving off the
+// typed text): the grid follows the selection to the next row, the refused row holds its value,
+// the boxes name the refused row and the text (the focus taken by another window may repeat the
+// refusal before the selection moves), and the number typed next goes into the next row, which
+// takes it without a box.
+template <class Open>
+void ExpectTheGridToFollowAfterARefusal(Open open) {
+  for (const bool returned : {true, false}) {
+    SCOPED_TRACE(returned ? "refused by Return" : "refused as the selection moves");
+    auto dialog = open();
+    std::optional<MovedRow> row;
+    RunModal(dialog.get(), [&] {
+      std::vector<wxPropertyGrid*> grids;
+      GridsOf(*dialog, grids);
+      for (wxPropertyGrid* grid : grids) {
+        grid->Show();
+        dialog->Layout();
+        if (const std::vector<wxPGProperty*> rows = TwoTextRows(*grid); !row && rows.size() == 2)
+          row = MoveOffARefusal(*grid, rows[0], rows[1], returned);
+      }
+      if (dialog->IsModal()) dialog->EndModal(wxID_CANCEL);
+    });
+    ASSERT_TRUE(row) << "no grid with two number rows";
+    EXPECT_TRUE(row->moved) << row->next << " selected after " << row->refused << " refused \"abc\"";
+    EXPECT_TRUE(row->refused_row_holds) << row->refused << " after it was left";
+    EXPECT_DOUBLE_EQ(row->held, row->expected) << row->next << " \"" << row->typed << "\"";
+    EXPECT_FALSE(row->boxes.empty()) << "no box named " << row->refused << " \"abc\"";
+    for (const std::string& box : row->boxes) EXPECT_EQ(box.rfind(row->refused + ": \"abc\"", 0), 0u) << box;
+    for (const std::string& box : row->later_boxes) ADD_FAILURE() << row->next << " \"" << row->typed << "\": " << box;
   }
 }
 

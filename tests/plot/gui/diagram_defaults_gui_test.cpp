@@ -123,6 +123,12 @@ TEST_F(DiagramDefaultsDialogTest, EveryNumberRowRefusesAValueOutsideItsLimitsNam
       [] { return std::make_unique<wxDiagramDefaults>(nullptr, nullptr); }));
 }
 
+// After a refusal the grid follows the selection to another row, which takes the next number.
+TEST_F(DiagramDefaultsDialogTest, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [] { return std::make_unique<wxDiagramDefaults>(nullptr, nullptr); });
+}
+
 TEST_F(DiagramDefaultsDialogTest, ANumberTypedWithoutReturnIntoAnyRowIsKeptByOK) {
   dialogs_test::ExpectEveryRowKept(dialogs_test::TypeWithoutReturnIntoEveryNumberRow(
       [] { return std::make_unique<wxDiagramDefaults>(nullptr, nullptr); }));
