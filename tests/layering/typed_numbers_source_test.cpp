@@ -90,13 +90,24 @@ struct Finding {
   std::string code;
 };
 
-// The conversions of one source's lines, `relative` naming it.
-std::vector<Finding> ConversionsIn(std::istream& in, const std::string& relative) {
+// The code lines of one source, `relative` naming it, that `pattern` finds.
+std::vector<Finding> FoundIn(std::istream& in, const std::string& relative, const std::regex& pattern) {
   std::vector<Finding> found;
   const std::vector<std::string> lines = CodeLines(in);
   for (size_t i = 0; i < lines.size(); ++i)
-    if (std::regex_search(lines[i], Conversion())) found.push_back({relative, static_cast<int>(i + 1), lines[i]});
+    if (std::regex_search(lines[i], pattern)) found.push_back({relative, static_cast<int>(i + 1), lines[i]});
   return found;
+}
+
+// A line of code a scanner is tried on, and whether it must find it.
+struct ScanCase {
+  const char* code;
+  bool found;
+};
+
+// The conversions of one source's lines.
+std::vector<Finding> ConversionsIn(std::istream& in, const std::string& relative) {
+  return FoundIn(in, relative, Conversion());
 }
 
 const Exception* ExceptionFor(const Finding& finding) {
@@ -142,10 +153,7 @@ TEST(TypedNumbers, OnlyTheSharedReadingMakesANumberOfATextInTheCodeThatReadsCont
 
 // The scanner itself: what it must find, and what is no conversion of a text.
 TEST(TypedNumbers, TheScannerFindsEachConversionOutsideCommentsAndTexts) {
-  const struct {
-    const char* code;
-    bool conversion;
-  } cases[] = {
+  const ScanCase cases[] = {
       {"if (!text.ToDouble(&value)) return;", true},
       {"value.ToCDouble(&number);", true},
       {"text.ToLong(&n); ", true},
@@ -175,7 +183,7 @@ TEST(TypedNumbers, TheScannerFindsEachConversionOutsideCommentsAndTexts) {
   };
   for (const auto& c : cases) {
     std::istringstream in(c.code);
-    EXPECT_EQ(!ConversionsIn(in, "dialogs/x.cpp").empty(), c.conversion) << c.code;
+    EXPECT_EQ(!ConversionsIn(in, "dialogs/x.cpp").empty(), c.found) << c.code;
   }
   std::istringstream block("int a;\n/* ToDouble(\n strtod( */ int b = atoi(s);\n");
   const std::vector<Finding> found = ConversionsIn(block, "app/x.cpp");
@@ -193,4 +201,56 @@ TEST(TypedNumbers, TheFoldersWithWindowsAndThePlatformsToolkitCodeAreRead) {
   EXPECT_TRUE(ReadsControls(root / "platform/dialogs/typed_spin_text.cpp", "platform/dialogs/typed_spin_text.cpp"));
   EXPECT_FALSE(ReadsControls(root / "platform/nidaqmx/scenario.cpp", "platform/nidaqmx/scenario.cpp"));
   EXPECT_FALSE(ReadsControls(root / "formats/csv_reader.cpp", "formats/csv_reader.cpp"));
+}
+
+namespace {
+
+// The program's property grid, which reads the numbers typed into its rows and frees the grid
+// after a refusal; any other grid would read them with the toolkit's own reading.
+constexpr const char* kProgramGrid = "util/gui/program_property_grid.";
+
+// A property grid made of the toolkit's own class, on the heap or as an object.
+const std::regex& ToolkitGrid() {
+  static const std::regex kGrid(R"(\bnew\s+wxPropertyGrid(Manager)?\b|\bwxPropertyGrid(Manager)?\s+\w+\s*[({;])");
+  return kGrid;
+}
+
+std::vector<Finding> ToolkitGridsIn(std::istream& in, const std::string& relative) {
+  return FoundIn(in, relative, ToolkitGrid());
+}
+
+}  // namespace
+
+TEST(TypedNumbers, EveryPropertyGridOfTheProgramIsTheProgramsGrid) {
+  const fs::path root(KORDAL_SOURCE_DIR);
+  std::string report;
+  size_t read = 0;
+  for (const std::string& relative : ProgramSourcePaths(root)) {
+    if (relative.rfind(kProgramGrid, 0) == 0) continue;
+    std::ifstream in(root / relative);
+    ++read;
+    for (const Finding& finding : ToolkitGridsIn(in, relative))
+      report += finding.file + ":" + std::to_string(finding.line) + ": " + finding.code +
+                "\n  makes a grid of the toolkit's class: make a kordal::gui::ProgramPropertyGrid (or "
+                "CreateSettingsGrid)\n";
+  }
+  EXPECT_TRUE(report.empty()) << report;
+  EXPECT_GT(read, 0u) << "the sources were not found under " << KORDAL_SOURCE_DIR;
+}
+
+TEST(TypedNumbers, TheGridScannerFindsEachGridOfTheToolkitsClass) {
+  const ScanCase cases[] = {
+      {"grid_ = new wxPropertyGrid(this, wxID_ANY);", true},
+      {"auto* grid = new wxPropertyGridManager(parent);", true},
+      {"wxPropertyGrid grid(parent, wxID_ANY);", true},
+      {"grid_ = new kordal::gui::ProgramPropertyGrid(this, kId, wxDefaultPosition, size, style);", false},
+      {"grid_ = kordal::gui::CreateSettingsGrid(this, kId, wxSize(530, 350));", false},
+      {"void LayOutSettingsDialog(wxDialog* dialog, wxPropertyGrid* grid);", false},
+      {"wxPropertyGrid* grid = GridOf(page);", false},
+      {"// new wxPropertyGrid(this) would read typed numbers its own way", false},
+  };
+  for (const auto& c : cases) {
+    std::istringstream in(c.code);
+    EXPECT_EQ(!ToolkitGridsIn(in, "dialogs/x.cpp").empty(), c.found) << c.code;
+  }
 }
