@@ -184,6 +184,36 @@ bool HeldAsZero(const NumberField& field, const Decimal& decimal) {
   return field.storage == NumberStorage::kFloat && decimal.value != 0 && NearestFloat(decimal.value) == 0;
 }
 
+// A step as the field shows it, without the rounding of its sum: the shortest decimal within a
+// billionth of a step of it (-720 + 7185 x 0.1 shows -1.5, not -1.4999999999999545).
+std::string StepText(double value, const NumberField& field) {
+  char text[64];
+  for (int digits = 1; digits <= 17; ++digits) {
+    std::snprintf(text, sizeof text, "%.*g", digits, value);
+    const std::optional<double> read = ParseNumber(text);
+    if (read && std::fabs(*read - value) <= field.step * 1e-9) return NumberFieldText(*read, field);
+  }
+  return NumberFieldText(value, field);
+}
+
+// A number off the field's steps: the two steps around it named.
+std::optional<std::string> StepRefusal(const NumberField& field, const std::string& text, double value,
+                                       const TranslateText& translate) {
+  if (!(field.step > 0)) return std::nullopt;
+  const double steps = (value - field.step_origin) / field.step;
+  const double nearest = std::round(steps);
+  // A float field holds the typed number as the float nearest to it, up to half its spacing off.
+  const double held = field.storage == NumberStorage::kFloat
+                          ? std::nextafter(static_cast<float>(std::fabs(value)), HUGE_VALF) - std::fabs(value)
+                          : 0.0;
+  const double slack = std::max((field.step_slack + held) / field.step, 1e-6);
+  if (std::fabs(steps - nearest) <= slack) return std::nullopt;
+  const std::string below = StepText(field.step_origin + std::floor(steps) * field.step, field);
+  const std::string above = StepText(field.step_origin + std::ceil(steps) * field.step, field);
+  return Filled(Translated(translate, "%s: \"%s\" lies between the steps %s and %s of its range."),
+                {field.label, text, below, above});
+}
+
 std::optional<double> ParseForm(const NumberField& field, const std::string& text, bool& held_as_zero) {
   held_as_zero = false;
   switch (field.form) {
@@ -256,6 +286,7 @@ NumberReading ReadNumberField(const NumberField& field, const std::string& text,
   if (held_as_zero)
     return {std::nullopt,
             Filled(Translated(translate, "%s: \"%s\" is too close to 0 to be held."), {field.label, text})};
+  if (std::optional<std::string> refusal = StepRefusal(field, text, value, translate)) return {std::nullopt, *refusal};
   if (field.storage == NumberStorage::kFloat) return {StoredFloat(value), ""};
   return {value, ""};
 }
@@ -266,12 +297,19 @@ NumberPairReading ReadNumberPair(const NumberField& first, const std::string& fi
   if (!n.value) return {std::nullopt, std::nullopt, n.refusal, false};
   const NumberReading m = ReadNumberField(second, second_text, translate);
   if (!m.value) return {std::nullopt, std::nullopt, m.refusal, true};
-  if (*n.value > *m.value)
-    return {std::nullopt, std::nullopt,
-            Filled(Translated(translate, "%s: \"%s\" is above %s: \"%s\"."),
-                   {first.label, first_text, second.label, second_text}),
-            false};
+  if (std::optional<std::string> refusal =
+          InvertedRangeRefusal(first.label, first_text, *n.value, second.label, second_text, *m.value, translate))
+    return {std::nullopt, std::nullopt, *refusal, false};
   return {n.value, m.value, "", false};
+}
+
+std::optional<std::string> InvertedRangeRefusal(const std::string& first_label, const std::string& first_text,
+                                                double first, const std::string& second_label,
+                                                const std::string& second_text, double second,
+                                                const TranslateText& translate) {
+  if (!(first > second)) return std::nullopt;
+  return Filled(Translated(translate, "%s: \"%s\" is above %s: \"%s\"."),
+                {first_label, first_text, second_label, second_text});
 }
 
 std::string NumberFieldText(double value, NumberForm form, NumberStorage storage) {

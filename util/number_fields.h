@@ -58,6 +58,13 @@ struct NumberField {
   std::optional<double> minimum;
   std::optional<double> maximum;
   NumberStorage storage = NumberStorage::kDouble;
+  // A field whose value is stored on a grid (an angle of a range sampled every `step` degrees
+  // from `step_origin`) takes only the grid's steps: a number between two is refused naming
+  // the two nearest, never moved onto one. `step_slack` is how far off a step a number may lie
+  // and still be that step (a step shown with fewer digits than it has). No step: any number.
+  double step = 0;
+  double step_origin = 0;
+  double step_slack = 0;
 };
 
 // The smallest and largest value `storage` holds (a float's and a double's largest finite).
@@ -92,6 +99,15 @@ struct NumberPairReading {
 };
 NumberPairReading ReadNumberPair(const NumberField& first, const std::string& first_text, const NumberField& second,
                                  const std::string& second_text, const TranslateText& translate);
+
+// The one check of a range typed as a pair of fields (Minimum and Maximum, From and To, Start
+// and Finish): its first end above its second is refused naming both fields and texts,
+// "Minimum Value: \"99\" is above Maximum Value: \"12.5\"."; none for a range in order (equal
+// ends included). ReadNumberPair and every dialog with such a pair judge it here.
+std::optional<std::string> InvertedRangeRefusal(const std::string& first_label, const std::string& first_text,
+                                                double first, const std::string& second_label,
+                                                const std::string& second_text, double second,
+                                                const TranslateText& translate);
 
 // The refusal of a decimal field without limits; none for a readable text.
 std::optional<std::string> NumberFieldRefusal(const std::string& label, const std::string& text,

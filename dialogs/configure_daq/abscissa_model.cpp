@@ -9,6 +9,10 @@
 namespace kordal::dialogs {
 namespace {
 
+// The rows show angles with four decimals (AngleText): a step with more lies this close to
+// its text.
+constexpr double kShownAngleSlack = 0.00005;
+
 std::string Shortened(const char* format, double value) {
   char text[64];
   std::snprintf(text, sizeof text, format, value);
@@ -38,10 +42,12 @@ std::string Translated(const kordal::util::TranslateText& translate, const char*
   return translate ? translate(text) : std::string(text);
 }
 
-// Row `r`'s range into `range`, or its first refusal.
+// Row `r`'s range into `range`, or its first refusal: an angle that cannot be read, lies off
+// the cycle or between two steps of the row's resolution, a From above its To, or no resolution.
 std::optional<AbscissaReading::Refusal> ReadRow(const FileData& file, const AbscissaRow& row, int r,
                                                 const std::vector<uint32_t>& list,
                                                 const kordal::util::TranslateText& translate, AbscissaRange& range) {
+  range.resolution = ChoiceToResolution(list, Get_Crank_Resolution(&file), row.choice);
   const struct {
     AbscissaControl control;
     const char* label;
@@ -49,12 +55,15 @@ std::optional<AbscissaReading::Refusal> ReadRow(const FileData& file, const Absc
     float& angle;
   } angles[] = {{AbscissaControl::kFrom, "From", row.from, range.from}, {AbscissaControl::kTo, "To", row.to, range.to}};
   for (const auto& angle : angles) {
-    const kordal::util::NumberReading reading =
-        kordal::util::ReadNumberField(AngleField(file, Translated(translate, angle.label)), angle.text, translate);
+    const kordal::util::NumberReading reading = kordal::util::ReadNumberField(
+        AngleField(file, Translated(translate, angle.label), range.resolution), angle.text, translate);
     if (!reading.value) return AbscissaReading::Refusal{r, angle.control, reading.refusal};
     angle.angle = static_cast<float>(*reading.value);
   }
-  range.resolution = ChoiceToResolution(list, Get_Crank_Resolution(&file), row.choice);
+  if (std::optional<std::string> inverted =
+          kordal::util::InvertedRangeRefusal(Translated(translate, "From"), row.from, range.from,
+                                             Translated(translate, "To"), row.to, range.to, translate))
+    return AbscissaReading::Refusal{r, AbscissaControl::kTo, *inverted};
   if (range.resolution != 0) return std::nullopt;
   std::string refusal = Translated(translate, "%s: no resolution is chosen for the range from \"%s\" to \"%s\".");
   for (const std::string& part : {Translated(translate, "Resolution (deg)"), row.from, row.to})
@@ -110,10 +119,18 @@ AbscissaRows RowsOfAbscissa(const FileData& file, const Abscissa& abscissa, cons
   return rows;
 }
 
-kordal::util::NumberField AngleField(const FileData& file, const std::string& label) {
+kordal::util::NumberField AngleField(const FileData& file, const std::string& label, uint32_t resolution) {
   const double strokes = file.engine.number_of_strokes;
-  return {label, kordal::util::NumberForm::kDecimal, -180.0 * strokes, 90.0 * strokes,
-          kordal::util::StorageOf<decltype(AbscissaRange::from)>()};
+  kordal::util::NumberField field{label, kordal::util::NumberForm::kDecimal, -180.0 * strokes, 90.0 * strokes,
+                                  kordal::util::StorageOf<decltype(AbscissaRange::from)>()};
+  if (resolution != 0 && file.samples_per_degree > 0) {
+    field.step = resolution / static_cast<double>(file.samples_per_degree);
+    field.step_origin = -180.0 * strokes;
+    field.step_slack = kShownAngleSlack;
+    // The cycle's last sample at the range's step: the blocks end there, a later angle on it.
+    field.maximum = 90.0 * strokes - field.step;
+  }
+  return field;
 }
 
 AbscissaReading ReadAbscissaRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,

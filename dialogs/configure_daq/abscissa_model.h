@@ -60,8 +60,12 @@ enum class AbscissaResult {
 };
 
 // The field of a From or To named `label`: an angle of the theta table from its start
-// (-180 x strokes degrees) to the end of the cycle OK writes (+90 x strokes), as a float.
-kordal::util::NumberField AngleField(const FileData& file, const std::string& label);
+// (-180 x strokes degrees) to the end of the cycle OK writes (+90 x strokes), as a float; with a
+// block `resolution` (theta steps) only the angles on its steps from the table's start up to
+// the cycle's last sample at that step (+90 x strokes less one step), an angle between two
+// steps refused naming them and one past the last refused naming it: the blocks would move
+// either onto a step.
+kordal::util::NumberField AngleField(const FileData& file, const std::string& label, uint32_t resolution = 0);
 
 // Which control of a row a refusal goes back to.
 enum class AbscissaControl { kFrom, kTo, kResolution };
@@ -88,8 +92,9 @@ struct AbscissaReading {
 // Any other row needs both angles, each read as AngleField holds it in the user's locale, and
 // a resolution; the first that is not so is refused, naming the field and the text ("To:
 // \"abc\" is not a number.", "To: \"\" is not a number." beside a From, "To: \"720\" is not
-// between -720 and 360.", "Resolution (deg): no resolution is chosen for the range from
-// \"-100\" to \"100\".").
+// between -720 and 359." at a resolution of 1 deg, "To: \"358.5\" lies between the steps 358 and 359 of its range." at a
+// resolution of 1 deg, "From: \"100\" is above To: \"-100\".", "Resolution (deg): no resolution
+// is chosen for the range from \"-100\" to \"100\".").
 AbscissaReading ReadAbscissaRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,
                                  const kordal::util::TranslateText& translate);
 

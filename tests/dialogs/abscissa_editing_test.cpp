@@ -101,14 +101,11 @@ TEST(AbscissaRowsModel, OKReadsTheRowsIntoBlocks) {
   FilePtr file(Create_FileData());
   const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);
   const int one_degree = kordal::dialogs::ResolutionToChoice(list, 7200, 20);
-  AbscissaRows forward, reversed, none;
+  AbscissaRows forward, none;
   forward[0] = {"-100", "100", one_degree};
-  reversed[0] = {"100", "-100", one_degree};
   none[1] = {"", "", one_degree};  // neither angle: no range, whatever the resolution
-  OwnedAbscissa a, b;
+  OwnedAbscissa a;
   ASSERT_EQ(kordal::dialogs::ApplyRanges(*file, Read(*file, forward, list), 2, &a.a), AbscissaResult::kConverted);
-  ASSERT_EQ(kordal::dialogs::ApplyRanges(*file, Read(*file, reversed, list), 2, &b.a), AbscissaResult::kConverted);
-  EXPECT_EQ(Blocks(a.a), Blocks(b.a)) << "From above To is swapped";
   EXPECT_EQ(Blocks(a.a), (std::vector<uint32_t>{12400, 20, 201}));  // -100 to +100 degrees at 1 degree
 
   OwnedAbscissa kept;
@@ -124,11 +121,14 @@ TEST(AbscissaRowsModel, OKReadsTheRowsIntoBlocks) {
 // A row OK cannot read whole is refused, naming the field and the text, and the abscissa keeps
 // every range it had: an angle that does not read or lies off the cycle (-720 to 360 degrees
 // of a four-stroke engine's table, -360 to 180 of a two-stroke one's), an angle without the
-// other, a range without a resolution.
+// other, an angle between two steps of the row's resolution (the blocks would move it onto
+// one), a From above its To (the blocks would swap them), a range without a resolution.
 TEST(AbscissaRowsModel, ARowThatDoesNotReadIsRefusedNamingTheFieldAndNoRangeIsLost) {
   FilePtr file(Create_FileData());
   const std::vector<uint32_t> list = kordal::dialogs::PulsesPerRevolutionList(7200, 3600);
   const int one_degree = kordal::dialogs::ResolutionToChoice(list, 7200, 20);
+  const int half_degree = kordal::dialogs::ResolutionToChoice(list, 7200, 10);
+  const int tenth_degree = kordal::dialogs::ResolutionToChoice(list, 7200, 2);
   using kordal::dialogs::AbscissaControl;
   struct Case {
     uint32_t strokes;
@@ -140,13 +140,13 @@ TEST(AbscissaRowsModel, ARowThatDoesNotReadIsRefusedNamingTheFieldAndNoRangeIsLo
       {4, {"-360", "abc", one_degree}, AbscissaControl::kTo, "To: \"abc\" is not a number."},
       {4, {"-360", "", one_degree}, AbscissaControl::kTo, "To: \"\" is not a number."},
       {4, {"", "359", one_degree}, AbscissaControl::kFrom, "From: \"\" is not a number."},
-      {4, {"-360", "720", one_degree}, AbscissaControl::kTo, "To: \"720\" is not between -720 and 360."},
+      {4, {"-360", "720", one_degree}, AbscissaControl::kTo, "To: \"720\" is not between -720 and 359."},
       {4,
        {"-360", "99999999999", one_degree},
        AbscissaControl::kTo,
-       "To: \"99999999999\" is not between -720 and 360."},
-      {4, {"-360", "1e308", one_degree}, AbscissaControl::kTo, "To: \"1e308\" is not between -720 and 360."},
-      {4, {"-721", "0", one_degree}, AbscissaControl::kFrom, "From: \"-721\" is not between -720 and 360."},
+       "To: \"99999999999\" is not between -720 and 359."},
+      {4, {"-360", "1e308", one_degree}, AbscissaControl::kTo, "To: \"1e308\" is not between -720 and 359."},
+      {4, {"-721", "0", one_degree}, AbscissaControl::kFrom, "From: \"-721\" is not between -720 and 359."},
       {4,
        {"-360,5", "0", one_degree},
        AbscissaControl::kFrom,
@@ -159,9 +159,28 @@ TEST(AbscissaRowsModel, ARowThatDoesNotReadIsRefusedNamingTheFieldAndNoRangeIsLo
        {"-360", "359", -1},
        AbscissaControl::kResolution,
        "Resolution (deg): no resolution is chosen for the range from \"-360\" to \"359\"."},
-      {2, {"-360", "181", one_degree}, AbscissaControl::kTo, "To: \"181\" is not between -360 and 180."},
-      {4, {"-720", "360", one_degree}, AbscissaControl::kFrom, nullptr},
-      {2, {"-360", "180", one_degree}, AbscissaControl::kFrom, nullptr},
+      {2, {"-360", "181", one_degree}, AbscissaControl::kTo, "To: \"181\" is not between -360 and 179."},
+      {4,
+       {"-360", "358.5", one_degree},
+       AbscissaControl::kTo,
+       "To: \"358.5\" lies between the steps 358 and 359 of its range."},
+      {4,
+       {"-360.25", "0", half_degree},
+       AbscissaControl::kFrom,
+       "From: \"-360.25\" lies between the steps -360.5 and -360 of its range."},
+      {4,
+       {"-360", "10.05", tenth_degree},
+       AbscissaControl::kTo,
+       "To: \"10.05\" lies between the steps 10 and 10.1 of its range."},
+      {4, {"100", "-100", one_degree}, AbscissaControl::kTo, "From: \"100\" is above To: \"-100\"."},
+      {4, {"-359.9", "10.1", tenth_degree}, AbscissaControl::kFrom, nullptr},
+      {4, {"-360.5", "0", half_degree}, AbscissaControl::kFrom, nullptr},
+      {4, {"10", "10", one_degree}, AbscissaControl::kFrom, nullptr},
+      {4, {"-720", "359", one_degree}, AbscissaControl::kFrom, nullptr},
+      {2, {"-360", "179", one_degree}, AbscissaControl::kFrom, nullptr},
+      {4, {"-720", "360", one_degree}, AbscissaControl::kTo, "To: \"360\" is not between -720 and 359."},
+      {4, {"-720", "359.9", tenth_degree}, AbscissaControl::kFrom, nullptr},
+      {4, {"-720", "360", half_degree}, AbscissaControl::kTo, "To: \"360\" is not between -720 and 359.5."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.row.from + " to " + c.row.to);

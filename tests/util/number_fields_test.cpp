@@ -188,6 +188,42 @@ TEST(NumberFields, APairRefusesACountAboveTheCountItIsIn) {
   }
 }
 
+// A field on a grid of steps takes its steps only: a number between two is refused naming
+// the two nearest, in the user's locale, where it would have been moved onto one; a step
+// shown with fewer digits than it has is taken within its slack.
+TEST(NumberFields, AFieldWithAStepRefusesANumberBetweenTwoStepsNamingThem) {
+  NumberField to{"To", kordal::util::NumberForm::kDecimal, -720.0, 360.0, kordal::util::NumberStorage::kFloat};
+  to.step = 1.0;
+  to.step_origin = -720.0;
+  ExpectReading(to, "358", 358.0, nullptr);
+  ExpectReading(to, "-720", -720.0, nullptr);
+  ExpectReading(to, "358.5", 0, "To: \"358.5\" lies between the steps 358 and 359 of its range.");
+  ExpectReading(to, "-0.001", 0, "To: \"-0.001\" lies between the steps -1 and 0 of its range.");
+  to.step = 360.0 / 1024;  // 0.3515625, shown as 0.3516
+  to.step_slack = 0.00005;
+  ExpectReading(to, "-719.6484", -719.6484, nullptr);
+  ExpectReading(to, "-719.5", 0, "To: \"-719.5\" lies between the steps -719.64844 and -719.2969 of its range.");
+  NumberField minimum;
+  minimum.label = "Minimum Value";
+  minimum.step = 0.1;
+  ExpectReading(minimum, "0.3", 0.3, nullptr);
+  ExpectReading(minimum, "0.35", 0, "Minimum Value: \"0.35\" lies between the steps 0.3 and 0.4 of its range.");
+  LocaleScope german("de_DE.UTF-8");
+  ASSERT_TRUE(german.ok());
+  ExpectReading(minimum, "0,35", 0, "Minimum Value: \"0,35\" lies between the steps 0,3 and 0,4 of its range.");
+}
+
+// The one check of a range typed as two fields: its first end above its second is refused
+// naming both fields and both texts as typed; equal ends are a range.
+TEST(NumberFields, ARangeWhoseFirstEndLiesAboveItsSecondIsRefusedNamingBoth) {
+  EXPECT_EQ(kordal::util::InvertedRangeRefusal("Minimum Value", "99", 99, "Maximum Value", "12,5", 12.5, nullptr),
+            "Minimum Value: \"99\" is above Maximum Value: \"12,5\".");
+  EXPECT_EQ(kordal::util::InvertedRangeRefusal("From", "-1e-9", -1e-9, "To", "-2e-9", -2e-9, nullptr),
+            "From: \"-1e-9\" is above To: \"-2e-9\".");
+  EXPECT_FALSE(kordal::util::InvertedRangeRefusal("From", "5", 5, "To", "5", 5, nullptr));
+  EXPECT_FALSE(kordal::util::InvertedRangeRefusal("From", "-5", -5, "To", "5", 5, nullptr));
+}
+
 TEST(NumberFields, AStoredFloatShowsTheShortestTextThatReadsBackAsTheSameFloat) {
   const NumberField slope{"Slope", NumberForm::kDecimal, std::nullopt, std::nullopt, NumberStorage::kFloat};
   for (const char* locale_name : {"C", "de_DE.utf8"}) {

@@ -122,8 +122,13 @@ TEST_F(AbscissaDialog, NoUsableRangeSaysSoAndStaysOpenAndAnEditIsConverted) {
   EXPECT_EQ(abscissa_.number_of_blocks, 0u);
 
   dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1014))->SetValue("100");
-  dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1013))->SetValue("-100");  // From above To: swapped
+  dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1013))->SetValue("-100");
   dynamic_cast<wxChoice*>(dialog->FindWindow(1008))->SetStringSelection("1.0 deg (360 PPR)");
+  EXPECT_EQ(dialogs_test::PressInModalRun(*dialog, wxID_OK, &result),
+            std::vector<std::string>{"From: \"100\" is above To: \"-100\"."});
+  EXPECT_EQ(abscissa_.number_of_blocks, 0u) << "the range was once taken swapped";
+  dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1014))->SetValue("-100");
+  dynamic_cast<wxTextCtrl*>(dialog->FindWindow(1013))->SetValue("100");
   EXPECT_TRUE(dialogs_test::PressInModalRun(*dialog, wxID_OK, &result).empty());
   EXPECT_EQ(result, wxID_OK);
   ASSERT_EQ(abscissa_.number_of_blocks, 1u);
@@ -147,7 +152,7 @@ TEST_F(AbscissaDialog, AnAngleThatDoesNotReadIsRefusedNamingTheFieldAndTheAbscis
       {"C", 1014, "-100,5", "From: \"-100,5\" is not a number here: write it as -100.5."},
       {"C", 1011, "1O0", "To: \"1O0\" is not a number."},
       {"de_DE.UTF-8", 1014, "-100.5", "From: \"-100.5\" is not a number here: write it as -100,5."},
-      {"de_DE.UTF-8", 1014, "-100,5", ""},
+      {"de_DE.UTF-8", 1014, "-100,0", ""},
   };
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   for (const Case& c : cases) {
@@ -167,8 +172,8 @@ TEST_F(AbscissaDialog, AnAngleThatDoesNotReadIsRefusedNamingTheFieldAndTheAbscis
       EXPECT_TRUE(boxes.empty());
       EXPECT_EQ(result, wxID_OK);
       ASSERT_EQ(abscissa_.number_of_blocks, 1u);
-      // 20 samples a degree, -360 degrees at sample 7200: -100.5 degrees at 12390, on the clock's steps.
-      EXPECT_NEAR(static_cast<double>(abscissa_.start[0]), 12390.0, 10.0) << "From -100.5 degrees";
+      // 20 samples a degree, -360 degrees at sample 7200: -100 degrees at 12400.
+      EXPECT_EQ(abscissa_.start[0], 12400u) << "From -100 degrees";
       continue;
     }
     EXPECT_EQ(boxes, std::vector<std::string>{c.refusal});
@@ -181,8 +186,9 @@ TEST_F(AbscissaDialog, AnAngleThatDoesNotReadIsRefusedNamingTheFieldAndTheAbscis
 }
 
 // Typed with real keys over the first range's To of two ranges, OK: every key stays in the
-// field; a text that does not read, or an angle off the cycle, is refused naming the field and
-// the text, the dialog open on it and both ranges kept.
+// field; a text that does not read, an angle off the cycle or between two of the range's steps,
+// or a To below the From, is refused naming the field and the text, the dialog open on it and
+// both ranges kept.
 TEST_F(AbscissaDialog, EveryTypedKeyStaysAndATextOKCannotTakeKeepsBothRanges) {
   const struct {
     const char* locale;
@@ -190,10 +196,14 @@ TEST_F(AbscissaDialog, EveryTypedKeyStaysAndATextOKCannotTakeKeepsBothRanges) {
     const char* refusal;
   } cases[] = {
       {"C", "abc", "To: \"abc\" is not a number."},
-      {"C", "720", "To: \"720\" is not between -720 and 360."},
-      {"C", "99999999999", "To: \"99999999999\" is not between -720 and 360."},
-      {"C", "1e308", "To: \"1e308\" is not between -720 and 360."},
+      {"C", "720", "To: \"720\" is not between -720 and 359."},
+      {"C", "99999999999", "To: \"99999999999\" is not between -720 and 359."},
+      {"C", "1e308", "To: \"1e308\" is not between -720 and 359."},
       {"de_DE.UTF-8", "1.5", "To: \"1.5\" is not a number here: write it as 1,5."},
+      // Between two steps of the range's 1 degree, where the blocks would move it onto one.
+      {"C", "358.5", "To: \"358.5\" lies between the steps 358 and 359 of its range."},
+      {"de_DE.UTF-8", "358,5", "To: \"358,5\" lies between the steps 358 and 359 of its range."},
+      {"C", "-400", "From: \"-360.0\" is above To: \"-400\"."},
   };
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
   for (const auto& c : cases) {
@@ -261,6 +271,8 @@ TEST_F(AbscissaButton, OpensOnTheSelectedChannelAndGivesItTheEditedAbscissa) {
   WhenShown<AbscissaDlg>([&](AbscissaDlg* editor) {
     title = editor->GetTitle().utf8_string();
     dynamic_cast<wxChoice*>(editor->FindWindow(1008))->SetStringSelection("2.0 deg (180 PPR)");
+    // The cycle's last sample at 2 degrees: 359, the last at 1 degree, would be refused.
+    dynamic_cast<wxTextCtrl*>(editor->FindWindow(1013))->SetValue("358");
     wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
     editor->ProcessWindowEvent(ok);
     if (editor->IsModal()) editor->EndModal(wxID_CANCEL);
