@@ -106,7 +106,8 @@ void ApplySettingsRows(const PageReader& page, const DiagramTargets& targets) {
   }
 }
 
-// The same colour map for every plot, its limits in order and the key only with a map.
+// The same colour map for every plot (OK refuses its limits out of order before this) and the
+// key only with a map.
 void ApplyColourMap(const PageReader& page, PlotData* plots) {
   if (!plots || !page.Has("Colour Map Type")) return;
   for (PlotData* plot = plots; plot; plot = plot->next) {
@@ -115,7 +116,6 @@ void ApplyColourMap(const PageReader& page, PlotData* plots) {
     float maximum = plot->colour_map_min + plot->colour_map_range;
     page.Real("Colour Map Min", minimum);
     page.Real("Colour Map Max", maximum);
-    if (minimum > maximum) std::swap(minimum, maximum);
     plot->colour_map_min = minimum;
     plot->colour_map_range = maximum - minimum;
     if (plot->colour_map != 0)
@@ -392,6 +392,46 @@ void RunFormatApply(const FormatRun& run, FormatRunHost& host, AxisApplyResult& 
   FinishRun(run, host);
   if (axes.align_tdc_read) RebuildCrankAngleAxes(run.plots, host);
   if (run.diagram_mode) host.SetProjectModified();
+}
+
+namespace {
+
+std::string TranslatedLabel(const kordal::util::TranslateText& translate, const std::string& label) {
+  return translate ? translate(label.c_str()) : label;
+}
+
+// The pair's refusal when both rows are on the page and the minimum lies above the maximum.
+std::optional<InvertedRange> InvertedPair(const FormatPages& pages, uint32_t page, const std::string& minimum_row,
+                                          const std::string& maximum_row, const std::string& minimum_label,
+                                          const std::string& maximum_label,
+                                          const kordal::util::TranslateText& translate) {
+  if (!pages.Has(page, minimum_row) || !pages.Has(page, maximum_row)) return std::nullopt;
+  const double minimum = pages.Number(page, minimum_row, 0);
+  const double maximum = pages.Number(page, maximum_row, 0);
+  const std::optional<std::string> refusal = kordal::util::InvertedRangeRefusal(
+      minimum_label, kordal::util::NumberFieldText(minimum, kordal::util::NumberForm::kDecimal), minimum,
+      maximum_label, kordal::util::NumberFieldText(maximum, kordal::util::NumberForm::kDecimal), maximum, translate);
+  if (!refusal) return std::nullopt;
+  return InvertedRange{page, minimum_row, *refusal};
+}
+
+}  // namespace
+
+std::optional<InvertedRange> FindInvertedRange(const FormatPages& pages, const kordal::util::TranslateText& translate) {
+  if (auto colour_map = InvertedPair(pages, kDiagramPage, "Colour Map Min", "Colour Map Max",
+                                     TranslatedLabel(translate, "Minimum Value"),
+                                     TranslatedLabel(translate, "Maximum Value"), translate))
+    return colour_map;
+  for (uint32_t page = 1; page <= 2 && page < pages.PageCount(); ++page) {
+    for (const char* letter : {"X", "Y", "Z"}) {
+      const std::string axis = TranslatedLabel(translate, (std::string(letter) + " Axis").c_str()) + " ";
+      if (auto range = InvertedPair(pages, page, std::string(letter) + "_Minimum", std::string(letter) + "_Maximum",
+                                    axis + TranslatedLabel(translate, "Minimum"),
+                                    axis + TranslatedLabel(translate, "Maximum"), translate))
+        return range;
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace kordal::dialogs

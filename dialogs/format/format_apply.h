@@ -12,11 +12,13 @@
 // formula that does not compile is stored and the channel shows it invalid.
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "dialogs/format/format_channel_page.h"
 #include "dialogs/format/format_pages.h"
+#include "util/number_fields.h"
 
 struct PlotAxis;
 struct PlotColourScheme;
@@ -58,6 +60,19 @@ struct AxisApplyResult {
 // Every plot's axes from the axis page of their axis number + 1 (pages 1 and 2); an axis
 // numbered above 1 takes no page.
 AxisApplyResult ApplyAxisPages(const FormatPages& pages, PlotData* plots);
+
+// The first range of the pages whose minimum lies above its maximum, in page order: the
+// colour map's ("Minimum Value" and "Maximum Value" of the diagram page) and each axis's (its
+// "Minimum" and "Maximum", named with the axis: "Y Axis Minimum"). Its page, the minimum's
+// row and the refusal naming both rows and their values as the grid shows them (util's
+// InvertedRangeRefusal). OK and Apply refuse it before anything is written: the records
+// would otherwise take the range swapped or upside down.
+struct InvertedRange {
+  uint32_t page = 0;
+  std::string row;
+  std::string refusal;
+};
+std::optional<InvertedRange> FindInvertedRange(const FormatPages& pages, const kordal::util::TranslateText& translate);
 
 // What a run calls beside the records it writes: the diagram widget (diagram mode only), the
 // window that opened the dialog and the dialog itself.

@@ -26,8 +26,11 @@
 #include "plot/plot_state.h"
 #include "realtime/plot_data.h"
 #include "util/gui/channel_icons.h"
+#include "util/gui/messages.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
+#include "util/gui/typed_numbers.h"
 #include "util/gui/window_helpers.h"
 
 namespace {
@@ -386,10 +389,25 @@ void FormatPlot::ApplySettings() {
   z_log_changed_ = flags.z_log_changed ? 1 : 0;
 }
 
-void FormatPlot::OnApply(wxCommandEvent&) {
-  // A typed number a page refuses keeps the dialog on it, and nothing is applied.
+bool FormatPlot::PagesHold() {
   for (wxPropertyGrid* page : pages_)
-    if (!page->CommitChangesFromEditor()) return;
+    if (!page->CommitChangesFromEditor()) return false;
+  const kordal::dialogs::GridPages pages(pages_);
+  const std::optional<kordal::dialogs::InvertedRange> inverted =
+      kordal::dialogs::FindInvertedRange(pages, kordal::gui::TranslatedText);
+  if (!inverted) return true;
+  ShowMessageBox(wxString::FromUTF8(inverted->refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, this);
+  const wxTreeItemId item = inverted->page == 0 ? root_item_ : axis_items_[inverted->page - 1];
+  if (item.IsOk()) tree_->SelectItem(item);
+  if (wxPropertyGrid* grid = GetPage(inverted->page)) {
+    grid->SelectProperty(wxString::FromUTF8(inverted->row), true);
+  }
+  return false;
+}
+
+void FormatPlot::OnApply(wxCommandEvent&) {
+  // A typed number or a range a page refuses keeps the dialog on it, and nothing is applied.
+  if (!PagesHold()) return;
   ApplySettings();
   if (host_) host_->Refresh(true);
 }
@@ -397,6 +415,7 @@ void FormatPlot::OnApply(wxCommandEvent&) {
 void FormatPlot::OnCancel(wxCommandEvent&) { EndModal(wxID_CANCEL); }
 
 void FormatPlot::OnOK(wxCommandEvent&) {
+  if (!PagesHold()) return;
   ApplySettings();
   EndModal(wxID_OK);
 }
@@ -434,6 +453,14 @@ void FormatPlot::OnTreeBeginLabelEdit(wxTreeEvent& event) {
 }
 
 void FormatPlot::OnTreeEndLabelEdit(wxTreeEvent& event) {
+  const std::optional<kordal::dialogs::TreeItemInfo> selected = InfoOf(SelectedItemData());
+  // The root's label is the diagram's name, which an empty label would leave blank.
+  if (!event.IsEditCancelled() && selected && selected->kind == kordal::dialogs::kTreeRoot &&
+      kordal::gui::IsEmptyName(event.GetLabel())) {
+    event.Veto();
+    CallAfter([this] { kordal::gui::RefuseEmptyName(this); });
+    return;
+  }
   kordal::dialogs::GridPages pages(pages_);
   std::string name = host_label_.utf8_string();
   kordal::dialogs::EndRelabel(InfoOf(SelectedItemData()), event.GetLabel().utf8_string(), event.IsEditCancelled(),

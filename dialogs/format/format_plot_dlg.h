@@ -10,7 +10,8 @@
 // is a diagram), else in data-list mode. Its opener holds it on the stack, runs it modally and
 // destroys it: ShowModal gives wxID_OK after OK, wxID_CANCEL after Cancel or Escape and 0 after a
 // close request. OK and Apply write the pages into the live diagram or data list
-// (dialogs/format/format_apply.h); Cancel after Apply keeps what Apply wrote.
+// (dialogs/format/format_apply.h); a typed number or a range they refuse (a minimum above its
+// maximum) keeps the dialog open on it; Cancel after Apply keeps what Apply wrote.
 // While it is open, edits keep the pages and the tree consistent (dialogs/format/format_changes.h,
 // dialogs/format/format_tree.h) and the "Columns" list is reordered (dialogs/format/format_columns.h).
 // GUI thread only; nothing is reported.
@@ -124,6 +125,9 @@ class FormatPlot : public wxDialog {
   // What a tree selection shows (the selection's item data, or none).
   void ShowPane(const FormatTreeItemData* item);
   void ApplySettings();
+  // Every page's editor committed and its ranges in order (FindInvertedRange); false after the
+  // box of a refusal, the refused page shown with the row selected.
+  bool PagesHold();
   std::vector<uint8_t> TickedColumns() const;
   // The selected node's item data, or none.
   FormatTreeItemData* SelectedItemData() const;

@@ -120,14 +120,14 @@ PlotAxis* CrankAngleX() {
 
 PlotAxis* CycleAxis(uint32_t source = PLOT_ANALYSIS) { return Diagram::SourceAxis(ABSCISSA_CYCLE, source); }
 
-TEST(FormatApply, ColourMapLimitsInOrderOnEveryPlotAndNoKeyWithoutAMap) {
+TEST(FormatApply, ColourMapLimitsOnEveryPlotAndNoKeyWithoutAMap) {
   struct Case {
     double type, minimum, maximum;
     bool key;
     float want_min, want_range;
     uint8_t want_key;
   };
-  const Case cases[] = {{3, 10, 2, true, 2, 8, 1}, {3, -1, 4, false, -1, 5, 0}, {0, 0, 1, true, 0, 1, 0}};
+  const Case cases[] = {{3, 2, 10, true, 2, 8, 1}, {3, -1, 4, false, -1, 5, 0}, {0, 0, 1, true, 0, 1, 0}};
   for (const Case& c : cases) {
     Formatting f(true);
     for (int n = 0; n < 2; ++n) {
@@ -146,6 +146,44 @@ TEST(FormatApply, ColourMapLimitsInOrderOnEveryPlotAndNoKeyWithoutAMap) {
       EXPECT_FLOAT_EQ(plot->colour_map_range, c.want_range);
       EXPECT_EQ(plot->show_colour_key, c.want_key);
     }
+  }
+}
+
+// A range typed upside down is found before anything is written, the colour map's first and
+// then the axes' of the axis pages, each named by both its rows and their values: the colour
+// map's was once stored swapped, an axis's drawn upside down.
+TEST(FormatApply, ARangeWhoseMinimumLiesAboveItsMaximumIsFoundNamingBothRows) {
+  struct Case {
+    uint32_t page;
+    const char* minimum_row;
+    const char* maximum_row;
+    double minimum, maximum;
+    const char* refusal;  // null: none found
+  };
+  const Case cases[] = {
+      {0, "Colour Map Min", "Colour Map Max", 99, 12.5, "Minimum Value: \"99\" is above Maximum Value: \"12.5\"."},
+      {0, "Colour Map Min", "Colour Map Max", 12.5, 12.5, nullptr},
+      {1, "Y_Minimum", "Y_Maximum", 5, -5, "Y Axis Minimum: \"5\" is above Y Axis Maximum: \"-5\"."},
+      {2, "X_Minimum", "X_Maximum", 360, -360, "X Axis Minimum: \"360\" is above X Axis Maximum: \"-360\"."},
+      {1, "X_Minimum", "X_Maximum", -360, 360, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.minimum_row);
+    Formatting f(true);
+    f.d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), CrankAngleX());
+    f.Build();
+    f.Set(c.page, c.minimum_row, c.minimum);
+    f.Set(c.page, c.maximum_row, c.maximum);
+    ModelPages model(f.pages);
+    const std::optional<InvertedRange> found = FindInvertedRange(model, nullptr);
+    if (c.refusal == nullptr) {
+      EXPECT_FALSE(found) << found->refusal;
+      continue;
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->page, c.page);
+    EXPECT_EQ(found->row, c.minimum_row);
+    EXPECT_EQ(found->refusal, c.refusal);
   }
 }
 

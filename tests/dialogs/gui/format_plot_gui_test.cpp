@@ -391,7 +391,10 @@ TEST_F(FormatPlotDialog, AScaleEndTheAxisCannotDrawIsRefusedNamingTheRowAndTheTe
     }
   }
   auto dialog = open();
-  const auto kept = dialogs_test::TypeIntoRow(*dialog, ends.front(), [](const kordal::util::NumberField&) { return "1e38"; });
+  // The lower end of its range: a minimum above the maximum would be refused.
+  const char* largest = ends.front().name.Contains("Min") ? "-1e38" : "1e38";
+  const auto kept =
+      dialogs_test::TypeIntoRow(*dialog, ends.front(), [&](const kordal::util::NumberField&) { return largest; });
   ASSERT_TRUE(kept);
   EXPECT_FALSE(kept->dialog_open) << (kept->boxes.empty() ? "" : kept->boxes.front());
 }

@@ -122,12 +122,15 @@ std::vector<TypedRow> TypeOutOfRangeIntoEveryNumberRow(Open open) {
   return TypeIntoEveryNumberRow(open, OutOfRange);
 }
 
-// A number inside the row's limits that differs from what it holds.
+// A number inside the row's limits that differs from what it holds; where that is the middle of
+// the limits, their lower end for the minimum of a range and the upper one otherwise, so that
+// the range stays in order.
 inline double InRange(const kordal::util::NumberField& field, double held) {
   const double low = field.minimum.value_or(-100), high = field.maximum.value_or(low + 200);
   const double middle =
       field.form == kordal::util::NumberForm::kDecimal ? (low + high) / 2 : std::floor((low + high) / 2);
-  return middle != held ? middle : high;
+  if (middle != held) return middle;
+  return field.label.find("Minimum") != std::string::npos ? low : high;
 }
 
 struct KeptRow {
