@@ -9,6 +9,8 @@
 #include "diagram/plot_list.h"
 #include "dialogs/ls_log_model.h"
 #include "dialogs/select_channels/select_channels_dlg.h"
+#include "util/gui/messages.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
 
@@ -129,15 +131,13 @@ void BatchTemplateManager::DeleteSelected() {
 }
 
 void BatchTemplateManager::OnAdd(wxCommandEvent&) {
-  wxTextEntryDialog entry(this, _("Template Name"), _("Name"), wxEmptyString, wxOK | wxCANCEL | wxCENTRE);
-  entry.SetMaxLength(kNameLength);
-  PlaceCentred(&entry);
-  if (entry.ShowModal() != wxID_OK) {
+  const std::optional<wxString> entered =
+      kordal::gui::AskName(this, {_("Template Name"), _("Name"), wxEmptyString, kNameLength});
+  if (!entered) {
     FillList();
     return;
   }
-  const std::string name = entry.GetValue().utf8_string();
-  if (name.empty()) return;
+  const std::string name = entered->utf8_string();
   PlotData* plots = nullptr;
   if (RunSelectChannels(&plots) == wxID_OK)
     rows_.Add(name, plots);
@@ -157,6 +157,12 @@ void BatchTemplateManager::OnItemActivated(wxListEvent&) { EditSelected(); }
 void BatchTemplateManager::OnEndLabelEdit(wxListEvent& event) {
   // A cancelled edit keeps the name it had.
   if (event.IsEditCancelled()) return;
+  if (kordal::gui::IsEmptyName(event.GetLabel())) {
+    event.Veto();
+    // After the edit has ended: the box would otherwise take the focus from the list's editor.
+    CallAfter([this] { kordal::gui::RefuseEmptyName(this); });
+    return;
+  }
   if (!rows_.Rename(static_cast<std::size_t>(event.GetIndex()), event.GetLabel().utf8_string())) return;
   // The list applies the edited label after this handler; the refill waits until then.
   event.Veto();

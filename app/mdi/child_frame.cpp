@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "app/mdi/dyno_panel.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/program_icon.h"
 #include "plot/data_list.h"
 #include "plot/diagram_settings.h"
@@ -27,10 +28,7 @@ RenamePrompt& InstalledRenamePrompt() {
 }
 
 std::optional<wxString> ShowRenameDialog(wxWindow* parent, const wxString& caption, const wxString& current) {
-  wxTextEntryDialog dialog(parent, wxString(), caption, current, wxOK | wxCANCEL | wxCENTRE);
-  PlaceCentred(&dialog);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return dialog.GetValue();
+  return kordal::gui::AskName(parent, {wxString(), caption, current});
 }
 
 ChildFrame::StampClock stamp_clock = nullptr;
@@ -406,7 +404,8 @@ void ChildFrame::OnRename(wxCommandEvent&) {
   RenamePrompt& prompt = InstalledRenamePrompt();
   const std::optional<wxString> entered =
       prompt ? prompt(this, caption, title) : kordal::app::ShowRenameDialog(this, caption, title);
-  if (!entered) return;
+  // The prompt refuses an empty name: a blank caption could not be told from no window.
+  if (!entered || kordal::gui::IsEmptyName(*entered)) return;
   SetTitle(*entered);
   if (plot_) {
     // The diagram shows its frame's title: lay it out again before the renderer draws.

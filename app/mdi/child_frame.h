@@ -85,7 +85,8 @@ struct TabStepActions {
 TabStepActions PlanTabStep(TabState& state, bool on_tab, int step, bool maximised, bool minimised);
 
 // Shows the rename dialog: returns the entered text, or nothing when the user cancelled.
-// The default shows a modal text entry; tests install one that answers.
+// The default shows the program's name prompt (util/gui/name_prompt.h), which refuses an
+// empty name; tests install one that answers, and an empty answer renames nothing.
 using RenamePrompt =
     std::function<std::optional<wxString>(wxWindow* parent, const wxString& caption, const wxString& current)>;
 // test seam: null restores the default, the program's modal text entry.

@@ -23,6 +23,7 @@
 #include "plot/data_list_model.h"
 #include "util/file_helpers.h"
 #include "util/gui/messages.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/window_helpers.h"
 
 namespace kordal::app {
@@ -182,10 +183,7 @@ std::optional<wxString> DialogProjectUi::AskText(wxWindow* parent, const wxStrin
                                                  const wxString& value) {
   // Headless there is nobody to type a name: the text stays as it was.
   if (kordal::gui::IsHeadless()) return std::nullopt;
-  wxTextEntryDialog dialog(parent, message, caption, value, wxOK | wxCANCEL | wxCENTRE);
-  PlaceCentred(&dialog);
-  if (dialog.ShowModal() != wxID_OK) return std::nullopt;
-  return dialog.GetValue();
+  return kordal::gui::AskName(parent, {message, caption, value});
 }
 
 class ProgramProjectFiles : public ProjectFiles {

@@ -10,6 +10,7 @@
 #include "app/projects/project_commands.h"
 #include "app/projects/window_layout.h"
 #include "project/project_reader.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/window_helpers.h"
 
 namespace kordal::app {
@@ -114,8 +115,8 @@ void ProjectController::RenamePage(int32_t page) {
   const wxString current = tabBar->GetPageText(static_cast<size_t>(page));
   const std::optional<wxString> name =
       projectUi_->AskText(&window_, wxString(), wxString::Format("%s '%s'", _("Rename"), current), current);
-  // Any text is a name, the empty one too.
-  if (name) SetNotebookPageText(tabBar, static_cast<size_t>(page), *name);
+  // The prompt refuses an empty name: a blank tab could not be told from another.
+  if (name && !kordal::gui::IsEmptyName(*name)) SetNotebookPageText(tabBar, static_cast<size_t>(page), *name);
 }
 
 bool ProjectController::RoomForWindows(size_t more) {

@@ -28,6 +28,7 @@
 #include "util/gui/channel_icons.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
 #include "util/utilities.h"
@@ -241,13 +242,12 @@ class ProgramAddChannelUi : public kordal::dialogs::AddChannelUi, public kordal:
   }
 
   std::optional<std::string> AskName(const std::string& text) override {
-    wxTextEntryDialog entry(dialog_, _("Channel Name"), _("New Channel"), wxString::FromUTF8(text),
-                            wxOK | wxCANCEL | wxCENTRE);
-    entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
-    entry.SetTextValidator(IdentifierValidator());
-    PlaceCentred(&entry);
-    if (entry.ShowModal() != wxID_OK) return std::nullopt;
-    return entry.GetValue().utf8_string();
+    const wxTextValidator identifier = IdentifierValidator();
+    const std::optional<wxString> entered = kordal::gui::AskName(
+        dialog_, {_("Channel Name"), _("New Channel"), wxString::FromUTF8(text), kordal::dialogs::kChannelNameLength,
+                  &identifier});
+    if (!entered) return std::nullopt;
+    return entered->utf8_string();
   }
 
   void ReportDuplicateName() override {

@@ -23,6 +23,7 @@
 #include "dialogs/daq_channel/vision_channel_page.h"
 #include "util/gui/device_watch.h"
 #include "util/gui/messages.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/window_helpers.h"
 #include "util/log.h"
@@ -362,13 +363,12 @@ void wxEditDAQChannel::OnRename(wxCommandEvent&) {
 bool wxEditDAQChannel::AskNewName(wxString* name) {
   const std::string own_name = kordal::dialogs::RecordName(mode_, record_);
   for (;;) {
-    wxTextEntryDialog entry(this, _("Channel Name"), wxString::Format(_("Rename Channel: \"%s\""), channel_name_),
-                            *name, wxOK | wxCANCEL | wxCENTRE);
-    entry.SetMaxLength(kordal::dialogs::kChannelNameLength);
-    entry.SetTextValidator(IdentifierValidator());
-    PlaceCentred(&entry);
-    if (entry.ShowModal() != wxID_OK) return false;
-    *name = entry.GetValue();
+    const wxTextValidator identifier = IdentifierValidator();
+    const std::optional<wxString> entered = kordal::gui::AskName(
+        this, {_("Channel Name"), wxString::Format(_("Rename Channel: \"%s\""), channel_name_), *name,
+               kordal::dialogs::kChannelNameLength, &identifier});
+    if (!entered) return false;
+    *name = *entered;
     const std::string stored = kordal::dialogs::AsciiName(name->utf8_string(), kordal::dialogs::kChannelNameLength + 1);
     const bool available =
         daq_ != nullptr ? kordal::dialogs::ChannelNameAvailable(*daq_, own_name, stored) : !stored.empty();

@@ -310,7 +310,7 @@ TEST_F(ChildFrameTest, AMaximisedFrameLeavesItsTabAndComesBackMaximised) {
   EXPECT_FALSE(on_two->IsShown());
 }
 
-TEST_F(ChildFrameTest, RenameTakesEvenAnEmptyTitleAndCancelChangesNothing) {
+TEST_F(ChildFrameTest, RenameTakesANameAndCancelOrAnEmptyNameChangesNothing) {
   ChildFrame* frame = DiagramFrame("Diagram 3");
   wxString asked;
   SetRenamePrompt([&](wxWindow*, const wxString& caption, const wxString& current) -> std::optional<wxString> {
@@ -323,10 +323,15 @@ TEST_F(ChildFrameTest, RenameTakesEvenAnEmptyTitleAndCancelChangesNothing) {
   EXPECT_EQ(frame->GetTitle(), "Diagram 3");
   EXPECT_EQ(main_->modified_calls, modified);
 
-  SetRenamePrompt([](wxWindow*, const wxString&, const wxString&) { return std::optional<wxString>(wxString()); });
+  SetRenamePrompt([](wxWindow*, const wxString&, const wxString&) { return std::optional<wxString>(" "); });
+  Send(frame, 1216);
+  EXPECT_EQ(frame->GetTitle(), "Diagram 3");
+  EXPECT_EQ(main_->modified_calls, modified);
+
+  SetRenamePrompt([](wxWindow*, const wxString&, const wxString&) { return std::optional<wxString>("Pressure"); });
   frame->GetPlot()->State().geometry_calculated = true;
   Send(frame, 1216);
-  EXPECT_EQ(frame->GetTitle(), "");
+  EXPECT_EQ(frame->GetTitle(), "Pressure");
   EXPECT_FALSE(frame->GetPlot()->State().geometry_calculated.load());
   EXPECT_EQ(main_->modified_calls, modified + 1);
 }

@@ -174,19 +174,26 @@ TEST_F(TabPages, DuplicateCopiesTheWindowsRightBehindThePage) {
   }
 }
 
-TEST_F(TabPages, RenameAsksWithTheNameAndTakesEvenAnEmptyOne) {
+// The prompt refuses an empty name; one that comes back empty all the same (or of blanks only)
+// leaves the tab as it was, never blank.
+TEST_F(TabPages, RenameAsksWithTheNameAndTakesANameButNoEmptyOne) {
   for (int i = 0; i < 2; ++i) frame_->Projects().InsertPage(-1);
-  ui_->answer = wxString();
+  ui_->answer = wxString("Intake");
   frame_->Projects().ClearModified();
   frame_->Projects().RenamePage(1);
   EXPECT_EQ(ui_->caption, "Rename 'Page 2'");
   EXPECT_EQ(ui_->value, "Page 2");
   EXPECT_EQ(ui_->message, "");
-  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", ""}));
+  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Intake"}));
   EXPECT_FALSE(frame_->Projects().IsModified()) << "the double click renames without marking";
+  for (const char* empty : {"", "  "}) {
+    ui_->answer = wxString(empty);
+    frame_->Projects().RenamePage(0);
+    EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Intake"})) << '"' << empty << '"';
+  }
   ui_->answer.reset();  // Cancel
   frame_->Projects().RenamePage(0);
-  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", ""}));
+  EXPECT_EQ(Labels(), (std::vector<wxString>{"Page 1", "Intake"}));
 }
 
 TEST_F(TabPages, CommandsOnNoPageMarkTheProjectButChangeNothing) {

@@ -21,6 +21,7 @@
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/list_dialog_input.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/modal_run.h"
 #include "tests/dialogs/source_fixture.h"
 #include "tests/support/user_input.h"
 
@@ -114,10 +115,21 @@ TEST_F(BatchTemplateManagerTest, AddNamesATemplateFromTheChannelSelection) {
   EXPECT_EQ(settings_.templates->plots, nullptr) << "nothing chosen: a template without items";
   EXPECT_EQ(settings_.text, "Cyl pressures");
   {
-    auto entry = NameEntry("");
+    // OK on an empty name: a box says so and the entry stays open (it once closed in silence).
+    dialogs_test::MessageBoxAnswerer boxes;
+    bool still_open = false;
+    ModalAnswer<wxTextEntryDialog> entry([&](wxTextEntryDialog* shown) {
+      shown->SetValue(" ");
+      dialogs_test::Press(*shown, wxID_OK);
+      dialogs_test::RunLoopFor(100);
+      still_open = shown->IsModal();
+      shown->EndModal(wxID_CANCEL);
+    });
     ModalAnswer<SelectChannelsDlg> select([](SelectChannelsDlg* shown) { shown->EndModal(wxID_CANCEL); });
     Click(dialog_->add_button);
     RunLoopUntil([] { return false; }, 60);
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The name is empty: type a name."});
+    EXPECT_TRUE(still_open) << "the entry stays open on the empty name";
     EXPECT_EQ(select.answered(), 0) << "an empty name opens nothing";
   }
   {

@@ -26,6 +26,7 @@
 #include "dialogs/shared/device_choice_controls.h"
 #include "tests/daq/daq_fixture.h"
 #include "tests/dialogs/gui/modal_helpers.h"
+#include "tests/dialogs/gui/modal_run.h"
 #include "tests/support/fake_device_monitor.h"
 #include "tests/support/user_input.h"
 #include "util/gui/messages.h"
@@ -308,7 +309,27 @@ TEST_F(EditDAQChannelDialog, RenameChangesTheTitleAtOnceAndTheRecordOnlyAtOK) {
 TEST_F(EditDAQChannelDialog, RenameRefusesAnEmptyNameAndOneAnotherChannelHasInAnyCase) {
   std::snprintf(daq_test::Append(&daq().daq_channels)->name, 64, "%s", "CYLPR2");
   auto dialog = Dialog(9);
-  for (const char* refused : {"cylpr2", ""}) {
+  {
+    // OK on an empty name: the box says so and the entry stays open on it.
+    std::string message;
+    bool still_open = false;
+    WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
+      WhenShown<wxGenericMessageDialog>([&](wxGenericMessageDialog* box) {
+        message = box->GetMessage().utf8_string();
+        box->EndModal(wxID_OK);
+      });
+      entry->SetValue("");
+      dialogs_test::Press(*entry, wxID_OK);
+      dialogs_test::RunLoopFor(100);
+      still_open = entry->IsModal();
+      entry->EndModal(wxID_CANCEL);
+    });
+    Send(dialog.get(), wxEVT_BUTTON, wxEditDAQChannel::ID_RENAME);
+    EXPECT_EQ(message, "The name is empty: type a name.");
+    EXPECT_TRUE(still_open);
+    EXPECT_EQ(dialog->channel_name(), "CYLPR1");
+  }
+  for (const char* refused : {"cylpr2"}) {
     std::string message, preset_again;
     WhenShown<wxTextEntryDialog>([&](wxTextEntryDialog* entry) {
       WhenShown<wxGenericMessageDialog>([&](wxGenericMessageDialog* box) {
