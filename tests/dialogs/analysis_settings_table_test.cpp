@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -590,6 +591,48 @@ TEST(AnalysisSettingsTable, EachDefaultSetStartsFromTheLibraryDefaults) {
     EXPECT_EQ(settings.pressure_rise_method, 1);
     EXPECT_EQ(settings.soc_default, -12.5f) << "the default start of combustion is kept";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// An angle window with an edited row whose start lies above its finish is found, naming both
+// rows as the grid labels them and their values; every window of every default set is in
+// order, so OK takes a default set as it is; a window the grid lacks, or one left as a script
+// set it, is not judged.
+TEST(AnalysisSettingPairs, AWindowWhoseStartLiesAboveItsFinishIsFoundNamingBothRows) {
+  for (const SettingPair& pair : AnalysisSettingPairs()) {
+    EXPECT_NE(FindSettingRow(pair.start), nullptr) << pair.start;
+    EXPECT_NE(FindSettingRow(pair.finish), nullptr) << pair.finish;
+  }
+  const auto every_row = [](const char*) { return true; };
+  for (const SettingChoice& set : DefaultSets()) {
+    AnalysisSettings settings;
+    Initialise_AnalysisConfig(&settings);
+    EngineData engine{};
+    ApplyDefaultSet(set.value, &settings, &engine);
+    const auto value = [&](const char* name) -> std::optional<double> {
+      return ShownValue(*FindSettingRow(name), settings, engine);
+    };
+    const std::optional<SettingPairRefusal> found = InvertedSettingPair(value, every_row, nullptr);
+    EXPECT_FALSE(found) << set.label << ": " << found->refusal;
+  }
+  const auto inverted = [](const char* name) -> std::optional<double> {
+    if (std::strcmp(name, "EEOC Start Window") == 0) return -20;
+    if (std::strcmp(name, "EEOC Finish Window") == 0) return -40.5;
+    return std::nullopt;
+  };
+  const auto finish_edited = [](const char* name) { return std::strcmp(name, "EEOC Finish Window") == 0; };
+  EXPECT_FALSE(InvertedSettingPair(inverted, [](const char*) { return false; }, nullptr)) << "as a script set it";
+  const std::optional<SettingPairRefusal> found = InvertedSettingPair(inverted, finish_edited, nullptr);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->row, "EEOC Start Window");
+  EXPECT_EQ(found->refusal, "Start Window: \"-20\" is above Finish Window: \"-40.5\".");
+  const auto equal = [](const char* name) -> std::optional<double> {
+    return std::strstr(name, "EEOC") != nullptr ? std::optional<double>(-20) : std::nullopt;
+  };
+  EXPECT_FALSE(InvertedSettingPair(equal, every_row, nullptr));
 }
 
 }  // namespace
