@@ -210,7 +210,7 @@ std::optional<std::string> StepRefusal(const NumberField& field, const std::stri
   if (std::fabs(steps - nearest) <= slack) return std::nullopt;
   const std::string below = StepText(field.step_origin + std::floor(steps) * field.step, field);
   const std::string above = StepText(field.step_origin + std::ceil(steps) * field.step, field);
-  return Filled(Translated(translate, "%s: \"%s\" lies between the steps %s and %s of its range."),
+  return Filled(Translated(translate, "%s: \"%s\" lies between the steps %s and %s."),
                 {field.label, text, below, above});
 }
 

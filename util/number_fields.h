@@ -82,8 +82,9 @@ struct NumberReading {
 // not a number here: write it as 1,5.", "Cylinders: \"1.5\" is not a whole number.",
 // "CAN ID: \"0xG\" is not a hexadecimal number.", and a number outside the field's limits or
 // its storage's, whichever are narrower, "Decimal Places: \"15\" is not between 1 and 10." (or
-// "below 1", "above 10"); a float field "Slope: \"1e-50\" is too close to 0 to be held." The
-// value is the number as typed; a float field's is the float nearest to it, as the shortest
+// "below 1", "above 10"); a float field "Slope: \"1e-50\" is too close to 0 to be held."; a
+// field with a step "To: \"358.5\" lies between the steps 358 and 359." The value is the number
+// as typed; a float field's is the float nearest to it, as the shortest
 // decimal that reads back as that float (DecimalOfFloat): "0.0200000001" gives 0.02.
 NumberReading ReadNumberField(const NumberField& field, const std::string& text, const TranslateText& translate);
 

@@ -385,12 +385,13 @@ bool DAQChannelPage::Validate(EditorOperation, wxEditDAQChannel& dialog) {
     return false;
   }
   const uint32_t strokes = dialog.daq()->engine.number_of_strokes;
-  if (auto refusal = kordal::dialogs::UnreadableNumber(values, strokes, Translate)) {
+  if (auto refusal = kordal::dialogs::UnreadableNumber(values, strokes, Translate, dialog.daq()->minimum_resolution)) {
     ShowMessageBox(Text(*refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &dialog);
     return false;
   }
   const kordal::dialogs::WriteNotices notices = kordal::dialogs::WriteDAQChannel(values, *dialog.daq(), record_);
-  // Only a typed offset between two of the acquisition's samples is moved: to the sample below.
+  // An offset between two of the acquisition's samples is refused above; one within a thousandth
+  // of a sample of it is moved onto it, and said so.
   if (notices.tdc_modified) {
     const std::string stored = kordal::util::NumberFieldText(
         record_->tdc_offset, kordal::dialogs::ChannelTDCOffsetField(std::string(), strokes));

@@ -579,13 +579,20 @@ WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStruct
   return notices;
 }
 
-kordal::util::NumberField ChannelTDCOffsetField(const std::string& label, uint32_t strokes) {
-  return {label, kordal::util::NumberForm::kDecimal, 0.0, 180.0 * (strokes == 0 ? 4 : strokes),
-          kordal::util::StorageOf<decltype(DAQChannel::tdc_offset)>()};
+kordal::util::NumberField ChannelTDCOffsetField(const std::string& label, uint32_t strokes,
+                                                uint32_t samples_per_revolution) {
+  kordal::util::NumberField field{label, kordal::util::NumberForm::kDecimal, 0.0, 180.0 * (strokes == 0 ? 4 : strokes),
+                                  kordal::util::StorageOf<decltype(DAQChannel::tdc_offset)>()};
+  if (samples_per_revolution != 0) {
+    field.step = 360.0 / samples_per_revolution;
+    // As NormaliseTDCOffset takes a count within a thousandth of a whole sample for that sample.
+    field.step_slack = 1e-3 * field.step;
+  }
+  return field;
 }
 
 std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, uint32_t strokes,
-                                            const Translate& translate) {
+                                            const Translate& translate, uint32_t samples_per_revolution) {
   // Each scaling value is stored as a float; beyond one it became infinity.
   const struct {
     bool edited;
@@ -593,7 +600,9 @@ std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, 
     const std::string& text;
   } fields[] = {{values.slope_edited, FloatField(values.slope_label), values.slope_text},
                 {values.offset_edited, FloatField(values.offset_label), values.offset_text},
-                {values.tdc_edited, ChannelTDCOffsetField(Translated(translate, "TDC Offset"), strokes), values.tdc_text}};
+                {values.tdc_edited,
+                 ChannelTDCOffsetField(Translated(translate, "TDC Offset"), strokes, samples_per_revolution),
+                 values.tdc_text}};
   for (const auto& field : fields) {
     if (!field.edited) continue;
     kordal::util::NumberReading reading = kordal::util::ReadNumberField(field.field, field.text, translate);

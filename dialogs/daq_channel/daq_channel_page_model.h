@@ -206,15 +206,19 @@ struct WriteNotices {
 WriteNotices WriteDAQChannel(const DAQChannelPageValues& values, const DAQStructure& daq, DAQChannel* record);
 
 // The field of a channel's TDC offset, named `label`: from 0 to the cycle of an engine of
-// `strokes` (four when 0), as the float the channel stores.
-kordal::util::NumberField ChannelTDCOffsetField(const std::string& label, uint32_t strokes);
+// `strokes` (four when 0), as the float the channel stores; with the acquisition's samples per
+// revolution, only the angles of its samples (the channel's offset is held on one), an angle
+// between two refused naming them.
+kordal::util::NumberField ChannelTDCOffsetField(const std::string& label, uint32_t strokes,
+                                                uint32_t samples_per_revolution = 0);
 
 // The first typed number of the page that OK refuses (Slope, Offset, then TDC Offset, as the
 // fields are labelled): one that does not read, a scaling value a float cannot hold, a TDC
-// offset outside the cycle of an engine of `strokes`, a transducer's gain that gives no slope a
-// float holds (the slope is worked out by dividing by it); the refusal names the field and the
-// text. None when every edited field reads. OK keeps the dialog open on it, so that no typed
-// value is silently dropped, changed or wrapped round the cycle.
+// offset outside the cycle of an engine of `strokes` or between two of the acquisition's
+// `samples_per_revolution` (when given), a transducer's gain that gives no slope a float holds
+// (the slope is worked out by dividing by it); the refusal names the field and the text. None
+// when every edited field reads. OK keeps the dialog open on it, so that no typed value is
+// silently dropped, changed, moved onto a sample or wrapped round the cycle.
 std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, uint32_t strokes,
-                                            const Translate& translate);
+                                            const Translate& translate, uint32_t samples_per_revolution = 0);
 }  // namespace kordal::dialogs

@@ -616,6 +616,23 @@ TEST(DAQChannelPageModel, ATypedNumberTheChannelCannotHoldIsRefusedNamingTheFiel
     else
       EXPECT_EQ(refusal.value_or("taken"), c.refusal) << c.slope << " " << c.offset << " " << c.tdc;
   }
+  // The channel holds its offset on one of the acquisition's samples: one between two, once
+  // moved onto the lower, is refused naming both.
+  DAQChannelPageValues values;
+  values.tdc_edited = true;
+  for (const auto& [typed, refusal] : std::vector<std::pair<const char*, const char*>>{
+           {"5.05", "TDC Offset: \"5.05\" lies between the steps 5 and 5.1."},
+           {"719.95", "TDC Offset: \"719.95\" lies between the steps 719.9 and 720."},
+           {"5.1", nullptr},
+           {"0", nullptr},
+           {"719.9", nullptr}}) {
+    values.tdc_text = typed;
+    const std::optional<std::string> read = UnreadableNumber(values, 4, nullptr, 3600);
+    if (refusal == nullptr)
+      EXPECT_FALSE(read) << typed << ": " << read.value_or("");
+    else
+      EXPECT_EQ(read.value_or("taken"), refusal) << typed;
+  }
 }
 
 // The slope is worked out by dividing by a transducer's gain: one that gives no slope a float

@@ -197,20 +197,20 @@ TEST(NumberFields, AFieldWithAStepRefusesANumberBetweenTwoStepsNamingThem) {
   to.step_origin = -720.0;
   ExpectReading(to, "358", 358.0, nullptr);
   ExpectReading(to, "-720", -720.0, nullptr);
-  ExpectReading(to, "358.5", 0, "To: \"358.5\" lies between the steps 358 and 359 of its range.");
-  ExpectReading(to, "-0.001", 0, "To: \"-0.001\" lies between the steps -1 and 0 of its range.");
+  ExpectReading(to, "358.5", 0, "To: \"358.5\" lies between the steps 358 and 359.");
+  ExpectReading(to, "-0.001", 0, "To: \"-0.001\" lies between the steps -1 and 0.");
   to.step = 360.0 / 1024;  // 0.3515625, shown as 0.3516
   to.step_slack = 0.00005;
   ExpectReading(to, "-719.6484", -719.6484, nullptr);
-  ExpectReading(to, "-719.5", 0, "To: \"-719.5\" lies between the steps -719.64844 and -719.2969 of its range.");
+  ExpectReading(to, "-719.5", 0, "To: \"-719.5\" lies between the steps -719.64844 and -719.2969.");
   NumberField minimum;
   minimum.label = "Minimum Value";
   minimum.step = 0.1;
   ExpectReading(minimum, "0.3", 0.3, nullptr);
-  ExpectReading(minimum, "0.35", 0, "Minimum Value: \"0.35\" lies between the steps 0.3 and 0.4 of its range.");
+  ExpectReading(minimum, "0.35", 0, "Minimum Value: \"0.35\" lies between the steps 0.3 and 0.4.");
   LocaleScope german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok());
-  ExpectReading(minimum, "0,35", 0, "Minimum Value: \"0,35\" lies between the steps 0,3 and 0,4 of its range.");
+  ExpectReading(minimum, "0,35", 0, "Minimum Value: \"0,35\" lies between the steps 0,3 and 0,4.");
 }
 
 // The one check of a range typed as two fields: its first end above its second is refused

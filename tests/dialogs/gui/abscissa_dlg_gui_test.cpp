@@ -201,8 +201,8 @@ TEST_F(AbscissaDialog, EveryTypedKeyStaysAndATextOKCannotTakeKeepsBothRanges) {
       {"C", "1e308", "To: \"1e308\" is not between -720 and 359."},
       {"de_DE.UTF-8", "1.5", "To: \"1.5\" is not a number here: write it as 1,5."},
       // Between two steps of the range's 1 degree, where the blocks would move it onto one.
-      {"C", "358.5", "To: \"358.5\" lies between the steps 358 and 359 of its range."},
-      {"de_DE.UTF-8", "358,5", "To: \"358,5\" lies between the steps 358 and 359 of its range."},
+      {"C", "358.5", "To: \"358.5\" lies between the steps 358 and 359."},
+      {"de_DE.UTF-8", "358,5", "To: \"358,5\" lies between the steps 358 and 359."},
       {"C", "-400", "From: \"-360.0\" is above To: \"-400\"."},
   };
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);

@@ -335,12 +335,15 @@ TEST_F(DAQChannelPageTest, AValidPageIsWrittenWithItsNotices) {
   Type(*dialog, 1007, "725");
   EXPECT_EQ(PressOK(*dialog, &result), std::vector<std::string>{"TDC Offset: \"725\" is not between 0 and 720."});
   EXPECT_EQ(record_.cylinder, 1u) << "a refused OK writes nothing";
+  // An offset between two of the acquisition's samples was once moved onto the one below.
   Type(*dialog, 1007, "5.05");
+  EXPECT_EQ(PressOK(*dialog, &result), std::vector<std::string>{"TDC Offset: \"5.05\" lies between the steps 5 and 5.1."});
+  EXPECT_EQ(record_.cylinder, 1u) << "a refused OK writes nothing";
+  Type(*dialog, 1007, "5");
   const std::vector<std::string> boxes = PressOK(*dialog, &result);
   EXPECT_EQ(result, wxID_OK);
-  ASSERT_EQ(boxes.size(), 2u);
-  EXPECT_EQ(boxes[0], "TDC Offset: \"5.05\" is stored as 5, the acquisition's sample at or below it.");
-  EXPECT_EQ(boxes[1].rfind("The configured pressure measurement sensitivity exceeds 100 bar/volt.", 0), 0u);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].rfind("The configured pressure measurement sensitivity exceeds 100 bar/volt.", 0), 0u);
   EXPECT_EQ(record_.channel_number, 0u);
   EXPECT_STREQ(record_.physical_channel, "/Dev1/ai0");
   EXPECT_EQ(record_.terminal_config, TERMINAL_DIFFERENTIAL);
