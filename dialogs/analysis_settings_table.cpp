@@ -389,7 +389,8 @@ std::optional<SettingPairRefusal> InvertedSettingPair(const std::function<std::o
     const std::optional<double> start = value(pair.start), finish = value(pair.finish);
     if (!start || !finish) continue;
     const auto text = [](double number) {
-      return kordal::util::NumberFieldText(number, kordal::util::NumberForm::kDecimal, kordal::util::NumberStorage::kFloat);
+      return kordal::util::NumberFieldText(number, kordal::util::NumberForm::kDecimal,
+                                           kordal::util::NumberStorage::kFloat);
     };
     if (std::optional<std::string> refusal =
             kordal::util::InvertedRangeRefusal(ShownLabel(pair.start, translate), text(*start), *start,

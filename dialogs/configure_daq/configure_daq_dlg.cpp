@@ -243,9 +243,9 @@ class ProgramAddChannelUi : public kordal::dialogs::AddChannelUi, public kordal:
 
   std::optional<std::string> AskName(const std::string& text) override {
     const wxTextValidator identifier = IdentifierValidator();
-    const std::optional<wxString> entered = kordal::gui::AskName(
-        dialog_, {_("Channel Name"), _("New Channel"), wxString::FromUTF8(text), kordal::dialogs::kChannelNameLength,
-                  &identifier});
+    const std::optional<wxString> entered =
+        kordal::gui::AskName(dialog_, {_("Channel Name"), _("New Channel"), wxString::FromUTF8(text),
+                                       kordal::dialogs::kChannelNameLength, &identifier});
     if (!entered) return std::nullopt;
     return entered->utf8_string();
   }

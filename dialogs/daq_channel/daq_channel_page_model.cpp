@@ -598,11 +598,11 @@ std::optional<std::string> UnreadableNumber(const DAQChannelPageValues& values, 
     bool edited;
     kordal::util::NumberField field;
     const std::string& text;
-  } fields[] = {{values.slope_edited, FloatField(values.slope_label), values.slope_text},
-                {values.offset_edited, FloatField(values.offset_label), values.offset_text},
-                {values.tdc_edited,
-                 ChannelTDCOffsetField(Translated(translate, "TDC Offset"), strokes, samples_per_revolution),
-                 values.tdc_text}};
+  } fields[] = {
+      {values.slope_edited, FloatField(values.slope_label), values.slope_text},
+      {values.offset_edited, FloatField(values.offset_label), values.offset_text},
+      {values.tdc_edited, ChannelTDCOffsetField(Translated(translate, "TDC Offset"), strokes, samples_per_revolution),
+       values.tdc_text}};
   for (const auto& field : fields) {
     if (!field.edited) continue;
     kordal::util::NumberReading reading = kordal::util::ReadNumberField(field.field, field.text, translate);

@@ -364,9 +364,9 @@ bool wxEditDAQChannel::AskNewName(wxString* name) {
   const std::string own_name = kordal::dialogs::RecordName(mode_, record_);
   for (;;) {
     const wxTextValidator identifier = IdentifierValidator();
-    const std::optional<wxString> entered = kordal::gui::AskName(
-        this, {_("Channel Name"), wxString::Format(_("Rename Channel: \"%s\""), channel_name_), *name,
-               kordal::dialogs::kChannelNameLength, &identifier});
+    const std::optional<wxString> entered =
+        kordal::gui::AskName(this, {_("Channel Name"), wxString::Format(_("Rename Channel: \"%s\""), channel_name_),
+                                    *name, kordal::dialogs::kChannelNameLength, &identifier});
     if (!entered) return false;
     *name = *entered;
     const std::string stored = kordal::dialogs::AsciiName(name->utf8_string(), kordal::dialogs::kChannelNameLength + 1);

@@ -409,8 +409,8 @@ std::optional<InvertedRange> InvertedPair(const FormatPages& pages, uint32_t pag
   const double minimum = pages.Number(page, minimum_row, 0);
   const double maximum = pages.Number(page, maximum_row, 0);
   const std::optional<std::string> refusal = kordal::util::InvertedRangeRefusal(
-      minimum_label, kordal::util::NumberFieldText(minimum, kordal::util::NumberForm::kDecimal), minimum,
-      maximum_label, kordal::util::NumberFieldText(maximum, kordal::util::NumberForm::kDecimal), maximum, translate);
+      minimum_label, kordal::util::NumberFieldText(minimum, kordal::util::NumberForm::kDecimal), minimum, maximum_label,
+      kordal::util::NumberFieldText(maximum, kordal::util::NumberForm::kDecimal), maximum, translate);
   if (!refusal) return std::nullopt;
   return InvertedRange{page, minimum_row, *refusal};
 }

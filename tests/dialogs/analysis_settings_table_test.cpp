@@ -624,7 +624,9 @@ TEST(AnalysisSettingPairs, AWindowWhoseStartLiesAboveItsFinishIsFoundNamingBothR
     return std::nullopt;
   };
   const auto finish_edited = [](const char* name) { return std::strcmp(name, "EEOC Finish Window") == 0; };
-  EXPECT_FALSE(InvertedSettingPair(inverted, [](const char*) { return false; }, nullptr)) << "as a script set it";
+  EXPECT_FALSE(InvertedSettingPair(
+      inverted, [](const char*) { return false; }, nullptr))
+      << "as a script set it";
   const std::optional<SettingPairRefusal> found = InvertedSettingPair(inverted, finish_edited, nullptr);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->row, "EEOC Start Window");

@@ -337,7 +337,8 @@ TEST_F(DAQChannelPageTest, AValidPageIsWrittenWithItsNotices) {
   EXPECT_EQ(record_.cylinder, 1u) << "a refused OK writes nothing";
   // An offset between two of the acquisition's samples was once moved onto the one below.
   Type(*dialog, 1007, "5.05");
-  EXPECT_EQ(PressOK(*dialog, &result), std::vector<std::string>{"TDC Offset: \"5.05\" lies between the steps 5 and 5.1."});
+  EXPECT_EQ(PressOK(*dialog, &result),
+            std::vector<std::string>{"TDC Offset: \"5.05\" lies between the steps 5 and 5.1."});
   EXPECT_EQ(record_.cylinder, 1u) << "a refused OK writes nothing";
   Type(*dialog, 1007, "5");
   const std::vector<std::string> boxes = PressOK(*dialog, &result);
