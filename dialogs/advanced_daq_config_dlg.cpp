@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "daq/daq_structure.h"
+#include "util/gui/grid_ranges.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
 #include "util/gui/window_helpers.h"
@@ -171,6 +172,7 @@ void AdvancedDAQConfigDlg::OnOK(wxCommandEvent&) {
   }
   // An edit still open in the grid counts as made; one the grid refuses keeps the dialog open.
   if (!grid_->CommitChangesFromEditor()) return;
+  if (kordal::gui::RefuseInvertedGridRange(grid_, kordal::dialogs::AdvancedSettingPairs(), this)) return;
   for (const AdvancedRow& row : AdvancedSettingRows()) {
     if (row.kind == AdvancedKind::kCategory) continue;
     const wxPGProperty* property = grid_->GetPropertyByName(Text(row.name));

@@ -352,4 +352,9 @@ void StoreSpeed(const EngineSpeedList& list, long value, DAQStructure* daq) {
   daq->sim_use_file_speed = !found;
 }
 
+std::span<const kordal::util::RangePair> AdvancedSettingPairs() {
+  static constexpr kordal::util::RangePair kPairs[] = {{"Minimum Segment Time", "Maximum Segment Time"}};
+  return kPairs;
+}
+
 }  // namespace kordal::dialogs

@@ -49,6 +49,10 @@ struct AdvancedRow {
 std::span<const AdvancedRow> AdvancedSettingRows();
 const AdvancedRow* FindAdvancedRow(const std::string& name);
 
+// The grid's ranges of two rows (internal names), the minimum first: OK refuses one the user
+// typed upside down (util/gui/grid_ranges.h).
+std::span<const kordal::util::RangePair> AdvancedSettingPairs();
+
 // The type a number row's grid value is stored in, as the reading of a typed value checks it: the
 // field's type, a signed row over an unsigned word an int32, an int row over a float an int32.
 kordal::util::NumberStorage AdvancedRowStorage(const AdvancedRow& row);

@@ -357,7 +357,7 @@ void ApplyDefaultSet(int32_t code, AnalysisSettings* settings, EngineData* engin
 
 namespace {
 
-constexpr SettingPair kPairs[] = {
+constexpr kordal::util::RangePair kPairs[] = {
     {"EEOC Start Window", "EEOC Finish Window"},
     {"Compression Start Angle", "Compression Finish Angle"},
     {"Expansion Start Angle", "Expansion Finish Angle"},
@@ -371,33 +371,8 @@ constexpr SettingPair kPairs[] = {
     {"Pressure Rise Start Angle", "Pressure Rise Finish Angle"},
 };
 
-std::string ShownLabel(const char* name, const kordal::util::TranslateText& translate) {
-  const SettingRow* row = FindSettingRow(name);
-  const char* label = row != nullptr ? row->label : name;
-  return translate && (row == nullptr || row->translatedLabel) ? translate(label) : std::string(label);
-}
-
 }  // namespace
 
-std::span<const SettingPair> AnalysisSettingPairs() { return kPairs; }
-
-std::optional<SettingPairRefusal> InvertedSettingPair(const std::function<std::optional<double>(const char*)>& value,
-                                                      const std::function<bool(const char*)>& edited,
-                                                      const kordal::util::TranslateText& translate) {
-  for (const SettingPair& pair : kPairs) {
-    if (!edited(pair.start) && !edited(pair.finish)) continue;
-    const std::optional<double> start = value(pair.start), finish = value(pair.finish);
-    if (!start || !finish) continue;
-    const auto text = [](double number) {
-      return kordal::util::NumberFieldText(number, kordal::util::NumberForm::kDecimal,
-                                           kordal::util::NumberStorage::kFloat);
-    };
-    if (std::optional<std::string> refusal =
-            kordal::util::InvertedRangeRefusal(ShownLabel(pair.start, translate), text(*start), *start,
-                                               ShownLabel(pair.finish, translate), text(*finish), *finish, translate))
-      return SettingPairRefusal{pair.start, *refusal};
-  }
-  return std::nullopt;
-}
+std::span<const kordal::util::RangePair> AnalysisSettingPairs() { return kPairs; }
 
 }  // namespace kordal::dialogs

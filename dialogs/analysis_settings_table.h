@@ -13,9 +13,7 @@
 // Plain functions of their arguments, on any thread; none fails.
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <limits>
-#include <optional>
 #include <span>
 #include <string>
 #include <variant>
@@ -95,26 +93,9 @@ SettingRange CrankAngleLimits(uint32_t strokes);
 SettingRange RowLimits(const SettingRow& row, uint32_t strokes);
 
 // The grid's angle windows, each a start and a finish property (internal names). The analysis
-// refuses a window whose start lies after its finish on every cycle, so OK refuses it first.
-struct SettingPair {
-  const char* start;
-  const char* finish;
-};
-std::span<const SettingPair> AnalysisSettingPairs();
-
-// The first window of AnalysisSettingPairs whose start lies above its finish, `value` giving
-// a property's grid value by internal name (none where the grid lacks it), among the windows
-// with a row `edited` (a window a script set so and the user left alone is kept, as OK keeps
-// every row it was given): the start's name and the refusal naming both rows by their shown
-// labels and values (util's InvertedRangeRefusal): "Start Window: \"-20\" is above Finish
-// Window: \"-40\"."
-struct SettingPairRefusal {
-  std::string row;
-  std::string refusal;
-};
-std::optional<SettingPairRefusal> InvertedSettingPair(const std::function<std::optional<double>(const char*)>& value,
-                                                      const std::function<bool(const char*)>& edited,
-                                                      const kordal::util::TranslateText& translate);
+// refuses a window whose start lies after its finish on every cycle, so OK refuses it first
+// (util/gui/grid_ranges.h).
+std::span<const kordal::util::RangePair> AnalysisSettingPairs();
 
 // The value the grid shows for a property: a float field widened (times the row's scale), a
 // code or count as it is, a flag as 0 or 1; 0 for a category.

@@ -13,10 +13,9 @@
 
 #include "analysis/analysis_settings.h"
 #include "analysis/filedata.h"
-#include "util/gui/messages.h"
+#include "util/gui/grid_ranges.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
-#include "util/gui/typed_numbers.h"
 #include "util/gui/window_helpers.h"
 
 using namespace kordal::dialogs;
@@ -146,29 +145,10 @@ void wxConfigureAnalysisDlg::OnClose(wxCloseEvent&) {
     Hide();
 }
 
-bool wxConfigureAnalysisDlg::RefusedWindow() {
-  const auto value = [this](const char* name) -> std::optional<double> {
-    const SettingRow* row = kordal::dialogs::FindSettingRow(name);
-    const wxPGProperty* property = grid_->GetPropertyByName(Text(name));
-    if (row == nullptr || property == nullptr) return std::nullopt;
-    return GridValue(*property, row->kind);
-  };
-  const auto edited = [this](const char* name) {
-    const wxPGProperty* property = grid_->GetPropertyByName(Text(name));
-    return property != nullptr && property->HasFlag(wxPG_PROP_MODIFIED);
-  };
-  const std::optional<kordal::dialogs::SettingPairRefusal> refused =
-      kordal::dialogs::InvertedSettingPair(value, edited, kordal::gui::TranslatedText);
-  if (!refused) return false;
-  ShowMessageBox(wxString::FromUTF8(refused->refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, this);
-  grid_->SelectProperty(Text(refused->row.c_str()), true);
-  return true;
-}
-
 void wxConfigureAnalysisDlg::TransferDataFromGrid(wxCommandEvent&) {
   // An edit still open in the grid counts as made; one the grid refuses keeps the dialog open.
   if (!grid_->CommitChangesFromEditor()) return;
-  if (RefusedWindow()) return;
+  if (kordal::gui::RefuseInvertedGridRange(grid_, kordal::dialogs::AnalysisSettingPairs(), this)) return;
   for (const SettingRow& row : AnalysisSettingRows()) {
     if (row.kind == SettingKind::kCategory) continue;
     const wxPGProperty* property = grid_->GetPropertyByName(Text(row.name));

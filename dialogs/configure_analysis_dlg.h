@@ -45,9 +45,6 @@ class wxConfigureAnalysisDlg : public wxDialog {
   void CreateControls();
 
   void OnClose(wxCloseEvent& event);
-  // True after the box of an angle window whose start lies above its finish, the start's row
-  // selected (dialogs/analysis_settings_table.h's InvertedSettingPair).
-  bool RefusedWindow();
   void TransferDataFromGrid(wxCommandEvent& event);
   void OnResetSettings(wxCommandEvent& event);
   void OnCancel(wxCommandEvent& event);

@@ -597,44 +597,23 @@ TEST(AnalysisSettingsTable, EachDefaultSetStartsFromTheLibraryDefaults) {
 
 namespace {
 
-// An angle window with an edited row whose start lies above its finish is found, naming both
-// rows as the grid labels them and their values; every window of every default set is in
-// order, so OK takes a default set as it is; a window the grid lacks, or one left as a script
-// set it, is not judged.
-TEST(AnalysisSettingPairs, AWindowWhoseStartLiesAboveItsFinishIsFoundNamingBothRows) {
-  for (const SettingPair& pair : AnalysisSettingPairs()) {
-    EXPECT_NE(FindSettingRow(pair.start), nullptr) << pair.start;
-    EXPECT_NE(FindSettingRow(pair.finish), nullptr) << pair.finish;
+// Every window OK checks names two rows of the grid, and every window of every default set is
+// in order, so that OK takes a default set as it is.
+TEST(AnalysisSettingPairs, EachWindowIsTwoRowsAndEveryDefaultSetHasThemInOrder) {
+  for (const kordal::util::RangePair& pair : AnalysisSettingPairs()) {
+    EXPECT_NE(FindSettingRow(pair.first), nullptr) << pair.first;
+    EXPECT_NE(FindSettingRow(pair.second), nullptr) << pair.second;
   }
-  const auto every_row = [](const char*) { return true; };
   for (const SettingChoice& set : DefaultSets()) {
     AnalysisSettings settings;
     Initialise_AnalysisConfig(&settings);
     EngineData engine{};
     ApplyDefaultSet(set.value, &settings, &engine);
-    const auto value = [&](const char* name) -> std::optional<double> {
-      return ShownValue(*FindSettingRow(name), settings, engine);
-    };
-    const std::optional<SettingPairRefusal> found = InvertedSettingPair(value, every_row, nullptr);
-    EXPECT_FALSE(found) << set.label << ": " << found->refusal;
+    for (const kordal::util::RangePair& pair : AnalysisSettingPairs())
+      EXPECT_LE(ShownValue(*FindSettingRow(pair.first), settings, engine),
+                ShownValue(*FindSettingRow(pair.second), settings, engine))
+          << set.label << ": " << pair.first;
   }
-  const auto inverted = [](const char* name) -> std::optional<double> {
-    if (std::strcmp(name, "EEOC Start Window") == 0) return -20;
-    if (std::strcmp(name, "EEOC Finish Window") == 0) return -40.5;
-    return std::nullopt;
-  };
-  const auto finish_edited = [](const char* name) { return std::strcmp(name, "EEOC Finish Window") == 0; };
-  EXPECT_FALSE(InvertedSettingPair(
-      inverted, [](const char*) { return false; }, nullptr))
-      << "as a script set it";
-  const std::optional<SettingPairRefusal> found = InvertedSettingPair(inverted, finish_edited, nullptr);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->row, "EEOC Start Window");
-  EXPECT_EQ(found->refusal, "Start Window: \"-20\" is above Finish Window: \"-40.5\".");
-  const auto equal = [](const char* name) -> std::optional<double> {
-    return std::strstr(name, "EEOC") != nullptr ? std::optional<double>(-20) : std::nullopt;
-  };
-  EXPECT_FALSE(InvertedSettingPair(equal, every_row, nullptr));
 }
 
 }  // namespace

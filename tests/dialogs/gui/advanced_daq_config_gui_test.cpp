@@ -14,6 +14,7 @@
 
 #include "daq/daq_structure.h"
 #include "dialogs/advanced_daq_config_dlg.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/dialogs/gui/typed_rows.h"
 
@@ -103,6 +104,41 @@ TEST_F(AdvancedConfigDialog, OkStoresTheGrid) {
   EXPECT_EQ(daq_.ai_sleep_time, 0u);
   EXPECT_EQ(daq_.segments_per_cycle, 6u);
   EXPECT_EQ(daq_.sim_fixed_speed, 833u);
+}
+
+// A Minimum Segment Time typed above the Maximum is refused at OK naming both rows and their
+// values, the grid on the minimum and nothing stored; in order it is stored.
+TEST_F(AdvancedConfigDialog, ASegmentTimeRangeTypedUpsideDownIsRefusedNamingBothRows) {
+  daq_.min_segment_time = 1.0f;
+  daq_.max_segment_time = 100.0f;
+  AdvancedDAQConfigDlg dialog(nullptr, &daq_);
+  wxPropertyGrid* grid = dialog.Grid();
+  const auto type_minimum = [&](const char* text) {
+    grid->SelectProperty("Minimum Segment Time", true);
+    if (auto* editor = wxDynamicCast(grid->GetEditorControl(), wxTextCtrl)) editor->SetValue(text);
+  };
+  dialogs_test::MessageBoxAnswerer boxes;
+  wxString selected;
+  const int refused = RunModal(&dialog, [&] {
+    type_minimum("200");
+    Press(dialog, wxID_OK);
+    dialogs_test::RunLoopFor(60);
+    if (grid->GetSelection()) selected = grid->GetSelection()->GetName();
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  EXPECT_EQ(boxes.texts(),
+            std::vector<std::string>{"Minimum Segment Time: \"200\" is above Maximum Segment Time: \"100\"."});
+  EXPECT_EQ(refused, wxID_CANCEL) << "it stayed open until cancelled";
+  EXPECT_EQ(selected, "Minimum Segment Time");
+  EXPECT_FLOAT_EQ(daq_.min_segment_time, 1.0f) << "nothing stored";
+  AdvancedDAQConfigDlg again(nullptr, &daq_);
+  grid = again.Grid();
+  EXPECT_EQ(RunModal(&again, [&] {
+              type_minimum("50");
+              Press(again, wxID_OK);
+            }),
+            wxID_OK);
+  EXPECT_FLOAT_EQ(daq_.min_segment_time, 50.0f);
 }
 
 TEST_F(AdvancedConfigDialog, CancelCloseAndNoRecordWriteNothing) {

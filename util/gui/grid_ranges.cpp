@@ -1,0 +1,44 @@
+#include "util/gui/grid_ranges.h"
+
+#include <optional>
+#include <string>
+
+#include "util/gui/messages.h"
+#include "util/gui/typed_numbers.h"
+
+namespace kordal::gui {
+
+namespace {
+
+std::optional<double> NumberOf(const wxPGProperty* property) {
+  double number = 0;
+  if (property == nullptr || !property->GetValue().Convert(&number)) return std::nullopt;
+  return number;
+}
+
+// The range's refusal when the user edited one of its rows and it is upside down.
+std::optional<std::string> Refusal(const wxPGProperty* first, const wxPGProperty* second) {
+  const std::optional<double> low = NumberOf(first), high = NumberOf(second);
+  if (!low || !high || !(first->HasFlag(wxPG_PROP_MODIFIED) || second->HasFlag(wxPG_PROP_MODIFIED)))
+    return std::nullopt;
+  return kordal::util::InvertedRangeRefusal(first->GetLabel().utf8_string(), first->GetValueAsString().utf8_string(),
+                                            *low, second->GetLabel().utf8_string(),
+                                            second->GetValueAsString().utf8_string(), *high, TranslatedText);
+}
+
+}  // namespace
+
+bool RefuseInvertedGridRange(wxPropertyGrid* grid, std::span<const kordal::util::RangePair> ranges, wxWindow* dialog) {
+  for (const kordal::util::RangePair& range : ranges) {
+    wxPGProperty* first = grid->GetPropertyByName(wxString::FromUTF8(range.first));
+    const wxPGProperty* second = grid->GetPropertyByName(wxString::FromUTF8(range.second));
+    const std::optional<std::string> refusal = Refusal(first, second);
+    if (!refusal) continue;
+    ShowMessageBox(wxString::FromUTF8(*refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, dialog);
+    grid->SelectProperty(first, true);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace kordal::gui
