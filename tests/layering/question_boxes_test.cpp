@@ -126,22 +126,62 @@ std::vector<std::string> QuestionFaults(const std::string& path, const std::stri
   return faults;
 }
 
+// Files that may show a text entry of their own, and why: every other text the user types
+// into one is a name, which the program's name prompt (util/gui/name_prompt.h) asks for, so
+// that no name comes back empty.
+const std::map<std::string, std::string> kTextEntries = {
+    {"util/gui/name_prompt.cpp", "the program's name prompt"},
+    {"dialogs/configure_data_dlg.cpp",
+     "a time resolution, a number the shared reading of typed numbers reads, and refuses empty"},
+    {"dialogs/select_channels/select_channels_derived.cpp",
+     "a formula, not a name: an empty one makes no channel"},
+};
+// Files that end an in-place edit of a label without it being a name, and why.
+const std::map<std::string, std::string> kLabelEdits = {
+    {"util/gui/file_list.cpp", "only fits its column to the edited text; the list's owner judges the name"},
+};
+const std::regex kTextEntry(R"(\b(new\s+)?wxTextEntryDialog\b(\s+\w+)?\s*[({])");
+const std::regex kLabelEditEnd(R"(\b(EVT_(TREE|LIST)_END_LABEL_EDIT|wxEVT_(TREE|LIST)_END_LABEL_EDIT)\b)");
+
+// Every name the source `path` asks for, or takes from an in-place edit, without the name
+// prompt's refusal of an empty name, as "path:line: what: why".
+std::vector<std::string> NamePromptFaults(const std::string& path, const std::string& text) {
+  std::vector<std::string> faults;
+  const std::string code = CodeOnly(text);
+  const auto each = [&](const std::regex& pattern, const char* why) {
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), pattern); it != std::sregex_iterator(); ++it)
+      faults.push_back(path + ":" + std::to_string(LineAt(code, static_cast<size_t>(it->position()))) + ": " +
+                       it->str() + ": " + why);
+  };
+  if (!kTextEntries.count(path) && code.find("wxTextEntryDialog") != std::string::npos)
+    each(kTextEntry, "a text entry of its own, which takes an empty name: ask through kordal::gui::AskName");
+  if (!kLabelEdits.count(path) && code.find("END_LABEL_EDIT") != std::string::npos &&
+      text.find("util/gui/name_prompt.h") == std::string::npos)
+    each(kLabelEditEnd, "an in-place name edit that does not refuse an empty name (kordal::gui::IsEmptyName)");
+  return faults;
+}
+
 }  // namespace
 
-TEST(QuestionBoxes, EveryQuestionIsAskedThroughTheProgramsMessageBox) {
+// Every fault `check` finds in the program's sources, one a line; a walk that finds no sources
+// fails.
+std::string FaultsOfTheProgram(std::vector<std::string> (*check)(const std::string& path, const std::string& text)) {
   const fs::path root(KORDAL_SOURCE_DIR);
-  std::vector<std::string> faults;
+  std::string report;
   const std::vector<std::string> paths = layering_test::ProgramSourcePaths(root);
   for (const std::string& relative : paths) {
     std::ifstream in(root / relative);
     std::stringstream text;
     text << in.rdbuf();
-    for (const std::string& fault : QuestionFaults(relative, text.str())) faults.push_back(fault);
+    for (const std::string& fault : check(relative, text.str())) report += fault + "\n";
   }
   EXPECT_GT(paths.size(), 100u) << "the sources were not found under " << root;
-  std::string report;
-  for (const std::string& fault : faults) report += fault + "\n";
-  EXPECT_TRUE(faults.empty()) << report;
+  return report;
+}
+
+TEST(QuestionBoxes, EveryQuestionIsAskedThroughTheProgramsMessageBox) {
+  const std::string faults = FaultsOfTheProgram(QuestionFaults);
+  EXPECT_TRUE(faults.empty()) << faults;
 }
 
 // The checker itself: what it must refuse, and what it must let pass.
@@ -179,4 +219,23 @@ TEST(QuestionBoxes, CheckerRefusesOtherBoxesAndPromptsWithoutCancel) {
   ASSERT_EQ(faults.size(), 1u);
   EXPECT_EQ(faults[0].rfind("app/x.cpp:3: wxMessageDialog: ", 0), 0u) << faults[0];
   EXPECT_TRUE(QuestionFaults("util/gui/messages.cpp", "wxRichMessageDialog dialog(parent, text);").empty());
+}
+
+// No name is asked for or edited in place but through the name prompt's refusal of an empty
+// one: a diagram's caption and a page's tab were once left blank.
+TEST(NamePrompts, EveryNameIsAskedThroughTheNamePrompt) {
+  const std::string faults = FaultsOfTheProgram(NamePromptFaults);
+  EXPECT_TRUE(faults.empty()) << faults;
+  const struct {
+    const char* source;
+    size_t faults;
+  } cases[] = {
+      {"wxTextEntryDialog entry(this, _(\"Name\"), caption, value, wxOK | wxCANCEL);", 1},
+      {"auto* entry = new wxTextEntryDialog(this, message);", 1},
+      {"class wxTextEntryDialog;\n// a wxTextEntryDialog takes any text", 0},
+      {"EVT_TREE_END_LABEL_EDIT(kTree, Dlg::OnEndEdit)", 1},
+      {"#include \"util/gui/name_prompt.h\"\nEVT_LIST_END_LABEL_EDIT(kList, Dlg::OnEndEdit)", 0},
+      {"const auto name = kordal::gui::AskName(this, {message, caption, current});", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamePromptFaults("dialogs/x.cpp", c.source).size(), c.faults) << c.source;
 }
