@@ -21,6 +21,7 @@
 #include "plot/default_plot.h"
 #include "plot/plot_window.h"
 #include "util/gui/messages.h"
+#include "util/gui/name_prompt.h"
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
 #include "util/gui/window_helpers.h"
@@ -268,6 +269,12 @@ void EditChannelDlg::OnChangeGrid(wxPropertyGridEvent& event) {
 void EditChannelDlg::OnOK(wxCommandEvent&) {
   // An edit still open in the grid counts as made.
   grid->CommitChangesFromEditor();
+  // An emptied name would leave the channel without one in every list and diagram.
+  if (model_.Modified("Channel Name") && kordal::gui::IsEmptyName(wxString::FromUTF8(model_.Text("Channel Name")))) {
+    kordal::gui::RefuseEmptyName(this);
+    grid->SelectProperty("Channel Name", true);
+    return;
+  }
   GridMessages messages;
   model_.Ok(channel, &changed, &messages);
   ShowMessages(messages);

@@ -434,4 +434,12 @@ std::optional<InvertedRange> FindInvertedRange(const FormatPages& pages, const k
   return std::nullopt;
 }
 
+std::optional<uint32_t> PageWithEmptyName(const FormatPages& pages) {
+  for (uint32_t page = kFirstChannelPage; page < pages.PageCount(); ++page) {
+    if (!pages.Has(page, "Custom Channel Name")) continue;
+    if (pages.Text(page, "Custom Channel Name").find_first_not_of(" \t\r\n") == std::string::npos) return page;
+  }
+  return std::nullopt;
+}
+
 }  // namespace kordal::dialogs

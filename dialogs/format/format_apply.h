@@ -74,6 +74,10 @@ struct InvertedRange {
 };
 std::optional<InvertedRange> FindInvertedRange(const FormatPages& pages, const kordal::util::TranslateText& translate);
 
+// The first channel page whose calculated channel's name ("Custom Channel Name") is empty or
+// blanks only: OK and Apply refuse it, the channel's axis and legend would show no name.
+std::optional<uint32_t> PageWithEmptyName(const FormatPages& pages);
+
 // What a run calls beside the records it writes: the diagram widget (diagram mode only), the
 // window that opened the dialog and the dialog itself.
 class FormatRunHost {

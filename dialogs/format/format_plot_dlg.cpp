@@ -393,6 +393,11 @@ bool FormatPlot::PagesHold() {
   for (wxPropertyGrid* page : pages_)
     if (!page->CommitChangesFromEditor()) return false;
   const kordal::dialogs::GridPages pages(pages_);
+  if (const std::optional<uint32_t> unnamed = kordal::dialogs::PageWithEmptyName(pages)) {
+    kordal::gui::RefuseEmptyName(this);
+    if (wxPropertyGrid* grid = GetPage(*unnamed)) grid->SelectProperty("Custom Channel Name", true);
+    return false;
+  }
   const std::optional<kordal::dialogs::InvertedRange> inverted =
       kordal::dialogs::FindInvertedRange(pages, kordal::gui::TranslatedText);
   if (!inverted) return true;

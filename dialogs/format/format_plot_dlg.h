@@ -125,8 +125,9 @@ class FormatPlot : public wxDialog {
   // What a tree selection shows (the selection's item data, or none).
   void ShowPane(const FormatTreeItemData* item);
   void ApplySettings();
-  // Every page's editor committed and its ranges in order (FindInvertedRange); false after the
-  // box of a refusal, the refused page shown with the row selected.
+  // Every page's editor committed, every calculated channel named (PageWithEmptyName) and the
+  // ranges in order (FindInvertedRange); false after the box of a refusal, the refused row
+  // selected (and its page shown, for a range).
   bool PagesHold();
   std::vector<uint8_t> TickedColumns() const;
   // The selected node's item data, or none.

@@ -436,6 +436,20 @@ TEST(FormatApplyChannel, FormulaTypedWithBackslashNIsStoredWithALineBreak) {
   EXPECT_EQ(SettingsOf(plot).description, "Custom Calculation: a=y\nb=a*2");
 }
 
+// A calculated channel's name emptied (or blanks only) is found before anything is written:
+// its axis and legend would show none.
+TEST(FormatApplyChannel, AnEmptiedCalculatedChannelNameIsFound) {
+  Formatting f(true);
+  FormulaPlot(f, "");
+  f.Build();
+  ModelPages model(f.pages);
+  EXPECT_FALSE(PageWithEmptyName(model)) << "as built, with its name";
+  for (const char* empty : {"", "  "}) {
+    f.SetText(3, "Custom Channel Name", empty);
+    EXPECT_EQ(PageWithEmptyName(model), std::optional<uint32_t>(3)) << '"' << empty << '"';
+  }
+}
+
 // The channel step alone: in a whole run the axis page's "Y_Label", applied after it, has the
 // last word on the label.
 TEST(FormatApplyChannel, UnitsRebuildTheAxisLabelBothWays) {

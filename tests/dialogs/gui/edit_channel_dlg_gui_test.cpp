@@ -156,6 +156,25 @@ TEST_F(EditChannelDialog, CloseAndCancelEndWithoutWriting) {
 
 // Without data the grid fills a dialog of half the display. With KORDAL_CHANNEL_SCREENSHOT set
 // to a file name, the dialog is saved there as a picture.
+// A channel's name emptied in the grid is refused at OK with a box saying so, the grid on the
+// name and the channel as it was: it once went without a name in every list and diagram.
+TEST_F(EditChannelDialog, AnEmptiedNameIsRefusedAndTheChannelKeepsItsName) {
+  EditChannelDlg dialog(parent_, file_.get(), &Channel(0), false, false, false);
+  MessageBoxAnswerer boxes;
+  wxString selected;
+  const int result = RunModal(&dialog, [&] {
+    dialog.Grid()->ChangePropertyValue("Channel Name", " ");
+    Press(dialog, wxID_OK);
+    RunLoopFor(60);
+    if (dialog.Grid()->GetSelection()) selected = dialog.Grid()->GetSelection()->GetName();
+    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+  });
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"The name is empty: type a name."});
+  EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
+  EXPECT_EQ(selected, "Channel Name");
+  EXPECT_STREQ(Channel(0).name, "CYLPR1");
+}
+
 TEST_F(EditChannelDialog, WithoutDataTheGridAloneFillsHalfTheDisplay) {
   Channel(0).offset_config.type = 2;
   EditChannelDlg dialog(parent_, file_.get(), &Channel(0), false, false, false);
