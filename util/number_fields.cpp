@@ -208,10 +208,8 @@ std::optional<std::string> StepRefusal(const NumberField& field, const std::stri
                           : 0.0;
   const double slack = std::max((field.step_slack + held) / field.step, 1e-6);
   if (std::fabs(steps - nearest) <= slack) return std::nullopt;
-  const std::string below = StepText(field.step_origin + std::floor(steps) * field.step, field);
-  const std::string above = StepText(field.step_origin + std::ceil(steps) * field.step, field);
-  return Filled(Translated(translate, "%s: \"%s\" lies between the steps %s and %s."),
-                {field.label, text, below, above});
+  return BetweenStepsRefusal(field, text, field.step_origin + std::floor(steps) * field.step,
+                             field.step_origin + std::ceil(steps) * field.step, translate);
 }
 
 std::optional<double> ParseForm(const NumberField& field, const std::string& text, bool& held_as_zero) {
@@ -340,6 +338,12 @@ std::string NumberFieldText(double value, NumberForm form, NumberStorage storage
 
 std::string NumberFieldText(double value, const NumberField& field) {
   return NumberFieldText(value, field.form, field.storage);
+}
+
+std::string BetweenStepsRefusal(const NumberField& field, const std::string& text, double below, double above,
+                                const TranslateText& translate) {
+  return Filled(Translated(translate, "%s: \"%s\" lies between the steps %s and %s."),
+                {field.label, text, StepText(below, field), StepText(above, field)});
 }
 
 }  // namespace kordal::util

@@ -1,5 +1,6 @@
 #include "dialogs/configure_daq/abscissa_model.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -42,6 +43,27 @@ std::string Translated(const kordal::util::TranslateText& translate, const char*
   return translate ? translate(text) : std::string(text);
 }
 
+// At the clock's finest step the blocks move a start one step after the cycle's first sample
+// onto that sample, and a finish one step before the cycle's last sample onto that one: either
+// is refused as lying between the steps around it. None for any other angle or step.
+std::optional<AbscissaReading::Refusal> EdgeRefusal(const FileData& file, const AbscissaRow& row, int r,
+                                                    const std::vector<uint32_t>& list, const AbscissaRange& range,
+                                                    const kordal::util::TranslateText& translate) {
+  if (list.empty() || range.resolution != ChoiceToResolution(list, Get_Crank_Resolution(&file), 1)) return std::nullopt;
+  const kordal::util::NumberField from = AngleField(file, Translated(translate, "From"), range.resolution);
+  const kordal::util::NumberField to = AngleField(file, Translated(translate, "To"), range.resolution);
+  const double step = from.step, first = from.step_origin, last = *to.maximum;
+  const double slack = kShownAngleSlack + step * 1e-3;
+  if (std::fabs(range.from - (first + step)) <= slack)
+    return AbscissaReading::Refusal{
+        r, AbscissaControl::kFrom,
+        kordal::util::BetweenStepsRefusal(from, row.from, first, first + 2 * step, translate)};
+  if (std::fabs(range.to - (last - step)) <= slack)
+    return AbscissaReading::Refusal{r, AbscissaControl::kTo,
+                                    kordal::util::BetweenStepsRefusal(to, row.to, last - 2 * step, last, translate)};
+  return std::nullopt;
+}
+
 // Row `r`'s range into `range`, or its first refusal: an angle that cannot be read, lies off
 // the cycle or between two steps of the row's resolution, a From above its To, or no resolution.
 std::optional<AbscissaReading::Refusal> ReadRow(const FileData& file, const AbscissaRow& row, int r,
@@ -64,7 +86,7 @@ std::optional<AbscissaReading::Refusal> ReadRow(const FileData& file, const Absc
           kordal::util::InvertedRangeRefusal(Translated(translate, "From"), row.from, range.from,
                                              Translated(translate, "To"), row.to, range.to, translate))
     return AbscissaReading::Refusal{r, AbscissaControl::kTo, *inverted};
-  if (range.resolution != 0) return std::nullopt;
+  if (range.resolution != 0) return EdgeRefusal(file, row, r, list, range, translate);
   std::string refusal = Translated(translate, "%s: no resolution is chosen for the range from \"%s\" to \"%s\".");
   for (const std::string& part : {Translated(translate, "Resolution (deg)"), row.from, row.to})
     if (const size_t at = refusal.find("%s"); at != std::string::npos) refusal.replace(at, 2, part);

@@ -174,6 +174,17 @@ TEST(AbscissaRowsModel, ARowThatDoesNotReadIsRefusedNamingTheFieldAndNoRangeIsLo
       {2, {"-360", "179", one_degree}, AbscissaControl::kFrom, nullptr},
       {4, {"-720", "360", one_degree}, AbscissaControl::kTo, "To: \"360\" is not between -720 and 359."},
       {4, {"-720", "359.9", tenth_degree}, AbscissaControl::kFrom, nullptr},
+      // At the clock's finest step the blocks move these onto the cycle's first and last sample.
+      {4,
+       {"-719.9", "0", tenth_degree},
+       AbscissaControl::kFrom,
+       "From: \"-719.9\" lies between the steps -720 and -719.8."},
+      {4,
+       {"-720", "359.8", tenth_degree},
+       AbscissaControl::kTo,
+       "To: \"359.8\" lies between the steps 359.7 and 359.9."},
+      {4, {"-719.8", "359.7", tenth_degree}, AbscissaControl::kFrom, nullptr},
+      {4, {"-719", "358", one_degree}, AbscissaControl::kFrom, nullptr},
       {4, {"-720", "360", half_degree}, AbscissaControl::kTo, "To: \"360\" is not between -720 and 359.5."},
   };
   for (const Case& c : cases) {
