@@ -85,20 +85,23 @@ TimeStampReading Read_Time_Stamp(const char* text) {
 
 int64_t Parse_Time_Stamp(const char* text) { return Read_Time_Stamp(text).time; }
 
+bool Local_Date(int64_t date, std::tm* local) {
+  const std::time_t seconds = std::time_t(date);
+  return date != kNoDate && localtime_r(&seconds, local) != nullptr;
+}
+
 std::string Readable_Date(int64_t time) {
-  const std::time_t seconds = std::time_t(time);
+  if (time == kNoDate) return "no date";
   std::tm local{};
   char text[64] = "";
-  if (!localtime_r(&seconds, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
+  if (!Local_Date(time, &local) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0)
     return "an unknown date";
   return text;
 }
 
 void Format_Time_Stamp(const int64_t* time, char* out) {
-  if (!time || !out) return;
-  const std::time_t seconds = std::time_t(*time);
   std::tm local{};
-  if (!localtime_r(&seconds, &local)) return;
+  if (!time || !out || !Local_Date(*time, &local)) return;
   const int year = local.tm_year + 1900;
   if (year < 0 || year > 9999) return;
   char digits[64];

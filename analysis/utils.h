@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "util/log.h"
@@ -26,12 +27,21 @@ struct TimeStampReading {
 };
 TimeStampReading Read_Time_Stamp(const char* text);
 
-// A time as the user reads it in a message, "2009-01-01 00:00:00" in local time.
+// A data file's date of 0 is no date at all (an import whose file gives none, such as TDMS or
+// .open): it is written and shown as no text, never as 1970-01-01.
+inline constexpr int64_t kNoDate = 0;
+
+// `date` in local time; false for kNoDate and for a time the C library cannot convert. Every
+// writer and view of a file's date takes its fields from here.
+bool Local_Date(int64_t date, std::tm* local);
+
+// A time as the user reads it in a message, "2009-01-01 00:00:00" in local time; "no date"
+// for kNoDate.
 std::string Readable_Date(int64_t time);
 
 inline constexpr std::size_t kTimeStampBuffer = 15;  // 14 digits and the terminator
-// The 14 digits of `time` in local time; nothing when either pointer is null or the
-// time has no four-digit local year.
+// The 14 digits of `time` in local time; nothing when either pointer is null, for kNoDate
+// (so a file without a date gets an empty field) or when the time has no four-digit local year.
 void Format_Time_Stamp(const int64_t* time, char* out);
 
 // ---- Binary writers (native byte order; 1 = success unless stated) -----------------

@@ -1059,10 +1059,15 @@ bool read_groups(HeaderState& s, uint32_t flags) {
   return s.file.crank_resolution == crank_resolution || no_memory();
 }
 
-// The header's date; a text that holds none leaves Parse_Time_Stamp's fallback, noted as damage
-// for the caller to name.
+// The header's date; an empty field is a file without one (as the writer leaves it for such a
+// file), a text that holds none leaves Parse_Time_Stamp's fallback, noted as damage for the
+// caller to name.
 void read_date(FileData& file, const IFileAPB& apb, IFileDamage& damage) {
   const std::string text = IFile_Field_Text(apb.date);
+  if (text.empty()) {
+    file.date = kNoDate;
+    return;
+  }
   const TimeStampReading date = Read_Time_Stamp(text.c_str());
   file.date = date.time;
   if (!date.read) damage.unread_date = legacy_text(apb.date);  // as the user reads it

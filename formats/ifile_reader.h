@@ -56,8 +56,8 @@ struct IFileDamage {
   uint64_t file_size = 0;              // as the header load found it
   uint64_t stated_end = 0;             // the furthest byte the extension block and the channels tried so far need
   bool extensions_incomplete = false;  // the extension block, or an object in it, could not be read
-  // The header's date text when it holds no date Parse_Time_Stamp reads: the file is dated with
-  // its fallback instead.
+  // The header's date text when it is not empty and holds no date Parse_Time_Stamp reads: the
+  // file is dated with its fallback instead. An empty field is a file without a date.
   std::optional<std::string> unread_date;  // UTF-8
 };
 

@@ -522,7 +522,8 @@ void set_text(char (&field)[N], const char* utf8) {
 
 void set_date(IFileAPB& apb, const FileData& file) {
   // The date text the file was read with is kept while it still says the same time; one that
-  // could not be read stays as it was, so the next reader names it again.
+  // could not be read stays as it was, so the next reader names it again. A file without a
+  // date gets an empty field, which reads back as none.
   const IFileAPB* loaded = IFile_Header(&file);
   if (loaded) {
     const std::string text = IFile_Field_Text(loaded->date);

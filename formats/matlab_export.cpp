@@ -259,7 +259,7 @@ bool Matlab_Write_Header_Struct(std::FILE* stream, const FileData* file, const c
     bool ok = Matlab_Write_Wide_String(stream, path.data(), static_cast<uint32_t>(kFileNameSize));
     ok = write_field(stream, file->comment, 256) && ok;
     char date[kTimeStampBuffer] = "";
-    Format_Time_Stamp(&file->date, date);  // left empty ("-") when the date has no local time
+    Format_Time_Stamp(&file->date, date);  // empty for a file without a date or one with no local time
     return Matlab_Write_Text(stream, date, 24) && ok;
   });
 }

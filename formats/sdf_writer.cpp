@@ -140,8 +140,7 @@ bool plan_layout(const FileData* file, Layout* layout) {
 void write_file_header(BigEndianWriter& out, const FileData* file, const Layout& layout) {
   const auto b = static_cast<uint32_t>(layout.channels.size());
   std::tm local{};
-  const std::time_t date = static_cast<std::time_t>(file->date);
-  const bool dated = localtime_r(&date, &local) != nullptr;  // undated: zero stamps
+  const bool dated = Local_Date(file->date, &local);  // undated: zero stamps
   out.i16(10);
   out.i32(kSdfFileHeaderSize);
   out.i16(3);

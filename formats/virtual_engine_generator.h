@@ -24,8 +24,7 @@ namespace kordal::ifile {
 struct VirtualEngineRecipe {
   uint32_t cycles = 400;
   uint32_t seed = 20260101;
-  // The recording's date, 2026-01-01 00:00 UTC: a date the I-File's time stamp can hold, where
-  // none (1970) would be read back as no date at all.
+  // The recording's date, 2026-01-01 00:00 UTC, as a recording made on a test bed has one.
   int64_t date = 1767225600;
   // Speed: a slow swing around the mean plus a jitter of its own in every cycle.
   double mean_speed = 3000.0;  // rpm

@@ -256,9 +256,6 @@ std::string UnreadDateNote(const FileData& file, const std::string& path, const 
   if (!damage || !damage->unread_date) return {};
   const std::string name = std::filesystem::path(path).filename().string();
   const std::string dated = Readable_Date(file.date);
-  if (damage->unread_date->empty())
-    return Formatted(TranslatedText(analysis, "%s: its header gives no date: it is dated %s instead."), name.c_str(),
-                     dated.c_str());
   return Formatted(TranslatedText(analysis, "%s: its date \"%s\" could not be read: it is dated %s instead."),
                    name.c_str(), damage->unread_date->c_str(), dated.c_str());
 }

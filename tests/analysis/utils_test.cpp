@@ -109,6 +109,17 @@ TEST_F(TimeStamp, FormatRoundTripsOutsideSummerTime) {
   EXPECT_STREQ(out, "20200115083005");
 }
 
+// A file without a date (0) is formatted as no text and named as such, never as 1970-01-01.
+TEST_F(TimeStamp, NoDateIsNoText) {
+  char out[kTimeStampBuffer] = "";
+  Format_Time_Stamp(&kNoDate, out);
+  EXPECT_STREQ(out, "");
+  std::tm local{};
+  EXPECT_FALSE(Local_Date(kNoDate, &local));
+  EXPECT_TRUE(Local_Date(1, &local)) << "one second later is a time like any other";
+  EXPECT_EQ(Readable_Date(kNoDate), "no date");
+}
+
 TEST(BinaryWriters, BytesAndItemCounts) {
   MemoryFile f;
   EXPECT_EQ(Write_Int16(0x12345, f.file), 1u);

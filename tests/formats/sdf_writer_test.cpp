@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "analysis/utils.h"
 #include "tests/support/writer_fixture.h"
 
 namespace {
@@ -131,6 +132,15 @@ TEST_F(SdfWriterTest, DateStampsNameCutAndFlatChannel) {
   EXPECT_EQ(be_f64(b, channel_header + 152), 0.0) << "min equals max: scale 0";
   const std::size_t samples = b.size() - 8;
   for (int i = 0; i < 4; ++i) EXPECT_EQ(be(b, samples + 2 * i, 2), 0);
+}
+
+// A file without a date gets the zero stamps of an undated file, not 1970-01-01.
+TEST_F(SdfWriterTest, AFileWithoutADateHasZeroStamps) {
+  file_->date = kNoDate;
+  AddTimeChannel("Speed", 4, 1);
+  ASSERT_TRUE(Write());
+  const Bytes b = read_file(path_);
+  for (const std::size_t field : {10u, 12u, 14u}) EXPECT_EQ(be(b, 2 + field, 2), 0) << field;
 }
 
 TEST_F(SdfWriterTest, MismatchedChannelsAreRefusedAndNothingIsOpened) {

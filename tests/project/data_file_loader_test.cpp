@@ -22,6 +22,8 @@
 #include "analysis/utils.h"
 #include "daq/daq_structure.h"
 #include "diagram/data_source.h"
+#include "formats/ifile_writer.h"
+#include "formats/output_flags.h"
 #include "project/data_sources.h"
 #include "project/open_archive.h"
 #include "tests/support/build_paths.h"
@@ -568,14 +570,17 @@ TEST_F(DataFileLoaderTest, ACutIFileLoadsWhatItHoldsAndSaysPerFileWhatWasLost) {
 }
 
 // An I-File whose header date cannot be read loads whole, dated as the time-stamp reading falls
-// back, and its warning names the text and the date shown instead; a date that reads says nothing.
+// back, and its warning names the text and the date shown instead; a date that reads says
+// nothing, nor does an empty field, which holds no date (0).
 TEST_F(DataFileLoaderTest, AnIFileDateThatCannotBeReadIsNamed) {
   const struct {
     std::string date, message;
+    int64_t dated;
   } cases[] = {
-      {"20190513101530", ""},
-      {"letters", "data001.ifl: its date \"letters\" could not be read: it is dated 2009-01-01 00:00:00 instead."},
-      {"", "data001.ifl: its header gives no date: it is dated 2009-01-01 00:00:00 instead."},
+      {"20190513101530", "", Parse_Time_Stamp("20190513101530")},
+      {"letters", "data001.ifl: its date \"letters\" could not be read: it is dated 2009-01-01 00:00:00 instead.",
+       Parse_Time_Stamp(nullptr)},  // the fallback
+      {"", "", 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.date);
@@ -586,13 +591,34 @@ TEST_F(DataFileLoaderTest, AnIFileDateThatCannotBeReadIsNamed) {
     const DataFileLoadResult result = Load(path, 0, true);
     ASSERT_NE(result.source, nullptr);
     EXPECT_TRUE(result.source->file->channels[0].loaded);
+    EXPECT_EQ(result.source->file->date, c.dated);
     if (c.message.empty()) {
-      EXPECT_TRUE(warnings_.empty());
+      EXPECT_TRUE(warnings_.empty()) << warnings_[0].first;
       continue;
     }
     ASSERT_EQ(warnings_.size(), 1u);
     EXPECT_EQ(warnings_[0].first, c.message);
-    EXPECT_EQ(result.source->file->date, Parse_Time_Stamp(c.date.c_str()));
+  }
+}
+
+// A file without a date (a TDMS or .open import) saved as an I-File opens again without a
+// word and still without a date: its header's date field is left empty, not dated 1970.
+TEST_F(DataFileLoaderTest, AFileWithoutADateSavedAsAnIFileOpensWithoutADate) {
+  for (const std::string& from : {tdms_->Path("indicating.tdms"), (folder_ / "main.open").string()}) {
+    SCOPED_TRACE(from);
+    LogCapture capture(LOG_SILENT);
+    SourcePtr imported(Load(from).source);
+    ASSERT_NE(imported, nullptr);
+    ASSERT_EQ(imported->file->date, 0);
+    const std::string saved = (folder_ / "saved.ifl").string();
+    ASSERT_TRUE(kordal::ifile::Save_IFile(imported->file, saved.c_str(), nullptr, OUTPUT_CA_RAW | OUTPUT_TIME,
+                                          0, false));
+    EXPECT_EQ(ifile_test::Parse(ifile_test::ReadBytes(saved)).date, "");
+    warnings_.clear();
+    SourcePtr reopened(Load(saved).source);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_EQ(reopened->file->date, 0);
+    EXPECT_TRUE(warnings_.empty()) << warnings_[0].first;
   }
 }
 
