@@ -583,7 +583,8 @@ TEST_F(CasDirectoryTest, AHeaderThatDisagreesWithTheFileOrTheRecordingIsNamed) {
 
 // A TIMESTAMP that gives the recording's date but holds none that can be read still converts
 // the recording, dated as the time-stamp reading falls back, and the result names the file, the
-// text and the date written; one that can be read, or a later file's, says nothing.
+// text and the date written; one that can be read, or a later file's, says nothing, and a
+// recording without TIMESTAMP is written without a date.
 TEST_F(CasDirectoryTest, ATimeStampThatCannotBeReadIsNamedWithTheDateWritten) {
   struct Case {
     std::string first, second;  // the two files' TIMESTAMP values
@@ -594,6 +595,7 @@ TEST_F(CasDirectoryTest, ATimeStampThatCannotBeReadIsNamedWithTheDateWritten) {
       {"letters", "20100203 104500",
        "Run7/P1.001: its TIMESTAMP \"letters\" could not be read: the recording is dated 2009-01-01 00:00:00 instead"},
       {"2150-01-01", "", "Run7/P1.001: its TIMESTAMP \"2150-01-01\" could not be read: the recording is dated "},
+      {"", "", ""},  // no date: written as none, and read back as none without a word
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.first);
@@ -610,7 +612,8 @@ TEST_F(CasDirectoryTest, ATimeStampThatCannotBeReadIsNamedWithTheDateWritten) {
     EXPECT_EQ(back.file->number_of_channels, 3u);
     if (c.named.empty()) {
       EXPECT_EQ(problems, CasProblems{});
-      EXPECT_EQ(back.file->date, Parse_Time_Stamp(c.first.c_str()));
+      EXPECT_EQ(back.file->date, c.first.empty() ? kNoDate : Parse_Time_Stamp(c.first.c_str()));
+      EXPECT_FALSE(kordal::ifile::IFile_Damage(back.file)->unread_date);
       continue;
     }
     ASSERT_EQ(problems.size(), 1u);
