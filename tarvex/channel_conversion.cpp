@@ -181,9 +181,16 @@ double TableLookup(const M4CCBlock& cc, double x, bool interpolate) {
   return key(hi) - x > x - key(lo) ? value(lo) : value(hi);
 }
 
-// Integer raw values exclude a range's upper limit, floating-point ones include it.
-bool InRange(double x, double min, double max, uint8_t raw_data_type) {
+// A range of a range-to-value table: integer raw values exclude its upper limit,
+// floating-point ones include it.
+bool InValueRange(double x, double min, double max, uint8_t raw_data_type) {
   return min <= x && (IsFloatType(raw_data_type) ? x <= max : x < max);
+}
+
+// A range of a range-to-text table: integer raw values include its upper limit, so that
+// [k, k] names the code k; floating-point ones exclude it.
+bool InTextRange(double x, double min, double max, uint8_t raw_data_type) {
+  return min <= x && (IsFloatType(raw_data_type) ? x < max : x <= max);
 }
 
 double RangeLookup(const M4CCBlock& cc, double x, uint8_t raw_data_type) {
@@ -191,7 +198,7 @@ double RangeLookup(const M4CCBlock& cc, double x, uint8_t raw_data_type) {
   const size_t count = ParameterCount(cc);
   const size_t ranges = count / 3;
   for (size_t i = 0; i < ranges; ++i)
-    if (InRange(x, p[3 * i], p[3 * i + 1], raw_data_type)) return p[3 * i + 2];
+    if (InValueRange(x, p[3 * i], p[3 * i + 1], raw_data_type)) return p[3 * i + 2];
   return p[count - 1];
 }
 
@@ -203,7 +210,7 @@ size_t TextEntry(const M4CCBlock& cc, double x, uint8_t raw_data_type) {
   if (cc.type == kValueToText) return static_cast<size_t>(std::find(p.begin(), p.begin() + count, x) - p.begin());
   const size_t ranges = count / 2;
   for (size_t i = 0; i < ranges; ++i)
-    if (InRange(x, p[2 * i], p[2 * i + 1], raw_data_type)) return i;
+    if (InTextRange(x, p[2 * i], p[2 * i + 1], raw_data_type)) return i;
   return ranges;
 }
 

@@ -54,14 +54,15 @@ TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
       {"sin(X) in radians", [](Builder& b) { return Formula(b, "sin(X)"); }, [](double x) { return std::sin(x); }},
       {"sqrt(x)+X^2-7%3", [](Builder& b) { return Formula(b, "sqrt(x)+X^2-7%3"); },
        [](double x) { return std::sqrt(x) + x * x - 1; }},
-      // Ranges [0, 2) linear, [2, 3) a text, the default algebraic.
+      // Ranges [0, 2] linear, (2, 3] a text, the default algebraic: an integer's range
+      // includes both limits, the first range that holds a value is taken.
       {"range to text with linked linear and algebraic",
        [](Builder& b) {
          return Cc(b, 8, {0, 2, 2, 3}, {Cc(b, 1, {1, 2}), Text(b, "TX", "error"), Formula(b, "X*X")});
        },
-       [](double x) { return x < 2   ? 2 * x + 1
-                             : x < 3 ? x
-                                     : x * x; }},
+       [](double x) { return x <= 2   ? 2 * x + 1
+                             : x <= 3 ? x
+                                      : x * x; }},
       // Keys 1 and 3: a text and an identity; the default an algebraic one.
       {"value to text with a status text and an algebraic default",
        [](Builder& b) {
@@ -74,7 +75,7 @@ TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
          const uint64_t inner = Cc(b, 7, {4}, {Text(b, "TX", "four"), Cc(b, 1, {-1, 0.5})});
          return Cc(b, 8, {0, 3}, {Text(b, "TX", "low"), inner});
        },
-       [](double x) { return x < 3 || x == 4 ? x : 0.5 * x - 1; }},
+       [](double x) { return x <= 3 || x == 4 ? x : 0.5 * x - 1; }},
       {"value to text, texts only",
        [](Builder& b) {
          return Cc(b, 7, {1, 2}, {Text(b, "TX", "a"), Text(b, "TX", "b"), 0});
@@ -107,6 +108,43 @@ TEST(TarvexMdf4Conversion, FormulasAndLinkedConversionsGivePhysicalValues) {
     ASSERT_EQ(TvxGetDataEx(t.h, 0, 0, static_cast<int>(kRaws.size()) - 1, got.data()), int64_t(kRaws.size()));
     for (size_t i = 0; i < kRaws.size(); ++i)
       EXPECT_DOUBLE_EQ(got[i], c.physical(kRaws[i])) << c.what << ", raw " << kRaws[i];
+  }
+}
+
+// A range-to-text table's ranges hold an integer raw value up to and including their upper
+// limit, so that the status range [k, k] names the code k; a floating-point raw value up to
+// and excluding it.
+TEST(TarvexMdf4Conversion, RangeToTextHoldsAnIntegersUpperLimitAndNotAFloats) {
+  struct Case {
+    const char* what;
+    uint8_t data_type;
+    uint32_t bits;
+    std::vector<double> physical;  // of raws 3, 4, 5, 10, 20, 21
+  };
+  const std::vector<double> raws = {3, 4, 5, 10, 20, 21};
+  const std::vector<Case> cases = {
+      {"uint8", 0, 8, {1003, 4, 1005, 10, 20, 1021}},
+      {"float32", 4, 32, {1003, 1004, 1005, 10, 1020, 1021}},
+  };
+  for (const Case& c : cases) {
+    Builder b;
+    const uint64_t cc = Cc(b, 8, {4, 4, 10, 20}, {Text(b, "TX", "four"), Text(b, "TX", "ten"), Formula(b, "X+1000")});
+    Bytes records;
+    for (double raw : raws) {
+      const float f = static_cast<float>(raw);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(&f);
+      if (c.bits == 8) records.push_back(static_cast<uint8_t>(raw));
+      else records.insert(records.end(), bytes, bytes + sizeof f);
+    }
+    Group(b, 0, c.bits / 8, 0, raws.size(), {Cn{0, c.data_type, 0, 0, c.bits, 0, 0, cc}}, b.Dt(records));
+    Handle t;
+    ASSERT_EQ(t.Open(b.Save("ranges").string()), 1) << c.what;
+    EXPECT_EQ(TvxGetOpenWarning(t.h), nullptr) << c.what << ": " << OpenWarning(t.h);
+    ASSERT_EQ(TvxLoadGroup(t.h, 0), 1) << c.what;
+    ASSERT_NE(TvxLoadSignal(t.h, 0), nullptr) << c.what;
+    std::vector<double> got(raws.size());
+    ASSERT_EQ(TvxGetDataEx(t.h, 0, 0, static_cast<int>(raws.size()) - 1, got.data()), int64_t(raws.size()));
+    EXPECT_EQ(got, c.physical) << c.what;
   }
 }
 
