@@ -42,6 +42,31 @@ bool IsFloatType(uint8_t data_type) { return data_type == 4 || data_type == 5; }
 // A block shorter than its stated count offers only the parameters it holds.
 size_t ParameterCount(const M4CCBlock& cc) { return std::min<size_t>(cc.value_count, cc.Elements().size()); }
 
+uint32_t ReferencesHeld(const M4CCBlock& cc) {
+  return cc.GetLinkCount() > kFirstReference ? cc.GetLinkCount() - kFirstReference : 0;
+}
+
+// Whether a block's counts of values and references are the ones its type has: a changed
+// type byte or a damaged count would read the parameters as a conversion they are not.
+bool CountsFitType(const M4CCBlock& cc) {
+  const uint32_t values = cc.value_count, references = cc.reference_count;
+  switch (cc.type) {
+    case kIdentity: return values == 0 && references == 0;
+    case kLinear: return values == 2 && references == 0;
+    case kRational: return values == 6 && references == 0;
+    case kAlgebraic: return values == 0 && references == 1;
+    case kTableInterpolated:
+    case kTable: return values >= 2 && values % 2 == 0 && references == 0;
+    case kRangeTable: return values >= 4 && values % 3 == 1 && references == 0;
+    case kValueToText: return references == values + 1;  // a text or conversion per key, the default
+    case kRangeToText: return values % 2 == 0 && references == values / 2 + 1;  // per range, the default
+    case kTextToValue: return values == references + 1;                         // a value per text, the default
+    case kTextToText: return values == 0 && references % 2 == 1;                // pairs of texts, the default
+    case kBitfieldText: return values >= 1 && references == values;             // a mask and a table per bit field
+    default: return true;                                                       // named by its type
+  }
+}
+
 }  // namespace
 
 size_t ConversionParametersNeeded(uint8_t type) {
@@ -91,16 +116,19 @@ class ConversionLoader {
  private:
   void Classify(Node& node, int depth) {
     const M4CCBlock& cc = *node.block;
+    if (ParameterCount(cc) < std::max<size_t>(cc.value_count, ConversionParametersNeeded(cc.type)))
+      return Fail(cc, "holds fewer parameters than its conversion needs");
+    if (!CountsFitType(cc))
+      return Fail(cc, "states " + std::to_string(cc.value_count) + " values and " + std::to_string(cc.reference_count) +
+                          " references, which a conversion of type " + std::to_string(cc.type) + " does not have");
+    if (ReferencesHeld(cc) < cc.reference_count) return Fail(cc, "holds fewer links than its references");
     switch (cc.type) {
-      case kIdentity: return;
+      case kIdentity:
       case kLinear:
       case kRational:
       case kTableInterpolated:
       case kTable:
-      case kRangeTable:
-        if (ParameterCount(cc) < ConversionParametersNeeded(cc.type))
-          Fail(cc, "holds fewer parameters than its conversion needs");
-        return;
+      case kRangeTable: return;
       case kAlgebraic: return LoadFormula(node);
       case kValueToText:
       case kRangeToText: return LoadLinks(node, depth);
@@ -124,9 +152,7 @@ class ConversionLoader {
 
   void LoadLinks(Node& node, int depth) {
     const M4CCBlock& cc = *node.block;
-    const uint32_t links = cc.GetLinkCount() > kFirstReference ? cc.GetLinkCount() - kFirstReference : 0;
-    const uint32_t references = std::min<uint32_t>(cc.reference_count, links);
-    for (uint32_t i = 0; i < references && why_.empty(); ++i) node.links.push_back(LoadLink(cc, i, depth));
+    for (uint32_t i = 0; i < cc.reference_count && why_.empty(); ++i) node.links.push_back(LoadLink(cc, i, depth));
     node.texts_only =
         std::none_of(node.links.begin(), node.links.end(), [](const auto& link) { return link != nullptr; });
   }

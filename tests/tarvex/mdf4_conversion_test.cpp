@@ -133,8 +133,10 @@ TEST(TarvexMdf4Conversion, RangeToTextHoldsAnIntegersUpperLimitAndNotAFloats) {
     for (double raw : raws) {
       const float f = static_cast<float>(raw);
       const auto* bytes = reinterpret_cast<const uint8_t*>(&f);
-      if (c.bits == 8) records.push_back(static_cast<uint8_t>(raw));
-      else records.insert(records.end(), bytes, bytes + sizeof f);
+      if (c.bits == 8)
+        records.push_back(static_cast<uint8_t>(raw));
+      else
+        records.insert(records.end(), bytes, bytes + sizeof f);
     }
     Group(b, 0, c.bits / 8, 0, raws.size(), {Cn{0, c.data_type, 0, 0, c.bits, 0, 0, cc}}, b.Dt(records));
     Handle t;
@@ -196,12 +198,14 @@ struct Refused {
   const char* why;  // what the warning must say
 };
 
+void ExpectLeftOutAndNamed(const std::vector<Refused>& cases);
+
 TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) {
   const std::vector<Refused> cases = {
       {"unparsable formula", [](Builder& b) { return Formula(b, "3*X*(X+"); },
        "has a formula the reader cannot compute"},
       {"unknown name", [](Builder& b) { return Formula(b, "speed*2"); }, "has a formula the reader cannot compute"},
-      {"no formula text", [](Builder& b) { return Cc(b, 3, {}); }, "names no formula text"},
+      {"no formula text", [](Builder& b) { return Cc(b, 3, {}, {0}); }, "names no formula text"},
       {"text to value",
        [](Builder& b) {
          return Cc(b, 9, {1, 2, 0}, {Text(b, "TX", "a"), Text(b, "TX", "b")});
@@ -238,11 +242,81 @@ TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) 
       {"conversions linking one another many times over",
        [](Builder& b) {
          uint64_t level = Cc(b, 1, {0, 1});
-         for (int depth = 0; depth < 16; ++depth) level = Cc(b, 8, {}, std::vector<uint64_t>(30, level));
+         for (int depth = 0; depth < 16; ++depth)
+           level = Cc(b, 8, std::vector<double>(58, 0), std::vector<uint64_t>(30, level));
          return level;
        },
        "links more texts and conversions than the reader follows"},
   };
+  ExpectLeftOutAndNamed(cases);
+}
+
+// A linear conversion's block (2 values, no references) with its type byte changed.
+uint64_t Retyped(Builder& b, uint8_t type) { return Cc(b, type, {-3, 0.5}); }
+
+// Counts of values and references that a conversion's type does not have would read its
+// parameters as a conversion they are not, or drop a table's default.
+TEST(TarvexMdf4Conversion, CountsThatDoNotFitTheTypeLeaveTheChannelOutAndNameIt) {
+  const std::string changed = "states 2 values and 0 references, which a conversion of type ";
+  std::vector<Refused> cases;
+  std::vector<std::string> whys;
+  whys.reserve(16);
+  for (uint8_t type : {0, 3, 7, 8, 10, 11}) {
+    whys.push_back(changed + std::to_string(type) + " does not have");
+    cases.push_back({"a linear block retyped", [type](Builder& b) { return Retyped(b, type); }, whys.back().c_str()});
+  }
+  const std::vector<Refused> counts = {
+      {"linear with 3 values",
+       [](Builder& b) {
+         return Cc(b, 1, {1, 2, 3});
+       },
+       "states 3 values and 0 references"},
+      {"algebraic with a value", [](Builder& b) { return Cc(b, 3, {1}, {Text(b, "TX", "X")}); },
+       "states 1 values and 1 references"},
+      {"table of 3 values",
+       [](Builder& b) {
+         return Cc(b, 4, {0, 1, 2});
+       },
+       "states 3 values and 0 references"},
+      {"range table of 5 values",
+       [](Builder& b) {
+         return Cc(b, 6, {0, 1, 2, 3, 4});
+       },
+       "states 5 values and 0 references"},
+      {"value to text without its default",
+       [](Builder& b) {
+         return Cc(b, 7, {1, 2}, {Text(b, "TX", "a"), Text(b, "TX", "b")});
+       },
+       "states 2 values and 2 references"},
+      {"range to text without its default",
+       [](Builder& b) {
+         return Cc(b, 8, {0, 1}, {Text(b, "TX", "a")});
+       },
+       "states 2 values and 1 references"},
+      {"range to text of 3 values",
+       [](Builder& b) {
+         return Cc(b, 8, {0, 1, 2}, {Text(b, "TX", "a"), Text(b, "TX", "b")});
+       },
+       "states 3 values and 2 references"},
+      {"text to text without its default",
+       [](Builder& b) {
+         return Cc(b, 10, {}, {Text(b, "TX", "a"), Text(b, "TX", "b")});
+       },
+       "states 0 values and 2 references"},
+      {"bitfield text without fields", [](Builder& b) { return Cc(b, 11, {}); }, "states 0 values and 0 references"},
+      {"fewer links than references",
+       [](Builder& b) {
+         const uint64_t cc = Cc(b, 7, {1}, {Text(b, "TX", "one")});
+         b.Patch<uint16_t>(cc + 24 + 8 * 5 + 4, 2);  // its reference count
+         return cc;
+       },
+       "holds fewer links than its references"},
+  };
+  cases.insert(cases.end(), counts.begin(), counts.end());
+  ExpectLeftOutAndNamed(cases);
+}
+
+void ExpectLeftOutAndNamed(const std::vector<Refused>& cases) {
   for (const Refused& c : cases) {
     Handle t;
     ASSERT_EQ(t.Open(SaveChannel(c.make, "refused")), 1) << c.what;

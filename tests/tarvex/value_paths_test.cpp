@@ -157,7 +157,7 @@ MixedGroup MakeMixedGroup(Builder& b, uint64_t cycles, uint32_t seed) {
       Cc(b, 4, {-100, 0, 0, 10, 100, -5}),   // 3 table, interpolated
       Cc(b, 5, {-100, 0, 0, 10, 100, -5}),   // 4 table
       Cc(b, 6, {-1e9, 0, 1, 0, 1e9, 2, 9}),  // 5 ranges
-      Cc(b, 7, {}),                          // 6 a text conversion
+      Cc(b, 7, {}, {0}),                     // 6 a text conversion
       Cc(b, 1, {2.0}),                       // 7 linear with one parameter
       Cc(b, 1, {std::nan(""), 1.0}),         // 8 linear with a NaN offset
   };

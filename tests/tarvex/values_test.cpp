@@ -140,6 +140,7 @@ TEST(TarvexConversion, TypesAndTableLookups) {
     std::vector<double> p;
     bool float_raw;
     std::vector<double> values;  // for each raw
+    size_t references = 0;       // null ones: the default of a text table
   };
   const std::vector<double> table = {0, 100, 10, 200, 20, 300};
   const std::vector<double> ranges = {0, 10, 1, 10, 20, 2, 9};
@@ -151,7 +152,7 @@ TEST(TarvexConversion, TypesAndTableLookups) {
       {6, ranges, false, {2, 2, 2, 9, 9, 2, 9, 1, 1, 9}},
       {6, ranges, true, {2, 2, 2, 9, 9, 1, 2, 1, 1, 9}},
       {6, {-HUGE_VAL, 10, 1, 10, 20, 2, 9}, false, {2, 2, 2, 1, 9, 2, 9, 1, 1, 1}},
-      {7, {}, false, raws},
+      {7, {}, false, raws, 1},
   };
   for (const Expect& e : expects) {
     Builder b;
@@ -162,7 +163,7 @@ TEST(TarvexConversion, TypesAndTableLookups) {
       Put<uint16_t>(data, 0);
       Put<float>(data, static_cast<float>(raw));
     }
-    const uint64_t cc = Cc(b, e.type, e.p);
+    const uint64_t cc = Cc(b, e.type, e.p, std::vector<uint64_t>(e.references, 0));
     Cn channel{0, 2, 0, 0, 8, 0, 0, cc};
     if (e.float_raw) channel = {0, 4, 4, 0, 32, 0, 0, cc};
     Group(b, 0, 8, 0, raws.size(), {channel}, b.Dt(data));
