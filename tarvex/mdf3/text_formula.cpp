@@ -209,11 +209,16 @@ int Precedence(Tok op) {
 
 bool IsBinaryOperator(Tok t) { return Precedence(t) > 0; }
 
+// Whether a division by zero ends the evaluation or, for a check of the syntax alone, gives
+// its infinite quotient so that the rest of the text is parsed too.
+enum class ZeroDivision { kStops, kContinues };
+
 // A shift-reduce parse over the grammar with yacc-style precedence: left-associative binary
 // operators, unary signs above them, angle marks as postfix operators above everything.
 class Parser {
  public:
-  Parser(const char* text, double x, FormulaAngles angles) : scanner_(text), x_(x), angles_(angles) {}
+  Parser(const char* text, double x, FormulaAngles angles, ZeroDivision zero_division = ZeroDivision::kStops)
+      : scanner_(text), x_(x), angles_(angles), zero_division_(zero_division) {}
 
   int Run(double* result) {
     stack_.Push({Sym::Bottom, Tok::End, 0});
@@ -277,7 +282,7 @@ class Parser {
       if (IsBinaryOperator(lookahead) && Precedence(below.op) < Precedence(lookahead)) return kFormulaOk;
       const Tok op = below.op;
       const double lhs = stack_.FromTop(2).value;
-      if (op == Tok::Slash && v == 0) return kFormulaDivisionByZero;
+      if (op == Tok::Slash && v == 0 && zero_division_ == ZeroDivision::kStops) return kFormulaDivisionByZero;
       stack_.Pop(2);
       stack_.FromTop(0).value = Binary(op, lhs, v);
     }
@@ -335,6 +340,7 @@ class Parser {
   Scanner scanner_;
   double x_;
   FormulaAngles angles_;
+  ZeroDivision zero_division_;
   ParseStack stack_;
 };
 
@@ -348,12 +354,10 @@ int EvaluateTextFormula(const char* text, double* result, double x, FormulaAngle
   return code;
 }
 
-// A formula whose value at 1 divides by zero is parsed no further there: 2 is tried too.
+// The whole text is parsed, past any division by zero, which an evaluation stops at.
 bool TextFormulaParses(const char* text, FormulaAngles angles) {
   double value = 0;
-  const int at_one = EvaluateTextFormula(text, &value, 1.0, angles);
-  if (at_one != kFormulaDivisionByZero) return at_one == kFormulaOk;
-  return EvaluateTextFormula(text, &value, 2.0, angles) != kFormulaSyntaxError;
+  return Parser(text, 1.0, angles, ZeroDivision::kContinues).Run(&value) == kFormulaOk;
 }
 
 }  // namespace tarvex

@@ -17,8 +17,9 @@ enum class FormulaAngles { kDegrees, kRadians };
 // Evaluates the NUL-terminated formula for X = x. On an error *result is 0.
 int EvaluateTextFormula(const char* text, double* result, double x, FormulaAngles angles = FormulaAngles::kDegrees);
 
-// True when the formula parses: it gives a value, or divides by zero, for some X. A formula
-// that can't be parsed has no value for any X and must not be applied.
+// True when the whole formula parses, whatever it divides by zero: it gives a value, or the
+// missing value of a division by zero, for each X. A formula that can't be parsed has no
+// value for any X and must not be applied.
 bool TextFormulaParses(const char* text, FormulaAngles angles);
 
 }  // namespace tarvex

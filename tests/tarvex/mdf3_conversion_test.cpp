@@ -111,7 +111,8 @@ TEST(Mdf3Conversion, TextFormulas) {
     bool lost;
   };
   for (const Case& c : {Case{"1,5", 1.5, false}, Case{"-2", -2, false}, Case{"  7", 7, false}, Case{"", 0, false},
-                        Case{"1/(X-3)", 1e308, false}, Case{"2*(X", 0, true}, Case{"X1*2", 0, true}}) {
+                        Case{"1/(X-3)", 1e308, false}, Case{"X/(X-X)", 1e308, false}, Case{"2*(X", 0, true},
+                        Case{"X1*2", 0, true}, Case{"1/0+", 0, true}, Case{"X/(X-X)*(", 0, true}}) {
     ReadConversion r([&](ByteWriter& w) { return w.CcFormula(c.text); });
     EXPECT_EQ(r.cc.Lost(), c.lost) << c.text;
     if (!c.lost) {

@@ -109,6 +109,19 @@ TEST(Mdf3TextFormula, DivisionByZeroGivesEight) {
   }
 }
 
+// The check that a formula parses reads the whole text, past a division by zero at every X,
+// so that a syntax error behind one is seen.
+TEST(Mdf3TextFormula, AFormulaParsesOnlyWhenTheWholeTextDoes) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"X*2", true},   {"1/0", true},        {"X/(X-X)", true},    {"X/(X-1)/(X-2)", true}, {"2*(X", false},
+      {"1/0+", false}, {"X/(X-X)*(", false}, {"1/0*speed", false}, {"X/(X-X) 2", false},
+  };
+  for (const auto& [text, parses] : cases) {
+    EXPECT_EQ(tarvex::TextFormulaParses(text.c_str(), tarvex::FormulaAngles::kDegrees), parses) << text;
+    EXPECT_EQ(tarvex::TextFormulaParses(text.c_str(), tarvex::FormulaAngles::kRadians), parses) << text;
+  }
+}
+
 TEST(Mdf3TextFormula, ModuloByZeroIsNanWithoutError) {
   int code = -1;
   EXPECT_TRUE(std::isnan(Eval("5%0", 0, &code)));

@@ -205,6 +205,8 @@ TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) 
       {"unparsable formula", [](Builder& b) { return Formula(b, "3*X*(X+"); },
        "has a formula the reader cannot compute"},
       {"unknown name", [](Builder& b) { return Formula(b, "speed*2"); }, "has a formula the reader cannot compute"},
+      {"a syntax error behind a division by zero", [](Builder& b) { return Formula(b, "X/(X-X)*("); },
+       "has a formula the reader cannot compute: \"X/(X-X)*(\""},
       {"no formula text", [](Builder& b) { return Cc(b, 3, {}, {0}); }, "names no formula text"},
       {"text to value",
        [](Builder& b) {
