@@ -31,7 +31,53 @@ int Continuations(uint8_t lead, uint32_t& value) {
   return 1;
 }
 
+void AppendCodePoint(std::u16string& text, char32_t cp) {
+  if (cp < 0x10000) {
+    text.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    text.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    text.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  }
+}
+
 }  // namespace
+
+std::u16string DecodeUtf8(std::string_view bytes) {
+  std::u16string text;
+  text.reserve(bytes.size());
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    int extra = lead < 0x80                    ? 0
+                : lead >= 0xC2 && lead <= 0xDF ? 1
+                : lead >= 0xE0 && lead <= 0xEF ? 2
+                : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                               : -1;
+    char32_t cp = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
+    bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < bytes.size();
+    for (int k = 1; ok && k <= extra; ++k) {
+      const auto cont = static_cast<unsigned char>(bytes[i + static_cast<std::size_t>(k)]);
+      ok = (cont & 0xC0) == 0x80;
+      cp = (cp << 6) | (cont & 0x3F);
+    }
+    const char32_t minimum[] = {0, 0x80, 0x800, 0x10000};
+    if (!ok || cp < minimum[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      text.push_back(u'\uFFFD');
+      ++i;
+      continue;
+    }
+    AppendCodePoint(text, cp);
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return text;
+}
+
+size_t WholeCharacters(const std::u16string& text, size_t limit) {
+  if (text.size() <= limit) return text.size();
+  const bool pair_cut = limit > 0 && text[limit - 1] >= 0xD800 && text[limit - 1] < 0xDC00;
+  return pair_cut ? limit - 1 : limit;
+}
 
 std::string EncodeUtf8(const char16_t* text) {
   std::string utf8;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tarvex {
 
@@ -11,6 +12,13 @@ class m4Block;
 // blank each, and every line feed is preceded by a carriage return. Empty for a null block.
 std::u16string BlockText(m4Block* block);
 std::u16string DecodeBlockText(const char* utf8);
+
+// UTF-8 as UTF-16: a code point above U+FFFF as a surrogate pair, each byte of a broken or
+// overlong sequence, an encoded surrogate or a value above U+10FFFF as U+FFFD.
+std::u16string DecodeUtf8(std::string_view utf8);
+
+// How many of text's first limit units to keep so that no surrogate pair is cut in two.
+size_t WholeCharacters(const std::u16string& text, size_t limit);
 
 // UTF-16 as UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string EncodeUtf8(const char16_t* text);

@@ -80,7 +80,7 @@ const char16_t* CTarvexImpl::GetOpenWarning() {
   if (damage_.empty()) return nullptr;
   std::string text = damage_;
   if (damage_count_ > 1) text += " (and " + std::to_string(damage_count_ - 1) + " more damaged links)";
-  return SetText(std::u16string(text.begin(), text.end()));
+  return SetText(DecodeUtf8(text));
 }
 
 int64_t CTarvexImpl::GetNSamples() const {

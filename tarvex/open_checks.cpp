@@ -41,11 +41,12 @@ bool IsMaster(const M4CNBlock& channel) {
   return channel.channel_type == kMasterChannel || channel.channel_type == kVirtualMasterChannel;
 }
 
+// At most 60 bytes of the text, cut before a character rather than inside one.
 std::string Quoted(const std::u16string& text) {
-  std::string out = "\"";
   const std::string utf8 = EncodeUtf8(text.c_str());
-  out += utf8.size() > 60 ? utf8.substr(0, 60) + "..." : utf8;
-  return out + "\"";
+  size_t kept = std::min<size_t>(utf8.size(), 60);
+  while (kept < utf8.size() && (static_cast<uint8_t>(utf8[kept]) & 0xC0) == 0x80) --kept;
+  return "\"" + utf8.substr(0, kept) + (kept < utf8.size() ? "..." : "") + "\"";
 }
 
 }  // namespace

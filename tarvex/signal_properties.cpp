@@ -21,7 +21,7 @@ constexpr int kStrictIncrease = 4;
 void WriteCallerText(char16_t* buffer, const std::u16string& text) {
   if (!buffer) return;
   constexpr size_t kWritable = CTarvexImpl::kTextCapacity - 1;
-  const size_t n = std::min(text.size(), kWritable);
+  const size_t n = WholeCharacters(text, kWritable);
   std::copy_n(text.data(), n, buffer);
   std::fill(buffer + n, buffer + kWritable, char16_t{0});
 }

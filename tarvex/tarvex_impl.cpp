@@ -87,7 +87,7 @@ CTarvexImpl::~CTarvexImpl() {
 }
 
 const char16_t* CTarvexImpl::SetText(const std::u16string& text) {
-  const size_t n = std::min<size_t>(text.size(), kTextCapacity - 1);
+  const size_t n = WholeCharacters(text, kTextCapacity - 1);
   std::copy_n(text.data(), n, text_);
   text_[n] = 0;
   return text_;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "block_text.h"
 #include "mdf3/c_number.h"
+#include "mdf3/code_page.h"
 #include "mdf3/text_formula.h"
 #include "mdf3/wide_text.h"
 
@@ -161,7 +163,8 @@ std::string CCCBlock::WhyNotComputed() const {
     case kConvTextFormula:
       return formula_is_number_ || TextFormulaParses(formula_.c_str(), FormulaAngles::kDegrees)
                  ? ""
-                 : "has a formula the reader cannot compute: \"" + formula_ + "\"";
+                 : "has a formula the reader cannot compute: \"" +
+                       EncodeUtf8(DecodeCodePage(formula_, code_page_).c_str()) + "\"";
     case kConvDate:
     case kConvTime: return "is a date or time conversion, which the reader does not compute";
     default:

@@ -121,6 +121,13 @@ TEST(Mdf3Conversion, TextFormulas) {
   }
 }
 
+// The loss names a formula in the characters of the file's code page.
+TEST(Mdf3Conversion, ALostFormulaIsNamedInItsOwnCharacters) {
+  ReadConversion r([](ByteWriter& w) { return w.CcFormula("X*speed\xB0"); });
+  EXPECT_TRUE(r.cc.Lost());
+  EXPECT_NE(r.stream->FirstBrokenLink().find("\"X*SPEED\u00B0\""), std::string::npos) << r.stream->FirstBrokenLink();
+}
+
 TEST(Mdf3Conversion, RangeTableWithLinearConversionAndMarker) {
   ReadConversion r([](ByteWriter& w) {
     const std::uint32_t at = w.CcRangeTable({{-1, -1, 0}, {0, 100, 0}}, 0);

@@ -200,8 +200,8 @@ struct Refused {
 
 void ExpectLeftOutAndNamed(const std::vector<Refused>& cases);
 
-TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) {
-  const std::vector<Refused> cases = {
+std::vector<Refused> ConversionsNotComputed() {
+  return {
       {"unparsable formula", [](Builder& b) { return Formula(b, "3*X*(X+"); },
        "has a formula the reader cannot compute"},
       {"unknown name", [](Builder& b) { return Formula(b, "speed*2"); }, "has a formula the reader cannot compute"},
@@ -250,24 +250,15 @@ TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) 
        },
        "links more texts and conversions than the reader follows"},
   };
-  ExpectLeftOutAndNamed(cases);
 }
 
-// A linear conversion's block (2 values, no references) with its type byte changed.
-uint64_t Retyped(Builder& b, uint8_t type) { return Cc(b, type, {-3, 0.5}); }
+TEST(TarvexMdf4Conversion, AConversionNotComputedLeavesItsChannelOutAndNamesIt) {
+  ExpectLeftOutAndNamed(ConversionsNotComputed());
+}
 
-// Counts of values and references that a conversion's type does not have would read its
-// parameters as a conversion they are not, or drop a table's default.
-TEST(TarvexMdf4Conversion, CountsThatDoNotFitTheTypeLeaveTheChannelOutAndNameIt) {
-  const std::string changed = "states 2 values and 0 references, which a conversion of type ";
-  std::vector<Refused> cases;
-  std::vector<std::string> whys;
-  whys.reserve(16);
-  for (uint8_t type : {0, 3, 7, 8, 10, 11}) {
-    whys.push_back(changed + std::to_string(type) + " does not have");
-    cases.push_back({"a linear block retyped", [type](Builder& b) { return Retyped(b, type); }, whys.back().c_str()});
-  }
-  const std::vector<Refused> counts = {
+// Counts of values and references that do not fit the conversion's type.
+std::vector<Refused> CountsUnfitForTheirTypes() {
+  return {
       {"linear with 3 values",
        [](Builder& b) {
          return Cc(b, 1, {1, 2, 3});
@@ -314,6 +305,23 @@ TEST(TarvexMdf4Conversion, CountsThatDoNotFitTheTypeLeaveTheChannelOutAndNameIt)
        },
        "holds fewer links than its references"},
   };
+}
+
+// A linear conversion's block (2 values, no references) with its type byte changed.
+uint64_t Retyped(Builder& b, uint8_t type) { return Cc(b, type, {-3, 0.5}); }
+
+// Counts of values and references that a conversion's type does not have would read its
+// parameters as a conversion they are not, or drop a table's default.
+TEST(TarvexMdf4Conversion, CountsThatDoNotFitTheTypeLeaveTheChannelOutAndNameIt) {
+  const std::string changed = "states 2 values and 0 references, which a conversion of type ";
+  std::vector<Refused> cases;
+  std::vector<std::string> whys;
+  whys.reserve(16);
+  for (uint8_t type : {0, 3, 7, 8, 10, 11}) {
+    whys.push_back(changed + std::to_string(type) + " does not have");
+    cases.push_back({"a linear block retyped", [type](Builder& b) { return Retyped(b, type); }, whys.back().c_str()});
+  }
+  const std::vector<Refused> counts = CountsUnfitForTheirTypes();
   cases.insert(cases.end(), counts.begin(), counts.end());
   ExpectLeftOutAndNamed(cases);
 }
@@ -329,6 +337,37 @@ void ExpectLeftOutAndNamed(const std::vector<Refused>& cases) {
     ASSERT_EQ(TvxLoadGroup(t.h, 0), 1) << c.what;
     EXPECT_EQ(TvxGetNSignals(t.h), 0) << c.what;
   }
+}
+
+// The warning quotes a channel's name and its formula in their own characters.
+TEST(TarvexMdf4Conversion, TheWarningQuotesNamesAndFormulasInTheirOwnCharacters) {
+  Builder b;
+  Bytes records(kRaws.begin(), kRaws.end());
+  Cn channel{0, 0, 0, 0, 8, 0, 0, Formula(b, "speed°*X")};
+  channel.name = Text(b, "TX", "Öltemperatur µs");
+  Group(b, 0, 1, 0, kRaws.size(), {channel}, b.Dt(records));
+  Handle t;
+  ASSERT_EQ(t.Open(b.Save("named").string()), 1);
+  const char16_t* text = TvxGetOpenWarning(t.h);
+  ASSERT_NE(text, nullptr);
+  const std::u16string warning(text);
+  EXPECT_NE(warning.find(u"channel \"Öltemperatur µs\" of group 1"), std::u16string::npos) << OpenWarning(t.h);
+  EXPECT_NE(warning.find(u"\"SPEED°*X\""), std::u16string::npos) << OpenWarning(t.h);
+}
+
+// A name too long to quote whole is cut before a character, not inside it.
+TEST(TarvexMdf4Conversion, TheWarningCutsALongNameBeforeACharacter) {
+  Builder b;
+  Bytes records(kRaws.begin(), kRaws.end());
+  Cn channel{0, 0, 0, 0, 8, 0, 0, Cc(b, 42, {})};
+  channel.name = Text(b, "TX", std::string(59, 'a') + "µµ");
+  Group(b, 0, 1, 0, kRaws.size(), {channel}, b.Dt(records));
+  Handle t;
+  ASSERT_EQ(t.Open(b.Save("long name").string()), 1);
+  ASSERT_NE(TvxGetOpenWarning(t.h), nullptr);
+  const std::u16string warning(TvxGetOpenWarning(t.h));
+  EXPECT_NE(warning.find(u"a...\" of group 1"), std::u16string::npos) << OpenWarning(t.h);
+  EXPECT_EQ(warning.find(u"\uFFFD"), std::u16string::npos) << OpenWarning(t.h);
 }
 
 // A virtual master's times are the record indices through its conversion of any type.

@@ -45,6 +45,7 @@ struct Cn {
   uint32_t flags = 0;
   uint32_t invalidation_bit = 0;
   uint64_t conversion = 0;
+  uint64_t name = 0;  // a TX block
 };
 
 // A CC block; references are its formula text, table texts or linked conversions.
@@ -74,7 +75,7 @@ inline void Group(Builder& b, uint8_t id_size, uint32_t data_bytes, uint32_t inv
     r.bit_count = it->bit_count;
     r.flags = it->flags;
     r.invalidation_bit_pos = it->invalidation_bit;
-    next = b.Block("CN", {next, 0, 0, 0, it->conversion, 0, 0, 0}, RecordBytes(r));
+    next = b.Block("CN", {next, 0, it->name, 0, it->conversion, 0, 0, 0}, RecordBytes(r));
   }
   tarvex::m4CGRecord cg{};
   cg.cycle_count = cycles;

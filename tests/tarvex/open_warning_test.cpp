@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "block_text.h"
 #include "mdf3_test_writer.h"
 #include "tarvex.h"
 #include "tests/support/build_paths.h"
@@ -48,6 +49,29 @@ Opened OpenCopy(const std::vector<uint8_t>& bytes) {
 
 // signals.mf4: group 1 "Engine" (master and two signals, its channels at 200, 392 and 584), an
 // empty data group at 1352 and group 2 in the data group at 1712, which ends the file at 1776.
+// The warning's UTF-8 becomes UTF-16 character by character: a surrogate pair above U+FFFF,
+// U+FFFD for each byte of a broken sequence; a text cut to fit keeps no half of a pair.
+TEST(TarvexOpenWarning, Utf8BecomesUtf16CharacterByCharacter) {
+  const std::vector<std::pair<std::string, std::u16string>> cases = {
+      {"a\xC2\xB5s \xC2\xB0"
+       "C",
+       u"a\u00B5s \u00B0"
+       "C"},
+      {"\xE2\x82\xAC", u"\u20AC"},
+      {"\xF0\x9D\x9C\x8B", u"\U0001D70B"},
+      {"x\xC3", u"x\uFFFD"},
+      {"\xC3(", u"\uFFFD("},
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},
+      {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+      {"\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+  };
+  for (const auto& [utf8, utf16] : cases) EXPECT_EQ(tarvex::DecodeUtf8(utf8), utf16) << utf8;
+  const std::u16string pair_at_end = u"ab\U0001D70B";
+  EXPECT_EQ(tarvex::WholeCharacters(pair_at_end, 3), 2u);
+  EXPECT_EQ(tarvex::WholeCharacters(pair_at_end, 4), 4u);
+  EXPECT_EQ(tarvex::WholeCharacters(pair_at_end, 2), 2u);
+}
+
 TEST(TarvexOpenWarning, ADamagedMdf4FileNamesWhatItCouldNotRead) {
   const std::vector<uint8_t> whole = ReadAll(std::string(TARVEX_TEST_DATA) + "/handle/signals.mf4");
   ASSERT_EQ(whole.size(), 1776u);
