@@ -135,7 +135,8 @@ int CCCBlock::Read(BlockStream& stream, const std::string& lost) {
       break;
     default: break;
   }
-  const std::string why = WhyNotComputed();
+  std::string why = WhyCountUnfit();
+  if (why.empty()) why = WhyNotComputed();
   if (!why.empty()) {
     lost_ = true;
     stream.NoteLoss(lost + " could not be computed: the block at " + std::to_string(file_position_) + " " + why);
@@ -171,6 +172,33 @@ std::string CCCBlock::WhyNotComputed() const {
       return "is of conversion type " + std::to_string(type) + ", which the reader " +
              (type >= 3 && type <= 5 ? "does not compute" : "does not know");
   }
+}
+
+// A count of parameters that is not the one the type has, or that the block is too short to
+// hold, reads the parameters as a conversion they are not (a changed type byte, a damaged
+// count): such a block gives no physical value. Types whose data is no parameters are free.
+std::string CCCBlock::WhyCountUnfit() const {
+  const int type = GetType();
+  const std::size_t count = GetParameterCount(), block_size = Le16(&fixed_[2]);
+  std::size_t fixed = 0, entry_size = 8;
+  switch (type) {
+    case kConvLinear: fixed = 2; break;
+    case kConvPolynomial:
+    case kConvRational: fixed = 6; break;
+    case kConvExponential:
+    case kConvLogarithmic: fixed = 7; break;
+    case kConvTableInterpolated:
+    case kConvTableStep: entry_size = kTableEntrySize; break;
+    case kConvTextTable: entry_size = kTextTableEntrySize; break;
+    default: return "";
+  }
+  if (fixed != 0 && count != fixed)
+    return "states " + std::to_string(count) + " parameters, which a conversion of type " + std::to_string(type) +
+           " does not have";
+  if (block_size < kFixedSize + count * entry_size)
+    return "is " + std::to_string(block_size) + " bytes long, too short for its " + std::to_string(count) +
+           " parameters";
+  return "";
 }
 
 void CCCBlock::SetTable(std::vector<TableEntry> table) { table_ = std::move(table); }

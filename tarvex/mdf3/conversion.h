@@ -99,6 +99,7 @@ class CCCBlock : public CMdfBlock {
 
   // Why the block gives no physical value (empty when it does).
   std::string WhyNotComputed() const;
+  std::string WhyCountUnfit() const;
   int ReadRangeTable(BlockStream& stream, const std::string& lost);
   int ApplyDefaultText(BlockStream& stream, std::uint32_t default_link, const std::string& lost);
   void RewriteRangesAsTextTable(const std::vector<std::string>& raw_texts);

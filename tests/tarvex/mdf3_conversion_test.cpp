@@ -82,7 +82,7 @@ TEST(Mdf3Conversion, NumericTypes) {
 TEST(Mdf3Conversion, TypesWithoutFunctionAreLostATextTableKeepsTheRawValue) {
   for (std::uint16_t type : {3, 4, 5, 11, 12, 13, 131, 132, 133, 200, 65535}) {
     ReadConversion c([type](ByteWriter& w) {
-      const std::uint32_t at = w.CcHead(type, 2, 62);
+      const std::uint32_t at = w.CcHead(type, 2, type == 11 ? 46 + 80 : 62);  // a text table holds 2 entries
       w.F64(7).F64(9).Zeros(80);
       return at;
     });
@@ -92,6 +92,30 @@ TEST(Mdf3Conversion, TypesWithoutFunctionAreLostATextTableKeepsTheRawValue) {
     if (!c.cc.Lost()) ExpectValues(c.cc, {{4.5, 4.5}, {-3, -3}}, "unchanged");
   }
   EXPECT_DOUBLE_EQ(Convert(nullptr, 4.5), 4.5);
+}
+
+// A linear block (2 parameters, 62 bytes) with its type changed, or a count its type does not
+// have, gives no physical value: the block is lost.
+TEST(Mdf3Conversion, ACountThatDoesNotFitTheTypeLosesTheBlock) {
+  struct Case {
+    std::uint16_t type, count, size;
+    const char* why;
+  };
+  for (const Case& c : {Case{11, 2, 62, "is 62 bytes long, too short for its 2 parameters"},
+                        Case{1, 2, 62, "is 62 bytes long, too short for its 2 parameters"},
+                        Case{2, 2, 62, "is 62 bytes long, too short for its 2 parameters"},
+                        Case{6, 2, 62, "states 2 parameters, which a conversion of type 6 does not have"},
+                        Case{7, 2, 62, "states 2 parameters, which a conversion of type 7 does not have"},
+                        Case{0, 3, 70, "states 3 parameters, which a conversion of type 0 does not have"},
+                        Case{0, 2, 50, "is 50 bytes long, too short for its 2 parameters"}}) {
+    ReadConversion r([&c](ByteWriter& w) {
+      const std::uint32_t at = w.CcHead(c.type, c.count, c.size);
+      w.F64(-3).F64(0.5).Zeros(120);
+      return at;
+    });
+    EXPECT_TRUE(r.cc.Lost()) << c.type << " " << c.count;
+    EXPECT_NE(r.stream->FirstBrokenLink().find(c.why), std::string::npos) << r.stream->FirstBrokenLink();
+  }
 }
 
 TEST(Mdf3Conversion, TextFormulas) {
