@@ -8,6 +8,8 @@ uint32_t StatusLink::RefreshedWindowCount() const { return frame_.Windows().GetR
 
 void StatusLink::SetCurrentCycle(uint32_t cycle) { frame_.Windows().SetCurrentCycle(cycle); }
 
+void StatusLink::ReadLeftCycle() { frame_.Windows().ReadTypedCycle(false); }
+
 bool RunLink::IsClosing() const { return frame_.IsClosing(); }
 
 void RunLink::PrepareViewsForRun() { frame_.Windows().PrepareViewsForRun(); }

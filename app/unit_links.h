@@ -13,6 +13,7 @@ class StatusLink : public StatusPanelHost {
   explicit StatusLink(MainFrame& frame) : frame_(frame) {}
   uint32_t RefreshedWindowCount() const override;
   void SetCurrentCycle(uint32_t cycle) override;
+  void ReadLeftCycle() override;
 
  private:
   MainFrame& frame_;

@@ -185,7 +185,9 @@ void ChildWindows::OnCycleSlider(wxCommandEvent&) {
   SetCurrentCycle(kordal::app::SliderCycle(acquiring, daq ? daq->display_cycle.load() : 0, position, cycleCount));
 }
 
-void ChildWindows::OnCycleEntered(wxCommandEvent&) {
+void ChildWindows::OnCycleEntered(wxCommandEvent&) { ReadTypedCycle(true); }
+
+void ChildWindows::ReadTypedCycle(bool by_return) {
   const bool acquiring = daq && daq->daq_status.load() != DAQ_OFFLINE;
   const wxString text = host_.EntryText();
   const kordal::app::EntryCycleReading reading = kordal::app::EntryCycle(
@@ -194,10 +196,12 @@ void ChildWindows::OnCycleEntered(wxCommandEvent&) {
     SetCurrentCycle(*reading.cycle);
     return;
   }
-  ShowMessageBox(wxString::FromUTF8(reading.refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &window_);
-  // The field shows the cycle the views show again, selected to be typed over.
+  // The field shows the cycle the views show again before the box takes the focus from it,
+  // which must not read the refused text a second time.
   host_.ShowCycle(currentCycle);
-  host_.FocusCycleEntry();
+  ShowMessageBox(wxString::FromUTF8(reading.refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, &window_);
+  // Return leaves the field focused, its text selected to be typed over.
+  if (by_return) host_.FocusCycleEntry();
 }
 
 void ChildWindows::RefreshDiagrams(bool force) {

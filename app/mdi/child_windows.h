@@ -61,6 +61,9 @@ class ChildWindows {
   // The cycle slider and the cycle box: the cycle chosen (the display cycle while acquiring).
   void OnCycleSlider(wxCommandEvent& event);
   void OnCycleEntered(wxCommandEvent& event);
+  // Reads the cycle entry's text: the views go to the cycle typed, or a box refuses the text and
+  // the entry shows the cycle shown again, focused after Return (`by_return`).
+  void ReadTypedCycle(bool by_return);
   // Redraws the current tab's windows that are due (all but dyno windows with `force`), and
   // the plots of a shown Correct TDC dialog when they are older than the display interval.
   void RefreshDiagrams(bool force);

@@ -336,11 +336,24 @@ void StatusPanel::ShowCycleAgain() {
   if (cycleEntry) cycleEntry->ChangeValue(wxString::Format("%u", shownCycle_ + 1));
 }
 
+bool StatusPanel::EntryTyped() const {
+  return cycleEntry && cycleEntry->GetValue() != wxString::Format("%u", shownCycle_ + 1);
+}
+
 void StatusPanel::OnEntryLeft(wxFocusEvent& event) {
   event.Skip();
-  ShowCycleAgain();
+  if (!cycleEntry) return;
   // A selection the focus left behind would stay lit in the field.
-  if (cycleEntry) cycleEntry->SetInsertionPointEnd();
+  cycleEntry->SetInsertionPointEnd();
+  // A text typed and left is read as Return reads it, once the focus has moved: a box shown
+  // while the focus change is still being handled would not take the keyboard. One reading
+  // at a time; the box it shows finds the field showing the cycle shown again.
+  if (!EntryTyped() || leftReadingDue_) return;
+  leftReadingDue_ = true;
+  cycleEntry->CallAfter([this] {
+    leftReadingDue_ = false;
+    if (EntryTyped()) host_.ReadLeftCycle();
+  });
 }
 
 void StatusPanel::OnEntryKey(wxKeyEvent& event) {

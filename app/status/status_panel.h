@@ -68,7 +68,8 @@ class StatusPanel {
 
   // The cycle controls: their places in a bar of `size`, the cycle they show (0-based), the
   // slider's last position, and what the user set in them. A text typed into the entry and
-  // left without Return (the focus moved away, or Escape) gives way to the cycle shown.
+  // left by the focus without Return is read as Return reads it (the host's ReadLeftCycle);
+  // Escape drops it, and the entry shows the cycle shown again.
   void PlaceCycleControls(const wxSize& size);
   void ShowCycle(uint32_t cycle);
   void SetCycleRange(int last);
@@ -81,6 +82,8 @@ class StatusPanel {
   void OnEntryLeft(wxFocusEvent& event);
   void OnEntryKey(wxKeyEvent& event);
   void ShowCycleAgain();
+  // The entry holds a text other than the cycle shown.
+  bool EntryTyped() const;
 
   wxFrame& window_;
   DAQStructure* const& daq;  // the window's: null once the close released it
@@ -99,6 +102,7 @@ class StatusPanel {
   wxSlider* cycleSlider = nullptr;
   wxTextCtrl* cycleEntry = nullptr;
   uint32_t shownCycle_ = 0;  // what ShowCycle showed last
+  bool leftReadingDue_ = false;  // the reading of a text the focus left is on its way
   wxStaticText* cycleLabel = nullptr;
   wxStaticBitmap* statusIcon = nullptr;
 };

@@ -8,9 +8,11 @@ shows. File > Save Acquisition As saves them as an AVL I-File, which Data > Add 
 data list of the acquisition's APMAX1; Online again until the field counts 20 cycles, Offline:
 the refusal names N2, fewer than N1, and there the data list shows a number. Diagram > New
 Diagram of the file's CYLPR1: the page now holds N1 cycles, so the refusal, typed at N2, names
-N1 and leaves the data list's number; at N1 the data list shows "-", as the acquisition holds
-no cycle N1; at N2 it shows a number again. Diagram > Close of the file's diagram: the field
-spans the data list's acquisition alone and its refusal names N2 again. The program ends with
+N1 and leaves the data list's number; at N1, typed and left by Tab without Return, the data
+list shows "-", as the acquisition holds no cycle N1, and 0 left by Tab is refused by the box
+as Return refuses it, the list still at N1; at N2 it shows a number again. Diagram > Close of
+the file's diagram: the field spans the data list's acquisition alone and its refusal names N2
+again. The program ends with
 exit status 0. cycles_of_the_page_german walks it under de_DE.UTF-8.
 """
 import os
@@ -60,14 +62,20 @@ def walk(desktop, executable):
     left = steps.data_list_value(desktop, frame, "APMAX1")
     if left != kept:
         raise JourneyFailure(f"the refused cycle {steps.BEYOND} turned the data list's APMAX1 from {kept!r} to {left!r}")
-    steps.settled_cycle(desktop, shown)
     print(f"with the file's diagram the field's refusal names {shown}")
     if shown != first:
         raise JourneyFailure(f"with a diagram of the {first}-cycle file the field goes to {shown}")
+    # Typed and left by Tab without Return, the cycle is taken as Return takes it.
+    steps.settled_cycle(desktop, shown, leave="Tab")
     steps.list_shows(desktop, frame, lambda v: v == "-",
-                     f'the data list to show "-" for APMAX1 at cycle {shown}, beyond the acquisition\'s {second} cycles')
+                     f'the data list to show "-" for APMAX1 at cycle {shown}, typed and left by Tab, beyond the '
+                     f"acquisition's {second} cycles")
     desktop.shot("beyond-the-acquisition")
-    print(f'at cycle {shown} the data list shows "-"')
+    print(f'at cycle {shown}, typed and left by Tab, the data list shows "-"')
+    # And a cycle the page does not hold, left by Tab, is refused by the box Return gives.
+    if steps.refused_cycle(desktop, 0, leave="Tab") != first:
+        raise JourneyFailure(f"the refusal of cycle 0 left by Tab names another last cycle than {first}")
+    steps.list_shows(desktop, frame, lambda v: v == "-", f'the data list to still show "-" at cycle {shown}')
     steps.settled_cycle(desktop, second)
     value = steps.list_shows(desktop, frame, lambda v: steps.number(v) is not None, f"a number at cycle {second}")
     print(f"at cycle {second} the data list shows {value!r}")

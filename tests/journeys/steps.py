@@ -290,21 +290,23 @@ def shown_cycle(desktop):
     return int(found.group()) if found else None
 
 
-def type_cycle(desktop, cycle):
-    """Types the cycle over the status bar's cycle field's text, and Return."""
+def type_cycle(desktop, cycle, leave="Return"):
+    """Types the cycle over the status bar's cycle field's text, then `leave`: Return, or Tab,
+    which leaves the field without Return."""
     main = main_window(desktop)
     x, y, w, h = desktop.geometry(main)
     desktop.activate(main)
     desktop.click(x + w - 50, y + h - 20)  # the cycle field, left of the status icon
     desktop.key("ctrl+a")
     desktop.type(str(cycle))
-    desktop.key("Return")
+    desktop.key(leave)
 
 
-def go_to_cycle(desktop, cycle):
-    """Types the cycle into the status bar's cycle field; Tab leaves it."""
-    type_cycle(desktop, cycle)
-    desktop.key("Tab")  # the focus leaves the field, and its caret with it
+def go_to_cycle(desktop, cycle, leave="Return"):
+    """Types the cycle into the status bar's cycle field, then `leave`; Tab leaves it."""
+    type_cycle(desktop, cycle, leave)
+    if leave != "Tab":
+        desktop.key("Tab")  # the focus leaves the field, and its caret with it
 
 
 def field_reads(desktop, cycle, what, timeout=WAIT):
@@ -321,11 +323,11 @@ def field_reads(desktop, cycle, what, timeout=WAIT):
         raise JourneyFailure(f"{failure}; it reads {readings[-2:]}") from None
 
 
-def settled_cycle(desktop, typed):
-    """Types a cycle the page holds into the cycle field, which must then show it, read the
-    same twice."""
-    go_to_cycle(desktop, typed)
-    field_reads(desktop, typed, f"the cycle field to show {typed} as typed")
+def settled_cycle(desktop, typed, leave="Return"):
+    """Types a cycle the page holds into the cycle field and `leave` (Tab: taken without
+    Return), which must then show it, read the same twice."""
+    go_to_cycle(desktop, typed, leave)
+    field_reads(desktop, typed, f"the cycle field to show {typed} as typed and left by {leave}")
     return typed
 
 
@@ -354,16 +356,17 @@ def shows_cycle_again(desktop, before, typed):
             raise JourneyFailure(f"{failure}: it keeps the refused {typed}") from None
 
 
-def refused_cycle(desktop, typed=BEYOND):
-    """Types a cycle the page does not hold into the cycle field: a box must refuse it naming
-    the field, the text and the cycles held, 'Cycle: "999999" is not between 1 and N.';
-    Return closes it, the slider stands where it stood and the field shows the cycle it showed
-    before again, then and after Tab. Returns N, the last cycle held."""
+def refused_cycle(desktop, typed=BEYOND, leave="Return"):
+    """Types a cycle the page does not hold into the cycle field and `leave` (Return, or Tab,
+    which leaves the field without Return): a box must refuse it naming the field, the text and
+    the cycles held, 'Cycle: "999999" is not between 1 and N.'; Return closes it, the slider
+    stands where it stood and the field shows the cycle it showed before again, then and after
+    Tab. Returns N, the last cycle held."""
     fill = slider_fill(desktop)
     before = shown_cycle(desktop)
     if before is None:
         raise JourneyFailure(f"the cycle field shows no cycle before {typed} is typed into it")
-    type_cycle(desktop, typed)
+    type_cycle(desktop, typed, leave)
     box, lines = box_saying(desktop, f'Cycle: "{typed}"')
     said = " ".join(lines)
     desktop.shot("cycle-refused")
@@ -377,7 +380,7 @@ def refused_cycle(desktop, typed=BEYOND):
         raise JourneyFailure(f"the cycle slider moved ({fill} px of blue, now {slider_fill(desktop)}) on the refused "
                              f"cycle {typed}")
     shows_cycle_again(desktop, before, typed)
-    print(f"the cycle field refuses {typed}: {said!r}; the slider stays", flush=True)
+    print(f"the cycle field refuses {typed} left by {leave}: {said!r}; the slider stays", flush=True)
     return int(limits.group(1))
 
 

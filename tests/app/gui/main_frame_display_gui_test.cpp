@@ -6,10 +6,10 @@
 #include <wx/notebook.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
+#include <wx/timer.h>
 #include <wx/toolbar.h>
 
 #include <cstdlib>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -318,22 +318,77 @@ TEST_F(MainFrameDisplay, SetCurrentCycleClampsToTheLastCycle) {
   EXPECT_EQ(Entry()->GetValue(), "1");
 }
 
-// A cycle typed into the field and left without Return, by the focus moving away or by
-// Escape, is not taken: the field shows the cycle the views show again.
-TEST_F(MainFrameDisplay, ACycleLeftWithoutReturnGivesWayToTheCycleShown) {
+// A cycle typed into the field and left by the focus without Return is read as Return reads
+// it, once the focus change has been handled: a cycle held is gone to, any other text refused
+// by one box, after which the field shows the cycle shown again. Escape drops the text.
+TEST_F(MainFrameDisplay, ACycleLeftWithoutReturnIsReadAsReturnReadsIt) {
   AcquireCycles(100);
   frame_->Windows().UpdateMaxCycles();
-  frame_->Windows().SetCurrentCycle(41);
-  wxFocusEvent left(wxEVT_KILL_FOCUS, Entry()->GetId());
-  wxKeyEvent escape(wxEVT_KEY_DOWN);
-  escape.m_keyCode = WXK_ESCAPE;
-  for (wxEvent* leaving : std::initializer_list<wxEvent*>{&left, &escape}) {
-    Entry()->ChangeValue("7");
-    leaving->SetEventObject(Entry());
-    Entry()->GetEventHandler()->ProcessEvent(*leaving);
-    EXPECT_EQ(Entry()->GetValue().utf8_string(), "42") << leaving->GetEventType();
-    EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 41u);
+  struct Case {
+    const char* typed;
+    bool escaped;
+    uint32_t cycle;  // shown afterwards, 0-based
+    std::vector<std::string> boxes;
+  };
+  const Case cases[] = {
+      {"7", false, 6, {}},
+      {"100", false, 99, {}},
+      {"1000", false, 41, {"Cycle: \"1000\" is not between 1 and 100."}},
+      {"abc", false, 41, {"Cycle: \"abc\" is not a number."}},
+      {"7", true, 41, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + (c.escaped ? " and Escape" : " and the focus left"));
+    frame_->Windows().SetCurrentCycle(41);
+    Entry()->ChangeValue(c.typed);
+    dialogs_test::MessageBoxAnswerer answers;
+    if (c.escaped) {
+      wxKeyEvent escape(wxEVT_KEY_DOWN);
+      escape.m_keyCode = WXK_ESCAPE;
+      escape.SetEventObject(Entry());
+      Entry()->GetEventHandler()->ProcessEvent(escape);
+    }
+    // The focus leaves twice before the reading is due (the window, then the program).
+    for (int left = 0; left < 2; ++left) {
+      wxFocusEvent leaving(wxEVT_KILL_FOCUS, Entry()->GetId());
+      leaving.SetEventObject(Entry());
+      Entry()->GetEventHandler()->ProcessEvent(leaving);
+    }
+    EXPECT_TRUE(answers.texts().empty()) << "a box while the focus change is handled";
+    ServeIdleWork();
+    EXPECT_EQ(answers.texts(), c.boxes);
+    EXPECT_EQ(frame_->Windows().GetCurrentCycle(), c.cycle);
+    EXPECT_EQ(Entry()->GetValue().utf8_string(), std::to_string(c.cycle + 1));
   }
+}
+
+// The box that refuses a cycle typed with Return takes the focus from the field: that is no
+// second reading of the text refused.
+TEST_F(MainFrameDisplay, TheBoxThatRefusesACycleTakesTheFocusWithoutASecondBox) {
+  AcquireCycles(100);
+  frame_->Windows().SetCurrentCycle(41);
+  // Answers each box as a user does, the focus having left the field for it first.
+  std::vector<std::string> boxes, shown_under_the_box;
+  wxTimer user;
+  user.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+    auto* box = dialogs_test::ShownWindow<wxGenericMessageDialog>();
+    if (box == nullptr || !box->IsModal()) return;
+    boxes.push_back(box->GetMessage().utf8_string());
+    shown_under_the_box.push_back(Entry()->GetValue().utf8_string());
+    wxFocusEvent leaving(wxEVT_KILL_FOCUS, Entry()->GetId());
+    leaving.SetEventObject(Entry());
+    Entry()->GetEventHandler()->ProcessEvent(leaving);
+    box->EndModal(wxID_OK);
+  });
+  user.Start(20);
+  Entry()->ChangeValue("0");
+  wxCommandEvent entered(wxEVT_TEXT_ENTER, Entry()->GetId());
+  entered.SetEventObject(Entry());
+  Entry()->GetEventHandler()->ProcessEvent(entered);
+  ServeIdleWork();
+  EXPECT_EQ(boxes, std::vector<std::string>{"Cycle: \"0\" is not between 1 and 100."});
+  EXPECT_EQ(shown_under_the_box, std::vector<std::string>{"42"});
+  EXPECT_EQ(frame_->Windows().GetCurrentCycle(), 41u);
 }
 
 TEST_F(MainFrameDisplay, TheSliderAndTheBoxRelayTheirCycle) {
