@@ -2,7 +2,9 @@
 // Typing into the number rows of a dialog's property grids in its GUI tests: for every number
 // row of every grid, a text the row must refuse typed into its editor, Return, then the
 // dialog's OK, inside the dialog's modal run, and what each showed.
+#include <wx/app.h>
 #include <wx/dialog.h>
+#include <wx/evtloop.h>
 #include <wx/propgrid/propgrid.h>
 #include <wx/textctrl.h>
 
@@ -201,6 +203,21 @@ inline void ExpectEveryRowRefused(const std::vector<TypedRow>& rows) {
   }
 }
 
+// Serves the work the toolkit has waiting (the window system's events, the calls queued after a
+// handler, idle work) until none is left, at most `passes` rounds: the work decides, no clock.
+inline void ServeUntilIdle(int passes = 100) {
+  for (int pass = 0; pass < passes; ++pass) {
+    bool served = false;
+    for (wxEventLoopBase* loop = wxEventLoopBase::GetActive(); loop != nullptr && loop->Pending(); served = true)
+      loop->Dispatch();
+    if (wxTheApp->HasPendingEvents()) {
+      wxTheApp->ProcessPendingEvents();
+      served = true;
+    }
+    if (!served && !wxTheApp->ProcessIdle()) return;
+  }
+}
+
 // What a grid did when the selection moved off a row whose text it refused.
 struct MovedRow {
   std::string refused;  // the label of the row "abc" was typed into
@@ -241,8 +258,8 @@ inline MovedRow MoveOffARefusal(wxPropertyGrid& grid, wxPGProperty* refused, wxP
     editor->SetValue("abc");
   grid.SelectProperty(next, true);
   // The box comes once the selection has moved (a refusal by Return's came before), in a loop
-  // of its own inside the one waiting for it.
-  for (int waited = 0; waited < 5000 && answer.texts().empty(); waited += 20) RunLoopFor(20);
+  // of its own inside the work served.
+  ServeUntilIdle();
   row.moved = grid.GetSelection() == next;
   const kordal::util::NumberField field = *kordal::gui::NumberFieldOf(*next);
   next->GetValue().Convert(&row.held);
@@ -258,9 +275,8 @@ inline MovedRow MoveOffARefusal(wxPropertyGrid& grid, wxPGProperty* refused, wxP
 
 // In a dialog `open` makes, for each way a refusal is met (Return, or the selection moving off the
 // typed text): the grid follows the selection to the next row, the refused row holds its value,
-// the boxes name the refused row and the text (the focus taken by another window may repeat the
-// refusal before the selection moves), and the number typed next goes into the next row, which
-// takes it without a box.
+// one box names the refused row and the text, and the number typed next goes into the next row,
+// which takes it without a box.
 template <class Open>
 void ExpectTheGridToFollowAfterARefusal(Open open) {
   for (const bool returned : {true, false}) {
@@ -282,7 +298,7 @@ void ExpectTheGridToFollowAfterARefusal(Open open) {
     EXPECT_TRUE(row->moved) << row->next << " selected after " << row->refused << " refused \"abc\"";
     EXPECT_TRUE(row->refused_row_holds) << row->refused << " after it was left";
     EXPECT_DOUBLE_EQ(row->held, row->expected) << row->next << " \"" << row->typed << "\"";
-    EXPECT_FALSE(row->boxes.empty()) << "no box named " << row->refused << " \"abc\"";
+    EXPECT_EQ(row->boxes.size(), 1u) << "boxes naming " << row->refused << " \"abc\"";
     for (const std::string& box : row->boxes) EXPECT_EQ(box.rfind(row->refused + ": \"abc\"", 0), 0u) << box;
     for (const std::string& box : row->later_boxes) ADD_FAILURE() << row->next << " \"" << row->typed << "\": " << box;
   }
