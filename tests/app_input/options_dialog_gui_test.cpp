@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "app/shared/startup_settings.h"
 #include "tests/app/gui/gui_support.h"
 #include "tests/app/gui/main_frame_fixture.h"
+#include "tests/dialogs/gui/typed_rows.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 
@@ -491,6 +493,13 @@ TEST_F(OptionsDialog, ATypedAddressAndPortReachTheRecordThroughOK) {
             wxID_OK);
   EXPECT_EQ(options_.RemoteAddress(), "192.0.2.44");
   EXPECT_EQ(options_.remotePort, 8080u);
+}
+
+// After a refused number the grid follows the selection to another row, which takes the next
+// number typed, with one box for the refusal.
+TEST_F(OptionsDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
+  dialogs_test::ExpectTheGridToFollowAfterARefusal(
+      [this] { return std::make_unique<Properties>(frame_, &options_, frame_->Commands().GetPropertiesTarget()); });
 }
 
 }  // namespace
