@@ -5,7 +5,9 @@ selected, Abscissa...: Edit Abscissa shows its first range from -360 to 359 at 1
 typed over by 358.5 (358,5 under de_DE), OK: a box names the field, the text and the two steps
 around it, 358 and 359 (it was once moved onto 359 and the dialog closed), and the dialog stays
 open. To 359 again and the second range's From 50 above its To 40, OK: a box names both fields
-and both texts (the range was once swapped). Escape and Cancel leave both dialogs.
+and both texts, the To as the locale writes it, 40.0 (40,0) (the range was once swapped).
+Escape leaves Edit Abscissa; opened again it shows -360 to 359 and 0 to 40 as before, and so it
+does after its To was typed over by 358 and Cancel. Escape and Cancel leave both dialogs.
 
 Then a new diagram of CYLPR1; Diagram Settings (Ctrl+F), its Colour Map's Minimum Value typed
 over by 99 and Maximum Value by 12.5 (12,5), OK: a box names both rows and both values (they
@@ -33,7 +35,10 @@ FIRST_ROW = (60, 45)
 # point to click and the box of its text; OK.
 FIRST_TO = ((282, 52), (200, 41, 160, 22))
 SECOND_FROM = ((97, 97), (15, 86, 160, 22))
-ABSCISSA_OK = (-149, -28)
+# The boxes of the first range's From and the second range's To, read to see nothing changed.
+FIRST_FROM_BOX = (15, 41, 160, 22)
+SECOND_TO_BOX = (200, 86, 160, 22)
+ABSCISSA_OK, ABSCISSA_CANCEL = (-149, -28), (-54, -28)
 # Diagram Settings: the diagram page's Colour Map rows, each a cell and the box of its value.
 MINIMUM = ((640, 504), (594, 496, 140, 16))
 MAXIMUM = ((640, 525), (594, 517, 140, 16))
@@ -45,10 +50,23 @@ def open_abscissa(desktop):
     daq = desktop.wait_window("^Configure DAQ$")
     steps.ready(desktop, daq)
     steps.select_row(desktop, daq, *FIRST_ROW)
+    return daq, reopen_abscissa(desktop, daq)
+
+
+def reopen_abscissa(desktop, daq):
+    """Abscissa... of Configure DAQ, CYLPR1 selected: the Edit Abscissa dialog."""
     desktop.click(*steps.place(desktop, daq, DAQ_BUTTON_X, ABSCISSA_Y))
     dialog = desktop.wait_window(r"^Edit Abscissa \(CYLPR1\)$")
     steps.ready(desktop, dialog)
-    return daq, dialog
+    return dialog
+
+
+def shows_the_ranges(desktop, dialog, decimal, moment):
+    """Edit Abscissa shows both ranges as the template has them: -360 to 359 and 0 to 40."""
+    for box, angle, what in ((FIRST_FROM_BOX, "-360", "the first range's From"), (FIRST_TO[1], "359", "the first "
+                             "range's To"), (SECOND_FROM[1], "0", "the second range's From"),
+                             (SECOND_TO_BOX, "40", "the second range's To")):
+        typed_numbers.shows(desktop, dialog, box, f"{angle}{decimal}0", f"{what} {moment}")
 
 
 def abscissa_refusals(desktop, decimal):
@@ -64,7 +82,18 @@ def abscissa_refusals(desktop, decimal):
     typed_numbers.type_over(desktop, dialog, *FIRST_TO, "359")
     typed_numbers.type_over(desktop, dialog, *SECOND_FROM, "50")
     typed_numbers.refused_by_box(desktop, dialog, ABSCISSA_OK, "50",
-                                 ['From: "50" is above To: "40', "0"], "the second range's From")
+                                 [f'From: "50" is above To: "40{decimal}0"'], "the second range's From")
+    desktop.key("Escape")
+    desktop.wait_gone(dialog)
+    # Opened again, the dialog shows the ranges as they were: Escape kept them, and so does
+    # Cancel after a To typed on a step of its range.
+    dialog = reopen_abscissa(desktop, daq)
+    shows_the_ranges(desktop, dialog, decimal, "after Escape")
+    typed_numbers.type_over(desktop, dialog, *FIRST_TO, "358")
+    steps.press(desktop, dialog, *ABSCISSA_CANCEL, "Cancel of Edit Abscissa")
+    dialog = reopen_abscissa(desktop, daq)
+    shows_the_ranges(desktop, dialog, decimal, "after Cancel")
+    desktop.shot("abscissa-kept")
     desktop.key("Escape")
     desktop.wait_gone(dialog)
     steps.press(desktop, daq, DAQ_BUTTON_X, CANCEL_Y, "Cancel of Configure DAQ")
