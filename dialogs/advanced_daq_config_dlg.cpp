@@ -172,7 +172,9 @@ void AdvancedDAQConfigDlg::OnOK(wxCommandEvent&) {
   }
   // An edit still open in the grid counts as made; one the grid refuses keeps the dialog open.
   if (!grid_->CommitChangesFromEditor()) return;
-  if (kordal::gui::RefuseInvertedGridRange(grid_, kordal::dialogs::AdvancedSettingPairs(), this)) return;
+  if (kordal::gui::RefuseInvertedGridRange(grid_, kordal::dialogs::AdvancedSettingPairs(), this,
+                                           kordal::gui::GridRowNaming::kLabel))
+    return;
   for (const AdvancedRow& row : AdvancedSettingRows()) {
     if (row.kind == AdvancedKind::kCategory) continue;
     const wxPGProperty* property = grid_->GetPropertyByName(Text(row.name));

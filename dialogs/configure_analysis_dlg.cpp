@@ -148,7 +148,9 @@ void wxConfigureAnalysisDlg::OnClose(wxCloseEvent&) {
 void wxConfigureAnalysisDlg::TransferDataFromGrid(wxCommandEvent&) {
   // An edit still open in the grid counts as made; one the grid refuses keeps the dialog open.
   if (!grid_->CommitChangesFromEditor()) return;
-  if (kordal::gui::RefuseInvertedGridRange(grid_, kordal::dialogs::AnalysisSettingPairs(), this)) return;
+  if (kordal::gui::RefuseInvertedGridRange(grid_, kordal::dialogs::AnalysisSettingPairs(), this,
+                                           kordal::gui::GridRowNaming::kCategoryAndLabel))
+    return;
   for (const SettingRow& row : AnalysisSettingRows()) {
     if (row.kind == SettingKind::kCategory) continue;
     const wxPGProperty* property = grid_->GetPropertyByName(Text(row.name));

@@ -16,23 +16,32 @@ std::optional<double> NumberOf(const wxPGProperty* property) {
   return number;
 }
 
+// The row as the box names it: its label, after its category's where `naming` asks for it.
+std::string RowName(const wxPGProperty* row, GridRowNaming naming) {
+  const wxPGProperty* category = row->GetParent();
+  if (naming == GridRowNaming::kCategoryAndLabel && category != nullptr && category->IsCategory())
+    return (category->GetLabel() + " " + row->GetLabel()).utf8_string();
+  return row->GetLabel().utf8_string();
+}
+
 // The range's refusal when the user edited one of its rows and it is upside down.
-std::optional<std::string> Refusal(const wxPGProperty* first, const wxPGProperty* second) {
+std::optional<std::string> Refusal(const wxPGProperty* first, const wxPGProperty* second, GridRowNaming naming) {
   const std::optional<double> low = NumberOf(first), high = NumberOf(second);
   if (!low || !high || !(first->HasFlag(wxPG_PROP_MODIFIED) || second->HasFlag(wxPG_PROP_MODIFIED)))
     return std::nullopt;
-  return kordal::util::InvertedRangeRefusal(first->GetLabel().utf8_string(), first->GetValueAsString().utf8_string(),
-                                            *low, second->GetLabel().utf8_string(),
-                                            second->GetValueAsString().utf8_string(), *high, TranslatedText);
+  return kordal::util::InvertedRangeRefusal(RowName(first, naming), first->GetValueAsString().utf8_string(), *low,
+                                            RowName(second, naming), second->GetValueAsString().utf8_string(), *high,
+                                            TranslatedText);
 }
 
 }  // namespace
 
-bool RefuseInvertedGridRange(wxPropertyGrid* grid, std::span<const kordal::util::RangePair> ranges, wxWindow* dialog) {
+bool RefuseInvertedGridRange(wxPropertyGrid* grid, std::span<const kordal::util::RangePair> ranges, wxWindow* dialog,
+                             GridRowNaming naming) {
   for (const kordal::util::RangePair& range : ranges) {
     wxPGProperty* first = grid->GetPropertyByName(wxString::FromUTF8(range.first));
     const wxPGProperty* second = grid->GetPropertyByName(wxString::FromUTF8(range.second));
-    const std::optional<std::string> refusal = Refusal(first, second);
+    const std::optional<std::string> refusal = Refusal(first, second, naming);
     if (!refusal) continue;
     ShowMessageBox(wxString::FromUTF8(*refusal), "KordalRT", wxOK | wxICON_EXCLAMATION, dialog);
     grid->SelectProperty(first, true);

@@ -587,33 +587,49 @@ TEST_F(ConfigureAnalysisDialog, ResetLoadsTheChosenSetAtOnceAndDropsTheGridsEdit
   EXPECT_EQ(file_.engine.volume_calculation, static_cast<uint32_t>(VOLUME_VOBIX2));
 }
 
-// No number typed into a row can close the dialog or crash it: each refused, naming the row.
-// An angle window whose start is typed above its finish is refused at OK naming both rows and
-// their values (the analysis would refuse the window on every cycle); the dialog stays open on
-// the start and stores nothing.
+// An angle window whose start is typed above its finish is refused at OK naming both rows, by
+// their window and label, and their values (the analysis would refuse the window on every
+// cycle); the dialog stays open on the start and stores nothing.
 TEST_F(ConfigureAnalysisDialog, AWindowWithItsStartAboveItsFinishIsRefusedNamingBothRows) {
-  const AnalysisSettings before = settings_;
-  wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
-  wxPropertyGrid* grid = dialog.Grid();
-  grid->SetPropertyValue("Pressure Rise Finish Angle", -10.5);
-  dialogs_test::MessageBoxAnswerer boxes;
-  wxString selected;
-  // Typed as the user types, into the value cell's editor, and left open when OK is pressed.
-  const int result = RunModal(&dialog, [&] {
-    grid->SelectProperty("Pressure Rise Start Angle", true);
-    auto* editor = wxDynamicCast(grid->GetEditorControl(), wxTextCtrl);
-    if (editor) editor->SetValue("20");
-    Press(dialog, wxID_OK);
-    dialogs_test::RunLoopFor(60);
-    if (grid->GetSelection()) selected = grid->GetSelection()->GetName();
-    if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
-  });
-  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Start Angle: \"20\" is above Finish Angle: \"-10.5\"."});
-  EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
-  EXPECT_EQ(selected, "Pressure Rise Start Angle");
-  EXPECT_EQ(std::memcmp(&before, &settings_, sizeof settings_), 0) << "nothing stored";
+  const struct {
+    const char* start;
+    const char* finish;
+    const char* box;
+  } cases[] = {
+      {"Pressure Rise Start Angle", "Pressure Rise Finish Angle",
+       "Pressure Rise Rate Start Angle: \"20\" is above Pressure Rise Rate Finish Angle: \"-10.5\"."},
+      {"Knock Boss Start Angle", "Knock Boss Finish Angle",
+       "Knock Boss Start Angle: \"20\" is above Knock Boss Finish Angle: \"-10.5\"."},
+      {"EEOC Start Window", "EEOC Finish Window",
+       "Estimated End Of Combustion Start Window: \"20\" is above Estimated End Of Combustion Finish Window: "
+       "\"-10.5\"."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.start);
+    const AnalysisSettings before = settings_;
+    wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
+    wxPropertyGrid* grid = dialog.Grid();
+    grid->SetPropertyValue(c.finish, -10.5);
+    dialogs_test::MessageBoxAnswerer boxes;
+    wxString selected;
+    // Typed as the user types, into the value cell's editor, and left open when OK is pressed.
+    const int result = RunModal(&dialog, [&] {
+      grid->SelectProperty(c.start, true);
+      auto* editor = wxDynamicCast(grid->GetEditorControl(), wxTextCtrl);
+      if (editor) editor->SetValue("20");
+      Press(dialog, wxID_OK);
+      dialogs_test::RunLoopFor(60);
+      if (grid->GetSelection()) selected = grid->GetSelection()->GetName();
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.box});
+    EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
+    EXPECT_EQ(selected, c.start);
+    EXPECT_EQ(std::memcmp(&before, &settings_, sizeof settings_), 0) << "nothing stored";
+  }
 }
 
+// No number typed into a row can close the dialog or crash it: each refused, naming the row.
 TEST_F(ConfigureAnalysisDialog, EveryNumberRowRefusesAValueOutsideItsLimitsNamingItAndStaysOpen) {
   dialogs_test::ExpectEveryRowRefused(dialogs_test::TypeOutOfRangeIntoEveryNumberRow(
       [&] { return std::make_unique<wxConfigureAnalysisDlg>(parent_, &settings_, &file_); }));
