@@ -145,8 +145,8 @@ Limits LimitsOf(const NumberField& field) {
 
 // The field's own limits are the typed number's; its storage's, the number as stored (a float's
 // largest may be written with more digits than it has).
-std::optional<std::string> RangeRefusal(const NumberField& field, const std::string& text, double typed,
-                                        double stored, const TranslateText& translate) {
+std::optional<std::string> RangeRefusal(const NumberField& field, const std::string& text, double typed, double stored,
+                                        const TranslateText& translate) {
   const Limits limits = LimitsOf(field);
   const bool below = typed < field.minimum.value_or(-HUGE_VAL) || stored < StorageMinimum(field.storage);
   const bool above = typed > field.maximum.value_or(HUGE_VAL) || stored > StorageMaximum(field.storage);
@@ -184,9 +184,23 @@ bool HeldAsZero(const NumberField& field, const Decimal& decimal) {
   return field.storage == NumberStorage::kFloat && decimal.value != 0 && NearestFloat(decimal.value) == 0;
 }
 
-// A step as the field shows it, without the rounding of its sum: the shortest decimal within a
-// billionth of a step of it (-720 + 7185 x 0.1 shows -1.5, not -1.4999999999999545).
+// A value with the field's shown decimals, in the locale's form, trailing zeros dropped.
+std::string FixedDecimalsText(double value, const NumberField& field) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", field.shown_decimals, value);
+  std::string shown = text;
+  if (shown.find(DecimalPoint()) != std::string::npos) {
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == DecimalPoint()) shown.pop_back();
+  }
+  return shown == "-0" ? "0" : shown;
+}
+
+// A step as the field shows it, without the rounding of its sum: with the field's shown
+// decimals, or the shortest decimal within a billionth of a step of it (-720 + 7185 x 0.1
+// shows -1.5, not -1.4999999999999545).
 std::string StepText(double value, const NumberField& field) {
+  if (field.form == NumberForm::kDecimal && field.shown_decimals >= 0) return FixedDecimalsText(value, field);
   char text[64];
   for (int digits = 1; digits <= 17; ++digits) {
     std::snprintf(text, sizeof text, "%.*g", digits, value);
@@ -337,6 +351,7 @@ std::string NumberFieldText(double value, NumberForm form, NumberStorage storage
 }
 
 std::string NumberFieldText(double value, const NumberField& field) {
+  if (field.form == NumberForm::kDecimal && field.shown_decimals >= 0) return FixedDecimalsText(value, field);
   return NumberFieldText(value, field.form, field.storage);
 }
 

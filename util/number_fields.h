@@ -65,6 +65,10 @@ struct NumberField {
   double step = 0;
   double step_origin = 0;
   double step_slack = 0;
+  // A decimal field that shows its values with a fixed number of decimals (an angle row's four)
+  // shows the numbers of its refusals (its limits, the steps around a number) so too, trailing
+  // zeros dropped; -1: the shortest text that reads back as the value.
+  int shown_decimals = -1;
 };
 
 // The smallest and largest value `storage` holds (a float's and a double's largest finite).
@@ -130,7 +134,7 @@ std::optional<std::string> NumberFieldRefusal(const std::string& label, const st
 // reads back as `value` (for a float field, as the same float: 0.02f shows "0.02"), whole
 // numbers without a fraction, hexadecimal as "0x7F0".
 std::string NumberFieldText(double value, NumberForm form, NumberStorage storage = NumberStorage::kDouble);
-// The text a field shows for a value it holds.
+// The text a field shows for a value it holds: with its shown decimals where it has them.
 std::string NumberFieldText(double value, const NumberField& field);
 
 // The double of the shortest decimal that reads back as the float `value`: 0.1f gives 0.1, not

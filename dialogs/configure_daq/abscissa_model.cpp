@@ -10,8 +10,9 @@
 namespace kordal::dialogs {
 namespace {
 
-// The rows show angles with four decimals (AngleText): a step with more lies this close to
-// its text.
+// The rows show angles with four decimals (AngleText's "%0.4f"), and their refusals the
+// numbers so: a step with more lies this close to its text.
+constexpr int kShownAngleDecimals = 4;
 constexpr double kShownAngleSlack = 0.00005;
 
 std::string Shortened(const char* format, double value) {
@@ -149,6 +150,7 @@ kordal::util::NumberField AngleField(const FileData& file, const std::string& la
     field.step = resolution / static_cast<double>(file.samples_per_degree);
     field.step_origin = -180.0 * strokes;
     field.step_slack = kShownAngleSlack;
+    field.shown_decimals = kShownAngleDecimals;
     // The cycle's last sample at the range's step: the blocks end there, a later angle on it.
     field.maximum = 90.0 * strokes - field.step;
   }

@@ -40,7 +40,8 @@ void ExpectReading(const NumberField& field, const char* text, double value, con
     ASSERT_TRUE(reading.value) << reading.refusal;
     EXPECT_EQ(*reading.value, value);
     if (field.storage == kordal::util::NumberStorage::kFloat) {
-      EXPECT_EQ(static_cast<float>(*reading.value), static_cast<float>(std::strtod(text, nullptr))) << "the float nearest";
+      EXPECT_EQ(static_cast<float>(*reading.value), static_cast<float>(std::strtod(text, nullptr)))
+          << "the float nearest";
     }
   } else {
     EXPECT_FALSE(reading.value);
@@ -201,8 +202,10 @@ TEST(NumberFields, AFieldWithAStepRefusesANumberBetweenTwoStepsNamingThem) {
   ExpectReading(to, "-0.001", 0, "To: \"-0.001\" lies between the steps -1 and 0.");
   to.step = 360.0 / 1024;  // 0.3515625, shown as 0.3516
   to.step_slack = 0.00005;
+  to.shown_decimals = 4;
   ExpectReading(to, "-719.6484", -719.6484, nullptr);
-  ExpectReading(to, "-719.5", 0, "To: \"-719.5\" lies between the steps -719.64844 and -719.2969.");
+  ExpectReading(to, "-719.5", 0, "To: \"-719.5\" lies between the steps -719.6484 and -719.2969.");
+  ExpectReading(to, "400", 0, "To: \"400\" is not between -720 and 360.");
   NumberField minimum;
   minimum.label = "Minimum Value";
   minimum.step = 0.1;
@@ -211,6 +214,7 @@ TEST(NumberFields, AFieldWithAStepRefusesANumberBetweenTwoStepsNamingThem) {
   LocaleScope german("de_DE.UTF-8");
   ASSERT_TRUE(german.ok());
   ExpectReading(minimum, "0,35", 0, "Minimum Value: \"0,35\" lies between the steps 0,3 and 0,4.");
+  ExpectReading(to, "-719,5", 0, "To: \"-719,5\" lies between the steps -719,6484 and -719,2969.");
 }
 
 // The one check of a range typed as two fields: its first end above its second is refused
