@@ -46,10 +46,10 @@ wxBEGIN_EVENT_TABLE(BatchTemplateManager, wxDialog)
   EVT_CLOSE(BatchTemplateManager::OnClose)
   EVT_CHAR_HOOK(BatchTemplateManager::OnCharHook)
 wxEND_EVENT_TABLE()
-// clang-format on
+    // clang-format on
 
-BatchTemplateManager::BatchTemplateManager(wxWindow* parent, BatchTemplateSet* settings, DAQStructure* daq,
-                                           DataSource* sources)
+    BatchTemplateManager::BatchTemplateManager(wxWindow* parent, BatchTemplateSet* settings, DAQStructure* daq,
+                                               DataSource* sources)
     : wxDialog(parent, wxID_ANY, _("Batch Template Manager"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER),
       settings_(settings),
@@ -63,7 +63,8 @@ BatchTemplateManager::BatchTemplateManager(wxWindow* parent, BatchTemplateSet* s
 void BatchTemplateManager::CreateControls() {
   SetIcons(kordal::gui::ProgramIcons());
   SetWindowSizeFromDisplay(this, 0.5, 0.5, 420, 300);
-  list = new wxListCtrl(this, kListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_EDIT_LABELS | wxLC_NO_HEADER);
+  list =
+      new wxListCtrl(this, kListId, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_EDIT_LABELS | wxLC_NO_HEADER);
   list->AppendColumn(_("Name"), wxLIST_FORMAT_LEFT, wxLIST_AUTOSIZE_USEHEADER);
   add_button = new wxButton(this, kAddId, _("Add"));
   delete_button = new wxButton(this, kDeleteId, _("Delete"));
@@ -101,7 +102,8 @@ std::vector<bool> BatchTemplateManager::SelectedRows() const {
 
 std::array<const char*, kStatisticNames> BatchTemplateManager::StatisticNames() const {
   std::array<const char*, kStatisticNames> names{};
-  for (uint32_t n = 0; n < kStatisticNames; ++n) names[n] = daq_ != nullptr ? daq_->stats_names[n] : kordal::daq::kDefaultStatisticNames[n];
+  for (uint32_t n = 0; n < kStatisticNames; ++n)
+    names[n] = daq_ != nullptr ? daq_->stats_names[n] : kordal::daq::kDefaultStatisticNames[n];
   return names;
 }
 
@@ -156,13 +158,7 @@ void BatchTemplateManager::OnItemActivated(wxListEvent&) { EditSelected(); }
 
 void BatchTemplateManager::OnEndLabelEdit(wxListEvent& event) {
   // A cancelled edit keeps the name it had.
-  if (event.IsEditCancelled()) return;
-  if (kordal::gui::IsEmptyName(event.GetLabel())) {
-    event.Veto();
-    // After the edit has ended: the box would otherwise take the focus from the list's editor.
-    CallAfter([this] { kordal::gui::RefuseEmptyName(this); });
-    return;
-  }
+  if (event.IsEditCancelled() || kordal::gui::RefuseEmptyLabel(event, this)) return;
   if (!rows_.Rename(static_cast<std::size_t>(event.GetIndex()), event.GetLabel().utf8_string())) return;
   // The list applies the edited label after this handler; the refill waits until then.
   event.Veto();
@@ -172,7 +168,9 @@ void BatchTemplateManager::OnEndLabelEdit(wxListEvent& event) {
 void BatchTemplateManager::OnCharHook(wxKeyEvent& event) {
   const bool focused = wxWindow::FindFocus() == list;
   const int code = event.GetKeyCode();
-  const LogListKey key = code == 'A' || code == 'a' ? LogListKey::kA : code == WXK_DELETE ? LogListKey::kDelete : LogListKey::kOther;
+  const LogListKey key = code == 'A' || code == 'a' ? LogListKey::kA
+                         : code == WXK_DELETE       ? LogListKey::kDelete
+                                                    : LogListKey::kOther;
   switch (kordal::dialogs::ActionForLogListKey(focused, key, event.ControlDown(), event.AltDown())) {
     case LogListAction::kSelectAll:
       for (long row = 0; row < list->GetItemCount(); ++row)

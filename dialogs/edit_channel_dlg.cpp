@@ -271,8 +271,7 @@ void EditChannelDlg::OnOK(wxCommandEvent&) {
   grid->CommitChangesFromEditor();
   // An emptied name would leave the channel without one in every list and diagram.
   if (model_.Modified("Channel Name") && kordal::gui::IsEmptyName(wxString::FromUTF8(model_.Text("Channel Name")))) {
-    kordal::gui::RefuseEmptyName(this);
-    grid->SelectProperty("Channel Name", true);
+    kordal::gui::RefuseEmptyNameRow(grid, "Channel Name", this);
     return;
   }
   GridMessages messages;

@@ -14,6 +14,7 @@
 #include "daq/log_entry.h"
 #include "diagram/data_source.h"
 #include "util/log.h"
+#include "util/shown_text.h"
 
 namespace kordal::dialogs {
 
@@ -77,8 +78,8 @@ float CalculateCycleSymmetry(const float* trace, const float* angles, uint32_t n
 
 bool TDCMeasurement::TakeCycle(const TDCResultsView& view, uint32_t l, float max_symmetry, uint32_t* k,
                                TDCPassResult* counts) {
-  const float q = CalculateCycleSymmetry(view.trace + static_cast<size_t>(l) * view.samples, view.angles,
-                                         view.samples, view.strokes);
+  const float q = CalculateCycleSymmetry(view.trace + static_cast<size_t>(l) * view.samples, view.angles, view.samples,
+                                         view.strokes);
   ++counts->examined;
   if (!(q < max_symmetry)) {
     // An asymmetric cycle drops the value collected last.
@@ -129,8 +130,8 @@ TDCPassResult TDCMeasurement::Pass(const TDCResultsView& view, uint32_t analysed
   r.mean = band.mean;
   r.stdDev = band.stdDev;
   if (CycleLinesWanted()) logmessage(LOG_DEBUG, "%s: %u: %u %f", kPassFunction, r.collected, r.accepted, r.median);
-  std::snprintf(r.status.data(), r.status.size(), "Cycles: %u/%u\nStd Dev: %0.2f/%0.2f", r.accepted,
-                kTDCMinimumCycles, static_cast<double>(r.stdDev), static_cast<double>(settings.maxStdDev));
+  std::snprintf(r.status.data(), r.status.size(), "Cycles: %u/%u\nStd Dev: %0.2f/%0.2f", r.accepted, kTDCMinimumCycles,
+                static_cast<double>(r.stdDev), static_cast<double>(settings.maxStdDev));
   // While taken cycles keep arriving and the window is not full, the pass waits for more.
   const bool may_end = r.accepted >= kTDCMinimumCycles && (!c.lastAdded || r.collected >= window);
   if (!may_end || !(r.stdDev < settings.maxStdDev)) return r;
@@ -143,9 +144,7 @@ TDCPassResult TDCMeasurement::Pass(const TDCResultsView& view, uint32_t analysed
 
 namespace {
 
-std::string Translated(const std::function<std::string(const char*)>& translate, const char* text) {
-  return translate ? translate(text) : std::string(text);
-}
+using kordal::util::Translated;
 
 // A translated text that carries its numbers as "%u" and one "%s": a catalogue's text is never
 // used as a format.

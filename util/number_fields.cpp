@@ -24,20 +24,6 @@ double DecimalOfFloat(float value) {
 
 namespace {
 
-std::string Translated(const TranslateText& translate, const char* text) { return translate ? translate(text) : text; }
-
-// The text with each "%s" replaced by the next part.
-std::string Filled(std::string text, std::initializer_list<std::string> parts) {
-  size_t at = 0;
-  for (const std::string& part : parts) {
-    at = text.find("%s", at);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, part);
-    at += part.size();
-  }
-  return text;
-}
-
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 // The text without the blanks around it.

@@ -12,10 +12,9 @@
 #include <string>
 #include <type_traits>
 
-namespace kordal::util {
+#include "util/shown_text.h"
 
-// A shown text in the user's language; empty: the text as written.
-using TranslateText = std::function<std::string(const char* text)>;
+namespace kordal::util {
 
 // The decimal number of a text in the user's locale, the whole text read (blanks around
 // allowed; no hexadecimal form, infinity or NaN). The readings below build on it; code that

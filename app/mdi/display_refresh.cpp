@@ -1,4 +1,5 @@
 #include "app/mdi/display_refresh.h"
+#include "util/shown_text.h"
 
 #include <cstdlib>
 
@@ -62,9 +63,8 @@ EntryCycleReading EntryCycle(bool acquiring, uint32_t display_cycle, const std::
                              const kordal::util::TranslateText& translate) {
   if (acquiring) return {ClampCycle(display_cycle, cycle_count), ""};
   if (cycle_count == 0) return {0u, ""};
-  const kordal::util::NumberField field{translate ? translate("Cycle") : std::string("Cycle"),
-                                        kordal::util::NumberForm::kWhole, 1.0, static_cast<double>(cycle_count),
-                                        kordal::util::StorageOf<uint32_t>()};
+  const kordal::util::NumberField field{kordal::util::Translated(translate, "Cycle"), kordal::util::NumberForm::kWhole,
+                                        1.0, static_cast<double>(cycle_count), kordal::util::StorageOf<uint32_t>()};
   const kordal::util::NumberReading reading = kordal::util::ReadNumberField(field, text, translate);
   if (!reading.value) return {std::nullopt, reading.refusal};
   return {static_cast<uint32_t>(*reading.value) - 1, ""};

@@ -14,6 +14,7 @@
 #include "diagram/plot_list.h"
 #include "dialogs/shared/alarm_settings_model.h"
 #include "dialogs/shared/typed_fields.h"
+#include "util/shown_text.h"
 
 namespace kordal::dialogs {
 namespace {
@@ -120,7 +121,7 @@ std::optional<float> ReadDecimal(const std::string& text) {
 
 std::optional<std::string> UnreadableTriggerNumber(const TriggerReadBack& read_back,
                                                    const kordal::util::TranslateText& translate) {
-  const auto label = [&translate](const char* text) { return translate ? translate(text) : std::string(text); };
+  const auto label = [&translate](const char* text) { return kordal::util::Translated(translate, text); };
   const struct {
     std::string label;
     const std::string& text;

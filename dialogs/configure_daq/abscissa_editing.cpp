@@ -10,6 +10,7 @@
 #include "analysis/lookups.h"
 #include "diagram/data_source.h"
 #include "util/log.h"
+#include "util/shown_text.h"
 #include "util/utilities.h"
 
 namespace kordal::dialogs {
@@ -194,11 +195,7 @@ bool EditAbscissas(DAQStructure* daq, const std::vector<uint32_t>& channels, Abs
     return false;
   const ChannelData& first = live->channels[channels.front()];
   std::string title = Translated(translate, "Edit Abscissas");
-  if (channels.size() == 1) {
-    const std::string format = Translated(translate, "Edit Abscissa (%s)");
-    const std::size_t at = format.find("%s");
-    title = at == std::string::npos ? format : format.substr(0, at) + first.name + format.substr(at + 2);
-  }
+  if (channels.size() == 1) title = kordal::util::Filled(Translated(translate, "Edit Abscissa (%s)"), {first.name});
   Abscissa work;
   Initialise_Abscissa(&work);
   work.type = ABSCISSA_CRANKANGLE;

@@ -5,10 +5,13 @@
 #include <cstdlib>
 
 #include "analysis/lookups.h"
+#include "util/shown_text.h"
 #include "util/utilities.h"
 
 namespace kordal::dialogs {
 namespace {
+
+using kordal::util::Translated;
 
 // The rows show angles with four decimals (AngleText's "%0.4f"), and their refusals the
 // numbers so: a step with more lies this close to its text.
@@ -38,10 +41,6 @@ void JoinRanges(uint32_t count, uint32_t span, const uint32_t* start, uint32_t* 
     const uint32_t last = count - 1;
     if (finish[last] >= span - resolution[last]) finish[last] = span;
   }
-}
-
-std::string Translated(const kordal::util::TranslateText& translate, const char* text) {
-  return translate ? translate(text) : std::string(text);
 }
 
 // At the clock's finest step the blocks move a start one step after the cycle's first sample
@@ -88,10 +87,10 @@ std::optional<AbscissaReading::Refusal> ReadRow(const FileData& file, const Absc
                                              Translated(translate, "To"), row.to, range.to, translate))
     return AbscissaReading::Refusal{r, AbscissaControl::kTo, *inverted};
   if (range.resolution != 0) return EdgeRefusal(file, row, r, list, range, translate);
-  std::string refusal = Translated(translate, "%s: no resolution is chosen for the range from \"%s\" to \"%s\".");
-  for (const std::string& part : {Translated(translate, "Resolution (deg)"), row.from, row.to})
-    if (const size_t at = refusal.find("%s"); at != std::string::npos) refusal.replace(at, 2, part);
-  return AbscissaReading::Refusal{r, AbscissaControl::kResolution, refusal};
+  return AbscissaReading::Refusal{
+      r, AbscissaControl::kResolution,
+      kordal::util::Filled(Translated(translate, "%s: no resolution is chosen for the range from \"%s\" to \"%s\"."),
+                           {Translated(translate, "Resolution (deg)"), row.from, row.to})};
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "dialogs/daq_channel/edit_daq_channel_model.h"
+#include "util/shown_text.h"
 #include "util/utilities.h"
 
 namespace kordal::dialogs {
@@ -316,9 +317,9 @@ bool ValidateClock(const ClockPageValues& values, DAQStructure& daq, const Promp
   // An offset from a file or an older set-up may lie outside what the trigger page takes.
   const float offset = std::clamp(daq.trigger_tdc_offset, 0.0f, 360.0f);
   if (offset == daq.trigger_tdc_offset) return true;
-  std::string notice = Label(prompts, "Trigger TDC offset %s has been brought into 0 to 360: it is now %s.");
-  for (const float angle : {daq.trigger_tdc_offset, offset})
-    if (const size_t at = notice.find("%s"); at != std::string::npos) notice.replace(at, 2, TDCOffsetShown(angle));
+  const std::string notice =
+      kordal::util::Filled(Label(prompts, "Trigger TDC offset %s has been brought into 0 to 360: it is now %s."),
+                           {TDCOffsetShown(daq.trigger_tdc_offset), TDCOffsetShown(offset)});
   daq.trigger_tdc_offset = offset;
   prompts.inform(notice);
   return true;

@@ -14,11 +14,14 @@
 #include "dialogs/shared/alarm_settings_model.h"
 #include "dialogs/shared/typed_fields.h"
 #include "util/log.h"
+#include "util/shown_text.h"
 #include "util/utilities.h"
 
 namespace kordal::dialogs {
 
 namespace {
+
+using kordal::util::Filled;
 
 constexpr uint32_t kCrankAngleClass = 1;
 constexpr uint32_t kAnalogueMask = 0x3;
@@ -57,18 +60,6 @@ struct ThermocoupleType {
 constexpr ThermocoupleType kThermocoupleTypes[] = {{"J Type", 10072}, {"K Type", 10073}, {"N Type", 10077},
                                                    {"R Type", 10082}, {"S Type", 10085}, {"T Type", 10086},
                                                    {"B Type", 10047}, {"E Type", 10055}};
-
-// The text with each "%s" replaced by the next of `parts` (a catalogue's text is never a format).
-std::string Filled(std::string text, std::initializer_list<std::string> parts) {
-  std::size_t at = 0;
-  for (const std::string& part : parts) {
-    at = text.find("%s", at);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, part);
-    at += part.size();
-  }
-  return text;
-}
 
 // printf of one number; empty for a value that is no finite number.
 std::string NumberText(const char* format, double value) {
@@ -262,9 +253,7 @@ Reading ReadingFor(const DAQChannelPageValues& values, const DAQChannel& record)
   return reading;
 }
 
-void SetUnits(DAQChannel* record, const std::string& units) {
-  CopyAsciiField(record->units, units);
-}
+void SetUnits(DAQChannel* record, const std::string& units) { CopyAsciiField(record->units, units); }
 
 void WriteChargeAmplifier(const DAQChannelPageValues& values, const Reading& reading, DAQChannel* record) {
   SetUnits(record, kPressureUnits[0]);

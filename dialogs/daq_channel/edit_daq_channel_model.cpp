@@ -7,6 +7,7 @@
 #include "analysis/filedata.h"
 #include "analysis/utils.h"
 #include "diagram/data_source.h"
+#include "util/shown_text.h"
 
 namespace kordal::dialogs {
 
@@ -118,10 +119,8 @@ std::string EditorTitle(int mode, const std::string& channel_name, const Transla
   if (mode == kEditClockMode) return Translated(translate, "Edit Clock");
   if (mode == kEditTriggerMode) return Translated(translate, "Edit Trigger");
   if (!IsChannelMode(mode)) return Translated(translate, "Edit DAQ Channel");
-  const std::string format = Translated(translate, IsAddMode(mode) ? "Add Channel: \"%s\"" : "Edit Channel: \"%s\"");
-  const std::size_t at = format.find("%s");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + channel_name + format.substr(at + 2);
+  return kordal::util::Filled(Translated(translate, IsAddMode(mode) ? "Add Channel: \"%s\"" : "Edit Channel: \"%s\""),
+                              {channel_name});
 }
 
 EditorMinimumSize MinimumSizeOf(int mode) {

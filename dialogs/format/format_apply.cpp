@@ -11,6 +11,7 @@
 #include "plot/cursor_keys.h"
 #include "plot/plot_layout.h"
 #include "realtime/custom_function.h"
+#include "util/shown_text.h"
 
 namespace kordal::dialogs {
 
@@ -294,7 +295,8 @@ void ApplyColumns(const std::vector<uint8_t>& ticked_codes, PlotData* plots) {
   for (PlotData* plot = plots; plot; plot = plot->next) kordal::diagram::SetDataListColumns(plot, columns);
 }
 
-void ApplyChannelPage(const FormatPages& pages, uint32_t page_index, PlotData& plot, const ChannelPageContext& context) {
+void ApplyChannelPage(const FormatPages& pages, uint32_t page_index, PlotData& plot,
+                      const ChannelPageContext& context) {
   if (page_index >= pages.PageCount()) return;
   const PageReader page(pages, page_index);
   ApplyFormulaRows(page, plot);
@@ -396,10 +398,6 @@ void RunFormatApply(const FormatRun& run, FormatRunHost& host, AxisApplyResult& 
 
 namespace {
 
-std::string TranslatedLabel(const kordal::util::TranslateText& translate, const std::string& label) {
-  return translate ? translate(label.c_str()) : label;
-}
-
 // The pair's refusal when both rows are on the page and the minimum lies above the maximum.
 std::optional<InvertedRange> InvertedPair(const FormatPages& pages, uint32_t page, const std::string& minimum_row,
                                           const std::string& maximum_row, const std::string& minimum_label,
@@ -419,15 +417,15 @@ std::optional<InvertedRange> InvertedPair(const FormatPages& pages, uint32_t pag
 
 std::optional<InvertedRange> FindInvertedRange(const FormatPages& pages, const kordal::util::TranslateText& translate) {
   if (auto colour_map = InvertedPair(pages, kDiagramPage, "Colour Map Min", "Colour Map Max",
-                                     TranslatedLabel(translate, "Minimum Value"),
-                                     TranslatedLabel(translate, "Maximum Value"), translate))
+                                     kordal::util::Translated(translate, "Minimum Value"),
+                                     kordal::util::Translated(translate, "Maximum Value"), translate))
     return colour_map;
   for (uint32_t page = 1; page <= 2 && page < pages.PageCount(); ++page) {
     for (const char* letter : {"X", "Y", "Z"}) {
-      const std::string axis = TranslatedLabel(translate, (std::string(letter) + " Axis").c_str()) + " ";
+      const std::string axis = kordal::util::Translated(translate, (std::string(letter) + " Axis").c_str()) + " ";
       if (auto range = InvertedPair(pages, page, std::string(letter) + "_Minimum", std::string(letter) + "_Maximum",
-                                    axis + TranslatedLabel(translate, "Minimum"),
-                                    axis + TranslatedLabel(translate, "Maximum"), translate))
+                                    axis + kordal::util::Translated(translate, "Minimum"),
+                                    axis + kordal::util::Translated(translate, "Maximum"), translate))
         return range;
     }
   }
@@ -437,7 +435,7 @@ std::optional<InvertedRange> FindInvertedRange(const FormatPages& pages, const k
 std::optional<uint32_t> PageWithEmptyName(const FormatPages& pages) {
   for (uint32_t page = kFirstChannelPage; page < pages.PageCount(); ++page) {
     if (!pages.Has(page, "Custom Channel Name")) continue;
-    if (pages.Text(page, "Custom Channel Name").find_first_not_of(" \t\r\n") == std::string::npos) return page;
+    if (kordal::util::IsEmptyName(pages.Text(page, "Custom Channel Name"))) return page;
   }
   return std::nullopt;
 }

@@ -394,8 +394,7 @@ bool FormatPlot::PagesHold() {
     if (!page->CommitChangesFromEditor()) return false;
   const kordal::dialogs::GridPages pages(pages_);
   if (const std::optional<uint32_t> unnamed = kordal::dialogs::PageWithEmptyName(pages)) {
-    kordal::gui::RefuseEmptyName(this);
-    if (wxPropertyGrid* grid = GetPage(*unnamed)) grid->SelectProperty("Custom Channel Name", true);
+    kordal::gui::RefuseEmptyNameRow(GetPage(*unnamed), "Custom Channel Name", this);
     return false;
   }
   const std::optional<kordal::dialogs::InvertedRange> inverted =
@@ -460,12 +459,7 @@ void FormatPlot::OnTreeBeginLabelEdit(wxTreeEvent& event) {
 void FormatPlot::OnTreeEndLabelEdit(wxTreeEvent& event) {
   const std::optional<kordal::dialogs::TreeItemInfo> selected = InfoOf(SelectedItemData());
   // The root's label is the diagram's name, which an empty label would leave blank.
-  if (!event.IsEditCancelled() && selected && selected->kind == kordal::dialogs::kTreeRoot &&
-      kordal::gui::IsEmptyName(event.GetLabel())) {
-    event.Veto();
-    CallAfter([this] { kordal::gui::RefuseEmptyName(this); });
-    return;
-  }
+  if (selected && selected->kind == kordal::dialogs::kTreeRoot && kordal::gui::RefuseEmptyLabel(event, this)) return;
   kordal::dialogs::GridPages pages(pages_);
   std::string name = host_label_.utf8_string();
   kordal::dialogs::EndRelabel(InfoOf(SelectedItemData()), event.GetLabel().utf8_string(), event.IsEditCancelled(),

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "dialogs/shared/typed_fields.h"
+#include "util/shown_text.h"
 
 namespace kordal::dialogs {
 namespace {
@@ -123,7 +124,7 @@ AlarmSettingsShown ShowAlarmSettings(const AlarmDefinition& alarm) {
 std::optional<AlarmNumberRefusal> UnreadableAlarmNumber(const AlarmSettingsReadBack& read_back,
                                                         const AlarmDefinition& alarm,
                                                         const kordal::util::TranslateText& translate) {
-  const auto label = [&translate](const char* text) { return translate ? translate(text) : std::string(text); };
+  const auto label = [&translate](const char* text) { return kordal::util::Translated(translate, text); };
   const AlarmSettingsShown& shown = read_back.shown;
   const AlarmSettingsEdited& edited = read_back.edited;
   const struct {
@@ -132,12 +133,13 @@ std::optional<AlarmNumberRefusal> UnreadableAlarmNumber(const AlarmSettingsReadB
     std::string label;
     const std::string& text;
     double minimum;
-  } fields[] = {{AlarmNumberField::kRequiredCycles, edited.required_cycles, label("If triggered"), shown.required_cycles, 1},
-                {AlarmNumberField::kWindowCycles, edited.window_cycles, label("in"), shown.window_cycles, 1},
-                {AlarmNumberField::kCANNormal, edited.can_normal, label("Normal Value"), shown.can_normal, kLeastCANValue},
-                {AlarmNumberField::kCANAlarm, edited.can_alarm, label("Alarm Value"), shown.can_alarm, kLeastCANValue},
-                {AlarmNumberField::kCANTime, edited.can_time, label("for at least"), shown.can_time, 0},
-                {AlarmNumberField::kDigitalTime, edited.digital_time, label("for at least"), shown.digital_time, 0}};
+  } fields[] = {
+      {AlarmNumberField::kRequiredCycles, edited.required_cycles, label("If triggered"), shown.required_cycles, 1},
+      {AlarmNumberField::kWindowCycles, edited.window_cycles, label("in"), shown.window_cycles, 1},
+      {AlarmNumberField::kCANNormal, edited.can_normal, label("Normal Value"), shown.can_normal, kLeastCANValue},
+      {AlarmNumberField::kCANAlarm, edited.can_alarm, label("Alarm Value"), shown.can_alarm, kLeastCANValue},
+      {AlarmNumberField::kCANTime, edited.can_time, label("for at least"), shown.can_time, 0},
+      {AlarmNumberField::kDigitalTime, edited.digital_time, label("for at least"), shown.digital_time, 0}};
   for (const auto& field : fields) {
     if (!field.edited) continue;
     const kordal::util::NumberReading reading =

@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "util/shown_text.h"
+
 class EngineDatabase;
 
 namespace kordal::dialogs {
 
 // A shown text in the user's language; the text itself when there is no translation.
-using Translate = std::function<std::string(const char* text)>;
-std::string Translated(const Translate& translate, const char* text);
+using Translate = kordal::util::TranslateText;
+using kordal::util::Translated;
 
 struct DAQSetupEnvironment {
   std::string virtual_engine_path;  // the I-File the simulated back-end plays

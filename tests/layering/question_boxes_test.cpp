@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -133,8 +134,7 @@ const std::map<std::string, std::string> kTextEntries = {
     {"util/gui/name_prompt.cpp", "the program's name prompt"},
     {"dialogs/configure_data_dlg.cpp",
      "a time resolution, a number the shared reading of typed numbers reads, and refuses empty"},
-    {"dialogs/select_channels/select_channels_derived.cpp",
-     "a formula, not a name: an empty one makes no channel"},
+    {"dialogs/select_channels/select_channels_derived.cpp", "a formula, not a name: an empty one makes no channel"},
 };
 // Files that end an in-place edit of a label without it being a name, and why.
 const std::map<std::string, std::string> kLabelEdits = {
@@ -142,22 +142,62 @@ const std::map<std::string, std::string> kLabelEdits = {
 };
 const std::regex kTextEntry(R"(\b(new\s+)?wxTextEntryDialog\b(\s+\w+)?\s*[({])");
 const std::regex kLabelEditEnd(R"(\b(EVT_(TREE|LIST)_END_LABEL_EDIT|wxEVT_(TREE|LIST)_END_LABEL_EDIT)\b)");
+// The handler an end of an in-place edit is bound to, from the event's name on: a member
+// function of an event table (1) or of Bind (2), or a lambda (3).
+const std::regex kLabelEditHandler(
+    R"(EVT_(?:TREE|LIST)_END_LABEL_EDIT\s*\([^,()]*,\s*&?\s*([\w:]+)\s*\)|wxEVT_(?:TREE|LIST)_END_LABEL_EDIT\s*,\s*(?:&\s*([\w:]+)|(\[)))");
+
+// The block of braces that opens at the first '{' from `from`; empty when none closes.
+std::string BlockFrom(const std::string& code, size_t from) {
+  const size_t open = code.find('{', from);
+  int depth = 0;
+  for (size_t i = open; open != std::string::npos && i < code.size(); ++i) {
+    if (code[i] == '{') ++depth;
+    if (code[i] == '}' && --depth == 0) return code.substr(open, i + 1 - open);
+  }
+  return {};
+}
+
+// The body of the function `name` ("Class::Handler" or "Handler") as the file defines it;
+// empty when it does not.
+std::string DefinitionBody(const std::string& code, const std::string& name) {
+  const std::regex definition("\\b" + name + R"(\s*\([^;{}()]*\)\s*(const\s*)?\{)");
+  std::smatch found;
+  if (!std::regex_search(code, found, definition)) return {};
+  return BlockFrom(code, static_cast<size_t>(found.position()) + static_cast<size_t>(found.length()) - 1);
+}
+
+// Why the end of an in-place edit bound at `offset` takes an empty name; none when its handler
+// refuses one through the name prompt's refusal.
+std::optional<std::string> LabelEditFault(const std::string& code, size_t offset) {
+  std::smatch bound;
+  const std::string from = code.substr(offset);
+  if (!std::regex_search(from, bound, kLabelEditHandler, std::regex_constants::match_continuous))
+    return "an in-place name edit bound so that its handler cannot be followed";
+  const std::string body = bound[3].matched ? BlockFrom(from, static_cast<size_t>(bound.position(3)))
+                                            : DefinitionBody(code, bound[1].matched ? bound[1].str() : bound[2].str());
+  if (body.empty()) return "an in-place name edit whose handler is not defined in its file";
+  if (body.find("RefuseEmptyLabel(") == std::string::npos)
+    return "an in-place name edit whose handler does not refuse an empty name (kordal::gui::RefuseEmptyLabel)";
+  return std::nullopt;
+}
 
 // Every name the source `path` asks for, or takes from an in-place edit, without the name
 // prompt's refusal of an empty name, as "path:line: what: why".
 std::vector<std::string> NamePromptFaults(const std::string& path, const std::string& text) {
   std::vector<std::string> faults;
   const std::string code = CodeOnly(text);
-  const auto each = [&](const std::regex& pattern, const char* why) {
-    for (auto it = std::sregex_iterator(code.begin(), code.end(), pattern); it != std::sregex_iterator(); ++it)
-      faults.push_back(path + ":" + std::to_string(LineAt(code, static_cast<size_t>(it->position()))) + ": " +
-                       it->str() + ": " + why);
+  const auto fault = [&](size_t offset, const std::string& what, const std::string& why) {
+    faults.push_back(path + ":" + std::to_string(LineAt(code, offset)) + ": " + what + ": " + why);
   };
   if (!kTextEntries.count(path) && code.find("wxTextEntryDialog") != std::string::npos)
-    each(kTextEntry, "a text entry of its own, which takes an empty name: ask through kordal::gui::AskName");
-  if (!kLabelEdits.count(path) && code.find("END_LABEL_EDIT") != std::string::npos &&
-      text.find("util/gui/name_prompt.h") == std::string::npos)
-    each(kLabelEditEnd, "an in-place name edit that does not refuse an empty name (kordal::gui::IsEmptyName)");
+    for (auto it = std::sregex_iterator(code.begin(), code.end(), kTextEntry); it != std::sregex_iterator(); ++it)
+      fault(static_cast<size_t>(it->position()), it->str(),
+            "a text entry of its own, which takes an empty name: ask through kordal::gui::AskName");
+  if (kLabelEdits.count(path) || code.find("END_LABEL_EDIT") == std::string::npos) return faults;
+  for (auto it = std::sregex_iterator(code.begin(), code.end(), kLabelEditEnd); it != std::sregex_iterator(); ++it)
+    if (const std::optional<std::string> why = LabelEditFault(code, static_cast<size_t>(it->position())))
+      fault(static_cast<size_t>(it->position()), it->str(), *why);
   return faults;
 }
 
@@ -234,7 +274,27 @@ TEST(NamePrompts, EveryNameIsAskedThroughTheNamePrompt) {
       {"auto* entry = new wxTextEntryDialog(this, message);", 1},
       {"class wxTextEntryDialog;\n// a wxTextEntryDialog takes any text", 0},
       {"EVT_TREE_END_LABEL_EDIT(kTree, Dlg::OnEndEdit)", 1},
-      {"#include \"util/gui/name_prompt.h\"\nEVT_LIST_END_LABEL_EDIT(kList, Dlg::OnEndEdit)", 0},
+      // The prompt's header included, the handler still takes an empty name.
+      {"#include \"util/gui/name_prompt.h\"\nEVT_LIST_END_LABEL_EDIT(kList, Dlg::OnEndEdit)\n"
+       "void Dlg::OnEndEdit(wxListEvent& event) { if (kordal::gui::IsEmptyName(event.GetLabel())) return; }",
+       1},
+      {"EVT_LIST_END_LABEL_EDIT(kList, Dlg::OnEndEdit)\nvoid Dlg::OnEndEdit(wxListEvent& event) {\n"
+       "  if (event.IsEditCancelled() || kordal::gui::RefuseEmptyLabel(event, this)) return;\n  Rename();\n}",
+       0},
+      // Each handler judged by itself: the second takes an empty name.
+      {"EVT_TREE_END_LABEL_EDIT(kTree, Dlg::OnEndTree)\nEVT_LIST_END_LABEL_EDIT(kList, Dlg::OnEndList)\n"
+       "void Dlg::OnEndTree(wxTreeEvent& e) { if (RefuseEmptyLabel(e, this)) return; }\n"
+       "void Dlg::OnEndList(wxListEvent& e) { Rename(e.GetLabel()); }",
+       1},
+      {"Bind(wxEVT_TREE_END_LABEL_EDIT, [this](wxTreeEvent& e) { if (RefuseEmptyLabel(e, this)) return; });", 0},
+      {"Bind(wxEVT_LIST_END_LABEL_EDIT, [this](wxListEvent& e) { Rename(e.GetLabel()); });\n"
+       "void Other(wxListEvent& e) { RefuseEmptyLabel(e, this); }",
+       1},
+      {"Bind(wxEVT_LIST_END_LABEL_EDIT, &Dlg::OnEndEdit, this);\n"
+       "void Dlg::OnEndEdit(wxListEvent& e) {\n  if (RefuseEmptyLabel(e, this)) return;\n}",
+       0},
+      {"Bind(wxEVT_LIST_END_LABEL_EDIT, &Dlg::OnEndEdit, this);", 1},
+      {"Connect(kList, wxEVT_LIST_END_LABEL_EDIT, handler);", 1},
       {"const auto name = kordal::gui::AskName(this, {message, caption, current});", 0},
   };
   for (const auto& c : cases) EXPECT_EQ(NamePromptFaults("dialogs/x.cpp", c.source).size(), c.faults) << c.source;

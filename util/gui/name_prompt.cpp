@@ -1,12 +1,16 @@
 #include "util/gui/name_prompt.h"
 
 #include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/treectrl.h>
+#include <wx/propgrid/propgrid.h>
 #include <wx/intl.h>
 #include <wx/textdlg.h>
 #include <wx/valtext.h>
 
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
+#include "util/shown_text.h"
 
 namespace kordal::gui {
 
@@ -35,12 +39,29 @@ class NameEntryDialog : public wxTextEntryDialog {
   }
 };
 
+// The veto and the box after the edit, for an edit of either kind that ended with an empty name.
+template <typename LabelEvent>
+bool RefuseEmptyLabelOf(LabelEvent& event, wxWindow* parent) {
+  if (event.IsEditCancelled() || !IsEmptyName(event.GetLabel())) return false;
+  event.Veto();
+  parent->CallAfter([parent] { RefuseEmptyName(parent); });
+  return true;
+}
+
 }  // namespace
 
-bool IsEmptyName(const wxString& name) { return name.find_first_not_of(" \t\r\n") == wxString::npos; }
+bool RefuseEmptyLabel(wxTreeEvent& event, wxWindow* parent) { return RefuseEmptyLabelOf(event, parent); }
+bool RefuseEmptyLabel(wxListEvent& event, wxWindow* parent) { return RefuseEmptyLabelOf(event, parent); }
+
+bool IsEmptyName(const wxString& name) { return kordal::util::IsEmptyName(name.utf8_string()); }
 
 void RefuseEmptyName(wxWindow* parent) {
   ShowMessageBox(_("The name is empty: type a name."), "KordalRT", wxOK | wxICON_EXCLAMATION, parent);
+}
+
+void RefuseEmptyNameRow(wxPropertyGrid* grid, const wxString& row, wxWindow* parent) {
+  RefuseEmptyName(parent);
+  if (grid != nullptr) grid->SelectProperty(row, true);
 }
 
 std::optional<wxString> AskName(wxWindow* parent, const NamePrompt& prompt) {

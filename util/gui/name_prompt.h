@@ -10,7 +10,10 @@
 
 #include <optional>
 
+class wxListEvent;
+class wxPropertyGrid;
 class wxTextValidator;
+class wxTreeEvent;
 
 namespace kordal::gui {
 
@@ -19,6 +22,17 @@ bool IsEmptyName(const wxString& name);
 
 // The refusal's box over `parent`.
 void RefuseEmptyName(wxWindow* parent);
+
+// The refusal's box over `parent` of a name emptied in a grid's row (by internal name), the
+// grid then on that row.
+void RefuseEmptyNameRow(wxPropertyGrid* grid, const wxString& row, wxWindow* parent);
+
+// The refusal of an in-place edit of a label (a tree's, a list's) that ends with an empty
+// name: true when it did, the edit vetoed (the label keeps the name it had) and the box shown
+// over `parent` once the edit has ended, as the box would otherwise take the focus from the
+// editor. A cancelled edit is no name: false. Every end of an in-place edit of a name calls it.
+bool RefuseEmptyLabel(wxTreeEvent& event, wxWindow* parent);
+bool RefuseEmptyLabel(wxListEvent& event, wxWindow* parent);
 
 struct NamePrompt {
   wxString message;  // the line above the field (may be empty)
