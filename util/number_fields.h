@@ -111,15 +111,16 @@ struct NumberPairReading {
 NumberPairReading ReadNumberPair(const NumberField& first, const std::string& first_text, const NumberField& second,
                                  const std::string& second_text, const TranslateText& translate);
 
-// The one check of a range typed as a pair of fields (Minimum and Maximum, From and To, Start
-// and Finish): its first end above its second is refused naming both fields and texts,
-// "Minimum Value: \"99\" is above Maximum Value: \"12.5\"."; none for a range in order (equal
-// ends included). ReadNumberPair and every dialog with such a pair judge it here.
 // A range held as two named fields or rows, its lower end first.
 struct RangePair {
   const char* first;
   const char* second;
 };
+
+// The one check of a range typed as a pair of fields (Minimum and Maximum, From and To, Start
+// and Finish): its first end above its second is refused naming both fields and texts,
+// "Minimum Value: \"99\" is above Maximum Value: \"12.5\"."; none for a range in order (equal
+// ends included). ReadNumberPair and every dialog with such a pair judge it here.
 std::optional<std::string> InvertedRangeRefusal(const std::string& first_label, const std::string& first_text,
                                                 double first, const std::string& second_label,
                                                 const std::string& second_text, double second,
