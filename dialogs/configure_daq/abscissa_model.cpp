@@ -43,9 +43,11 @@ void JoinRanges(uint32_t count, uint32_t span, const uint32_t* start, uint32_t* 
   }
 }
 
-// At the clock's finest step the blocks move a start one step after the cycle's first sample
-// onto that sample, and a finish one step before the cycle's last sample onto that one: either
-// is refused as lying between the steps around it. None for any other angle or step.
+// At the clock's finest step the blocks hold the cycle's first and last sample: a range's
+// start one step after the first sample, or its finish one step before the last, would be moved
+// onto that sample, so either is refused naming the angles a range may take there
+// ("From: \"-719.9\" cannot start a range at this resolution: a range starts at the cycle's
+// first sample, -720, or at -719.8 or later."). None for any other angle or step.
 std::optional<AbscissaReading::Refusal> EdgeRefusal(const FileData& file, const AbscissaRow& row, int r,
                                                     const std::vector<uint32_t>& list, const AbscissaRange& range,
                                                     const kordal::util::TranslateText& translate) {
@@ -54,13 +56,21 @@ std::optional<AbscissaReading::Refusal> EdgeRefusal(const FileData& file, const 
   const kordal::util::NumberField to = AngleField(file, Translated(translate, "To"), range.resolution);
   const double step = from.step, first = from.step_origin, last = *to.maximum;
   const double slack = kShownAngleSlack + step * 1e-3;
+  const auto angle = [&from](double value) { return kordal::util::NumberFieldText(value, from); };
   if (std::fabs(range.from - (first + step)) <= slack)
     return AbscissaReading::Refusal{
         r, AbscissaControl::kFrom,
-        kordal::util::BetweenStepsRefusal(from, row.from, first, first + 2 * step, translate)};
+        kordal::util::Filled(Translated(translate,
+                                        "%s: \"%s\" cannot start a range at this resolution: a range "
+                                        "starts at the cycle's first sample, %s, or at %s or later."),
+                             {from.label, row.from, angle(first), angle(first + 2 * step)})};
   if (std::fabs(range.to - (last - step)) <= slack)
-    return AbscissaReading::Refusal{r, AbscissaControl::kTo,
-                                    kordal::util::BetweenStepsRefusal(to, row.to, last - 2 * step, last, translate)};
+    return AbscissaReading::Refusal{
+        r, AbscissaControl::kTo,
+        kordal::util::Filled(Translated(translate,
+                                        "%s: \"%s\" cannot end a range at this resolution: a range "
+                                        "ends at the cycle's last sample, %s, or at %s or earlier."),
+                             {to.label, row.to, angle(last), angle(last - 2 * step)})};
   return std::nullopt;
 }
 

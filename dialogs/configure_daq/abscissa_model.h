@@ -95,8 +95,8 @@ struct AbscissaReading {
 // between -720 and 359." and "To: \"358.5\" lies between the steps 358 and 359." at a
 // resolution of 1 deg, "From: \"100\" is above To: \"-100\".", "Resolution (deg): no resolution
 // is chosen for the range from \"-100\" to \"100\"."). At the clock's finest step a From one
-// step after the cycle's first sample and a To one step before its last are refused as lying
-// between the steps around them: the blocks would move either onto that sample.
+// step after the cycle's first sample and a To one step before its last are refused naming the
+// angles a range may start or end at there: the blocks would move either onto that sample.
 AbscissaReading ReadAbscissaRows(const FileData& file, const AbscissaRows& rows, const std::vector<uint32_t>& list,
                                  const kordal::util::TranslateText& translate);
 

@@ -178,11 +178,18 @@ TEST(AbscissaRowsModel, ARowThatDoesNotReadIsRefusedNamingTheFieldAndNoRangeIsLo
       {4,
        {"-719.9", "0", tenth_degree},
        AbscissaControl::kFrom,
-       "From: \"-719.9\" lies between the steps -720 and -719.8."},
+       "From: \"-719.9\" cannot start a range at this resolution: a range starts at the cycle's first sample, -720, "
+       "or at -719.8 or later."},
       {4,
        {"-720", "359.8", tenth_degree},
        AbscissaControl::kTo,
-       "To: \"359.8\" lies between the steps 359.7 and 359.9."},
+       "To: \"359.8\" cannot end a range at this resolution: a range ends at the cycle's last sample, 359.9, or at "
+       "359.7 or earlier."},
+      {2,
+       {"-359.9", "0", tenth_degree},
+       AbscissaControl::kFrom,
+       "From: \"-359.9\" cannot start a range at this resolution: a range starts at the cycle's first sample, -360, "
+       "or at -359.8 or later."},
       {4, {"-719.8", "359.7", tenth_degree}, AbscissaControl::kFrom, nullptr},
       {4, {"-719", "358", one_degree}, AbscissaControl::kFrom, nullptr},
       {4, {"-720", "360", half_degree}, AbscissaControl::kTo, "To: \"360\" is not between -720 and 359.5."},
