@@ -398,12 +398,15 @@ void RunFormatApply(const FormatRun& run, FormatRunHost& host, AxisApplyResult& 
 
 namespace {
 
-// The pair's refusal when both rows are on the page and the minimum lies above the maximum.
+// The pair's refusal when both rows are on the page, the user edited either, and the minimum
+// lies above the maximum. A pair neither of whose rows was edited is kept as it was given (a
+// project may hold it so), as a settings grid keeps such a range.
 std::optional<InvertedRange> InvertedPair(const FormatPages& pages, uint32_t page, const std::string& minimum_row,
                                           const std::string& maximum_row, const std::string& minimum_label,
                                           const std::string& maximum_label,
                                           const kordal::util::TranslateText& translate) {
   if (!pages.Has(page, minimum_row) || !pages.Has(page, maximum_row)) return std::nullopt;
+  if (!pages.Edited(page, minimum_row) && !pages.Edited(page, maximum_row)) return std::nullopt;
   const double minimum = pages.Number(page, minimum_row, 0);
   const double maximum = pages.Number(page, maximum_row, 0);
   const std::optional<std::string> refusal = kordal::util::InvertedRangeRefusal(

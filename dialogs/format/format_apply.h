@@ -61,9 +61,11 @@ struct AxisApplyResult {
 // numbered above 1 takes no page.
 AxisApplyResult ApplyAxisPages(const FormatPages& pages, PlotData* plots);
 
-// The first range of the pages whose minimum lies above its maximum, in page order: the
-// colour map's ("Minimum Value" and "Maximum Value" of the diagram page) and each axis's (its
-// "Minimum" and "Maximum", named with the axis: "Y Axis Minimum"). Its page, the minimum's
+// The first range of the pages with a row the user edited in this run of the dialog whose
+// minimum lies above its maximum, in page order: the colour map's ("Minimum Value" and
+// "Maximum Value" of the diagram page) and each axis's (its "Minimum" and "Maximum", named
+// with the axis: "Y Axis Minimum"); a range neither of whose rows was edited is kept as it was
+// given, as a settings grid keeps one (util/gui/grid_ranges.h). Its page, the minimum's
 // row and the refusal naming both rows and their values as the grid shows them (util's
 // InvertedRangeRefusal). OK and Apply refuse it before anything is written: the records
 // would otherwise take the range swapped or upside down.
@@ -104,9 +106,9 @@ struct FormatRun {
   const FormatPages* pages = nullptr;
   PlotData* plots = nullptr;
   bool diagram_mode = false;
-  DiagramTargets diagram;               // diagram mode: the scheme and layout must be set
+  DiagramTargets diagram;                 // diagram mode: the scheme and layout must be set
   std::recursive_mutex* mutex = nullptr;  // the diagram's plot mutex; null takes no lock
-  std::vector<uint8_t> ticked_columns;  // data list: the "Columns" list's ticked codes in order
+  std::vector<uint8_t> ticked_columns;    // data list: the "Columns" list's ticked codes in order
   std::string diagram_name;
 };
 

@@ -7,6 +7,7 @@
 
 #include <utility>
 
+#include "util/gui/grid_ranges.h"
 #include "util/gui/window_helpers.h"
 
 namespace kordal::dialogs {
@@ -50,8 +51,8 @@ wxPGProperty* MakeFontProperty(const wxString& label, const wxString& name, cons
 
 // The row's font: the grid's, but the given value of each part that still shows as the grid first showed it.
 FontDescription FontOfRow(const wxPGProperty& property, const wxFont& font) {
-  FontDescription value{font.GetFaceName().utf8_string(), font.GetNumericWeight(), static_cast<int32_t>(font.GetStyle()),
-                        font.GetPointSize()};
+  FontDescription value{font.GetFaceName().utf8_string(), font.GetNumericWeight(),
+                        static_cast<int32_t>(font.GetStyle()), font.GetPointSize()};
   const auto* given = dynamic_cast<const GivenFont*>(property.GetClientObject());
   if (!given || !given->shown.IsOk()) return value;
   if (font.GetFaceName() == given->shown.GetFaceName()) value.face = given->given.face;
@@ -132,6 +133,11 @@ wxPGProperty* GridPages::Find(uint32_t page, const std::string& name) const {
   if (page >= grids_.size() || !grids_[page]) return nullptr;
   wxPGProperty* property = grids_[page]->GetPropertyByName(wxString::FromUTF8(name));
   return property && !property->IsCategory() ? property : nullptr;
+}
+
+bool GridPages::Edited(uint32_t page, const std::string& name) const {
+  const wxPGProperty* property = Find(page, name);
+  return property != nullptr && kordal::gui::EditedInThisRun(property);
 }
 
 double GridPages::Number(uint32_t page, const std::string& name, double fallback) const {

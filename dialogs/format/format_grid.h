@@ -39,6 +39,7 @@ class GridPages : public FormatPages {
   void SetFontSize(uint32_t page, const std::string& name, int size) override;
   std::optional<Colour> ColourValue(uint32_t page, const std::string& name) const override;
   std::optional<FontDescription> FontValue(uint32_t page, const std::string& name) const override;
+  bool Edited(uint32_t page, const std::string& name) const override;
 
  private:
   wxPGProperty* Find(uint32_t page, const std::string& name) const;

@@ -70,6 +70,7 @@ struct FormatProperty {
   // ("X Axis.Minimum"), so Find does not see it.
   std::string parent;
   bool collapsed = false;  // collapsed once the whole page is appended
+  bool edited = false;     // the user edited it in this run of the dialog
 };
 
 struct FormatPage {

@@ -13,6 +13,11 @@ double ModelPages::Number(uint32_t page, const std::string& name, double fallbac
   return property ? property->number : fallback;
 }
 
+bool ModelPages::Edited(uint32_t page, const std::string& name) const {
+  const FormatProperty* property = Find(page, name);
+  return property != nullptr && property->edited;
+}
+
 std::string ModelPages::Text(uint32_t page, const std::string& name) const {
   const FormatProperty* property = Find(page, name);
   return property ? property->text : std::string();

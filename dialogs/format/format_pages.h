@@ -33,6 +33,8 @@ class FormatPages {
   // A font property's face, weight, style and point size; none where the page has no such
   // property.
   virtual std::optional<FontDescription> FontValue(uint32_t page, const std::string& name) const = 0;
+  // The user edited the property in this run of the dialog; false where the page has none.
+  virtual bool Edited(uint32_t page, const std::string& name) const = 0;
 };
 
 // Over page models held by the caller (fonts: the model's number is the point size).
@@ -49,6 +51,7 @@ class ModelPages : public FormatPages {
   void SetFontSize(uint32_t page, const std::string& name, int size) override;
   std::optional<Colour> ColourValue(uint32_t page, const std::string& name) const override;
   std::optional<FontDescription> FontValue(uint32_t page, const std::string& name) const override;
+  bool Edited(uint32_t page, const std::string& name) const override;
 
  private:
   FormatProperty* Find(uint32_t page, const std::string& name) const;

@@ -151,29 +151,39 @@ TEST(FormatApply, ColourMapLimitsOnEveryPlotAndNoKeyWithoutAMap) {
 
 // A range typed upside down is found before anything is written, the colour map's first and
 // then the axes' of the axis pages, each named by both its rows and their values: the colour
-// map's was once stored swapped, an axis's drawn upside down.
+// map's was once stored swapped, an axis's drawn upside down. A range neither of whose rows
+// the user edited is kept as it was given (a project may hold it so): it blocks no other change.
 TEST(FormatApply, ARangeWhoseMinimumLiesAboveItsMaximumIsFoundNamingBothRows) {
+  enum Edited { kNeither, kMinimum, kMaximum };
   struct Case {
     uint32_t page;
     const char* minimum_row;
     const char* maximum_row;
     double minimum, maximum;
+    Edited edited;
     const char* refusal;  // null: none found
   };
   const Case cases[] = {
-      {0, "Colour Map Min", "Colour Map Max", 99, 12.5, "Minimum Value: \"99\" is above Maximum Value: \"12.5\"."},
-      {0, "Colour Map Min", "Colour Map Max", 12.5, 12.5, nullptr},
-      {1, "Y_Minimum", "Y_Maximum", 5, -5, "Y Axis Minimum: \"5\" is above Y Axis Maximum: \"-5\"."},
-      {2, "X_Minimum", "X_Maximum", 360, -360, "X Axis Minimum: \"360\" is above X Axis Maximum: \"-360\"."},
-      {1, "X_Minimum", "X_Maximum", -360, 360, nullptr},
+      {0, "Colour Map Min", "Colour Map Max", 99, 12.5, kMinimum,
+       "Minimum Value: \"99\" is above Maximum Value: \"12.5\"."},
+      {0, "Colour Map Min", "Colour Map Max", 99, 12.5, kMaximum,
+       "Minimum Value: \"99\" is above Maximum Value: \"12.5\"."},
+      {0, "Colour Map Min", "Colour Map Max", 99, 12.5, kNeither, nullptr},
+      {0, "Colour Map Min", "Colour Map Max", 12.5, 12.5, kMinimum, nullptr},
+      {1, "Y_Minimum", "Y_Maximum", 5, -5, kMaximum, "Y Axis Minimum: \"5\" is above Y Axis Maximum: \"-5\"."},
+      {1, "Y_Minimum", "Y_Maximum", 5, -5, kNeither, nullptr},
+      {2, "X_Minimum", "X_Maximum", 360, -360, kMinimum, "X Axis Minimum: \"360\" is above X Axis Maximum: \"-360\"."},
+      {1, "X_Minimum", "X_Maximum", -360, 360, kMinimum, nullptr},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.minimum_row);
+    SCOPED_TRACE(std::string(c.minimum_row) + " edited " + std::to_string(c.edited));
     Formatting f(true);
     f.d.Add(Diagram::Axis(ABSCISSA_CRANKANGLE, 0, 100, 5, 1), CrankAngleX());
     f.Build();
     f.Set(c.page, c.minimum_row, c.minimum);
     f.Set(c.page, c.maximum_row, c.maximum);
+    f.Row(c.page, c.minimum_row)->edited = c.edited == kMinimum;
+    f.Row(c.page, c.maximum_row)->edited = c.edited == kMaximum;
     ModelPages model(f.pages);
     const std::optional<InvertedRange> found = FindInvertedRange(model, nullptr);
     if (c.refusal == nullptr) {
@@ -221,8 +231,8 @@ TEST(FormatApply, HighlighterOnlyForAFirstPlotOfOneKindOverItself) {
     int32_t want;
   };
   // 7 before: a crank-angle first plot leaves it, even with the row present.
-  const Case cases[] = {{ABSCISSA_CYCLE, 1, 3}, {ABSCISSA_CYCLE, 0, 1}, {ABSCISSA_EVENT, 1, 3},
-                        {ABSCISSA_CRANKANGLE, 1, 7}};
+  const Case cases[] = {
+      {ABSCISSA_CYCLE, 1, 3}, {ABSCISSA_CYCLE, 0, 1}, {ABSCISSA_EVENT, 1, 3}, {ABSCISSA_CRANKANGLE, 1, 7}};
   for (const Case& c : cases) {
     Formatting f(true);
     f.scheme.highlight_flags = 7;
@@ -327,8 +337,8 @@ TEST(FormatApply, DataListColumnsFromTheTickedRowsInOrder) {
     EXPECT_EQ(columns, (std::vector<std::pair<int, int>>{{1, 150}, {2, 75}, {5, 75}}));
   }
   EXPECT_EQ(f.host.title, "Datalist Settings [Diagram 1]");
-  EXPECT_EQ(f.host.calls, (std::vector<std::string>{"commit 3", "commit 4", "label Diagram 1", "title",
-                                                    "list functions"}));
+  EXPECT_EQ(f.host.calls,
+            (std::vector<std::string>{"commit 3", "commit 4", "label Diagram 1", "title", "list functions"}));
 }
 
 TEST(FormatApply, DiagramRunCallsInOrder) {
@@ -337,9 +347,8 @@ TEST(FormatApply, DiagramRunCallsInOrder) {
   f.Build();
   f.Run();
   EXPECT_EQ(f.host.title, "Diagram Settings [Diagram 1]");
-  EXPECT_EQ(f.host.calls,
-            (std::vector<std::string>{"suspend", "commit 0", "commit 3", "label Diagram 1", "title", "reset view",
-                                      "data lengths", "resume", "build", "modified"}));
+  EXPECT_EQ(f.host.calls, (std::vector<std::string>{"suspend", "commit 0", "commit 3", "label Diagram 1", "title",
+                                                    "reset view", "data lengths", "resume", "build", "modified"}));
 }
 
 TEST(FormatApply, WithoutPagesNothingChangesButTheLockIsTakenAndReleased) {

@@ -27,14 +27,15 @@ std::string RowName(const wxPGProperty* row, GridRowNaming naming) {
 // The range's refusal when the user edited one of its rows and it is upside down.
 std::optional<std::string> Refusal(const wxPGProperty* first, const wxPGProperty* second, GridRowNaming naming) {
   const std::optional<double> low = NumberOf(first), high = NumberOf(second);
-  if (!low || !high || !(first->HasFlag(wxPG_PROP_MODIFIED) || second->HasFlag(wxPG_PROP_MODIFIED)))
-    return std::nullopt;
+  if (!low || !high || !(EditedInThisRun(first) || EditedInThisRun(second))) return std::nullopt;
   return kordal::util::InvertedRangeRefusal(RowName(first, naming), first->GetValueAsString().utf8_string(), *low,
                                             RowName(second, naming), second->GetValueAsString().utf8_string(), *high,
                                             TranslatedText);
 }
 
 }  // namespace
+
+bool EditedInThisRun(const wxPGProperty* row) { return row->HasFlag(wxPG_PROP_MODIFIED); }
 
 bool RefuseInvertedGridRange(wxPropertyGrid* grid, std::span<const kordal::util::RangePair> ranges, wxWindow* dialog,
                              GridRowNaming naming) {

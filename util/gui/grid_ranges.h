@@ -19,6 +19,10 @@ namespace kordal::gui {
 // their labels ("Knock Boss Start Angle", "Pressure Rise Rate Start Angle").
 enum class GridRowNaming { kLabel, kCategoryAndLabel };
 
+// The user edited the row in this run of its dialog (the grid marks a row the user changed;
+// rows the dialog fills are not so marked). A range is judged when either of its rows was.
+bool EditedInThisRun(const wxPGProperty* row);
+
 // True after the box of the first range of `ranges` (rows by internal name; a range whose rows
 // the grid lacks is not judged) that is refused, over `dialog`.
 bool RefuseInvertedGridRange(wxPropertyGrid* grid, std::span<const kordal::util::RangePair> ranges, wxWindow* dialog,

@@ -26,6 +26,7 @@
 #include "dialogs/format/format_plot_dlg.h"
 #include "plot/plot_state.h"
 #include "tests/dialogs/gui/format_fixture.h"
+#include "tests/dialogs/gui/modal_helpers.h"
 #include "tests/dialogs/gui/modal_run.h"
 #include "tests/dialogs/gui/typed_rows.h"
 #include "tests/plot/layout_fixtures.h"
@@ -359,6 +360,35 @@ TEST_F(FormatPlotDialog, AfterARefusalTheGridFollowsTheSelectionToAnotherRow) {
   PlotState state(nullptr, nullptr, d.head);
   dialogs_test::ExpectTheGridToFollowAfterARefusal(
       [&] { return std::make_unique<FormatPlot>(host_, nullptr, state.GetPlotList(), &state); });
+}
+
+// A colour map's range the diagram was given upside down (a project may hold it so) is kept as
+// it was: OK with no edit of its rows, or after an edit of another row, closes without a box,
+// where the range blocked every change of the dialog.
+TEST_F(FormatPlotDialog, AnUneditedRangeGivenUpsideDownBlocksNoOtherChange) {
+  Diagram d;
+  PlotData* plot = d.Add(Axis(ABSCISSA_CRANKANGLE), Axis(ABSCISSA_CRANKANGLE));
+  plot->colour_map_min = 99.0f;
+  plot->colour_map_range = -86.5f;
+  PlotState state(nullptr, nullptr, d.head);
+  for (const bool edit_another_row : {false, true}) {
+    SCOPED_TRACE(edit_another_row);
+    FormatPlot dialog(host_, nullptr, state.GetPlotList(), &state);
+    dialogs_test::MessageBoxAnswerer boxes;
+    const int code = RunModal(&dialog, [&] {
+      if (edit_another_row) {
+        wxPropertyGrid* page = dialog.GetPage(0);
+        wxPGProperty* key = page->GetPropertyByName("Show Colour Map Key");
+        ASSERT_NE(key, nullptr);
+        page->ChangePropertyValue(key, !key->GetValue().GetBool());
+      }
+      Press(dialog, wxID_OK);
+      dialogs_test::RunLoopFor(60);
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_TRUE(boxes.texts().empty()) << boxes.texts().front();
+    EXPECT_EQ(code, wxID_OK);
+  }
 }
 
 // The ends of a scale hold what the axis can draw: 1e308 as Y Maximum was once taken, and every
