@@ -124,6 +124,11 @@ bool ProgramPropertyGrid::CommitChangesFromEditor(wxUint32 flags) {
     if (const std::optional<NumberReading> reading = TypedReading(); reading && !reading->value) {
       // A click or a key that moves to another row is followed, a refused text or not.
       if (m_inDoSelectProperty) return LeaveRefusedText(reading->refusal);
+      // The focus leaving for another window, or coming back, asks nothing new: the box has
+      // named this text already. Return and OK ask again.
+      const bool asked = asked_;
+      asked_ = false;
+      if (!asked && ShowsRefusedText()) return false;
       Refuse(reading->refusal);
       wxVariant typed = GetSelection()->GetValue();
       OnValidationFailure(GetSelection(), typed);
@@ -138,12 +143,15 @@ bool ProgramPropertyGrid::LeaveRefusedText(const std::string& refusal) {
   // A text the box has refused already is not refused again. A new one is named once the
   // selection has moved: a box shown while the click that moves it is still being handled
   // would not take the keyboard.
-  auto* text = dynamic_cast<wxTextCtrl*>(GetEditorControl());
-  const bool named = GetSelection() == refused_ && text != nullptr && text->GetValue() == refused_text_;
-  if (!named) CallAfter([this, refusal] { DoShowPropertyError(nullptr, wxString::FromUTF8(refusal)); });
+  if (!ShowsRefusedText()) CallAfter([this, refusal] { DoShowPropertyError(nullptr, wxString::FromUTF8(refusal)); });
   refused_ = nullptr;
   EditorsValueWasNotModified();
   return true;
+}
+
+bool ProgramPropertyGrid::ShowsRefusedText() const {
+  auto* text = dynamic_cast<wxTextCtrl*>(GetEditorControl());
+  return refused_ != nullptr && GetSelection() == refused_ && text != nullptr && text->GetValue() == refused_text_;
 }
 
 bool ProgramPropertyGrid::DoEditorValidate() {
@@ -228,10 +236,12 @@ void ProgramPropertyGrid::OnSelected(wxPropertyGridEvent& event) {
 void ProgramPropertyGrid::OnEditorKey(wxKeyEvent& event) {
   // Escape throws the typed text away, a refused one too.
   if (event.GetKeyCode() == WXK_ESCAPE) refused_ = nullptr;
+  asked_ = event.GetKeyCode() == WXK_RETURN || event.GetKeyCode() == WXK_NUMPAD_ENTER;
   event.Skip();
 }
 
 void ProgramPropertyGrid::OnDialogOK(wxCommandEvent& event) {
+  asked_ = true;
   if (CommitChangesFromEditor()) event.Skip();
 }
 

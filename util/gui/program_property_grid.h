@@ -47,12 +47,14 @@ class ProgramPropertyGrid : public wxPropertyGrid {
   // The selection moves off a row whose typed text is refused: the box names it unless it
   // has just done so, and the row shows the value it holds again.
   bool LeaveRefusedText(const std::string& refusal);
+  bool ShowsRefusedText() const;  // the refused row still holds the text its box named
   void OnSelected(wxPropertyGridEvent& event);
   void OnEditorKey(wxKeyEvent& event);
   void OnDialogOK(wxCommandEvent& event);
 
   wxPGProperty* refused_ = nullptr;  // the row whose typed text was refused last, until mended
   wxString refused_text_;
+  bool asked_ = false;  // Return or OK asks for the typed text, not the focus leaving
 };
 
 // How a property holds its number (form, limits and storage, the property's label naming it);
