@@ -328,7 +328,8 @@ void StatusPanel::PlaceCycleControls(const wxSize& size) {
 
 void StatusPanel::ShowCycle(uint32_t cycle) {
   shownCycle_ = cycle;
-  if (cycleSlider) cycleSlider->SetValue(static_cast<int>(cycle));
+  // Set again to the value it holds, GTK's slider over an empty ring redraws its bar elsewhere.
+  if (cycleSlider && cycleSlider->GetValue() != static_cast<int>(cycle)) cycleSlider->SetValue(static_cast<int>(cycle));
   ShowCycleAgain();
 }
 
