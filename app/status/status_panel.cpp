@@ -22,6 +22,7 @@
 #include "can/can_drivers.h"
 #include "comms/ak_server.h"
 #include "daq/daq_structure.h"
+#include "platform/dialogs/slider_knob.h"
 #include "util/gui/messages.h"
 #include "util/gui/window_helpers.h"
 #include "util/utilities.h"
@@ -329,7 +330,10 @@ void StatusPanel::PlaceCycleControls(const wxSize& size) {
 void StatusPanel::ShowCycle(uint32_t cycle) {
   shownCycle_ = cycle;
   // Set again to the value it holds, GTK's slider over an empty ring redraws its bar elsewhere.
-  if (cycleSlider && cycleSlider->GetValue() != static_cast<int>(cycle)) cycleSlider->SetValue(static_cast<int>(cycle));
+  if (cycleSlider && cycleSlider->GetValue() != static_cast<int>(cycle)) {
+    cycleSlider->SetValue(static_cast<int>(cycle));
+    kordal::platform::PlaceSliderKnob(cycleSlider->GetHandle());
+  }
   ShowCycleAgain();
 }
 
@@ -363,7 +367,9 @@ void StatusPanel::OnEntryKey(wxKeyEvent& event) {
 }
 
 void StatusPanel::SetCycleRange(int last) {
-  if (cycleSlider) cycleSlider->SetRange(0, last);
+  if (!cycleSlider) return;
+  cycleSlider->SetRange(0, last);
+  kordal::platform::PlaceSliderKnob(cycleSlider->GetHandle());
 }
 
 uint32_t StatusPanel::SliderPosition() const {

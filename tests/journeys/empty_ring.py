@@ -2,19 +2,19 @@
 within what the page shows.
 
 Fresh home, the simulated 4-cylinder template, a bare X session (no session bus). Before going
-online, a data list of the acquisition's APMAX1 and a crank-angle diagram of its CYLPR1: the
-data list shows "-", the diagram's plot area holds no coloured pixel of a trace, its single
-cursor (Diagram > Single Cursor, on for the reading only) reads "CYLPR1: - bar", and the cycle
-field refuses 999999 in a box naming the field, the text and 1 as the last cycle, the data list
-still showing "-". Online until the field counts 20 cycles, Offline: the field's refusal names
-the N cycles acquired, N typed the field shows it, the diagram draws, the data list shows a
-number and the single cursor a pressure with two decimals after the locale's separator. A CSV of three cycles is imported with "Load after
-import" (csv_import_steps): the page still shows the acquisition alone, so the field stays at N
-and its refusal still names N. Configure Real-Time Analysis (F8), Cycle Buffer 500, OK (a question
-whether to clear the cycles answered Yes): the new ring shows "-", no trace and a field whose
-refusal names 1 again. Online for 5 cycles more, then Data > Data Acquisition >
-Clear: the same. The program ends with exit status 0. empty_ring_german walks it under
-de_DE.UTF-8, the CSV written with decimal commas.
+online, a data list of the acquisition's APMAX1 and a crank-angle diagram of its CYLPR1: the data
+list shows "-", the diagram's plot area holds no coloured pixel of a trace, its single cursor
+(Diagram > Single Cursor, on for the reading only) reads "CYLPR1: - bar", the cycle slider's knob
+stands at its start and the cycle field refuses 999999 in a box naming the field, the text and 1 as
+the last cycle, the data list still showing "-". Online until the field counts 20 cycles, Offline:
+the field's refusal names the N cycles acquired, N typed the field shows it, the diagram draws, the
+data list shows a number and the single cursor a pressure with two decimals after the locale's
+separator. A CSV of three cycles is imported with "Load after import" (csv_import_steps): the page
+still shows the acquisition alone, so the field stays at N and its refusal still names N. Configure
+Real-Time Analysis (F8), Cycle Buffer 500, OK (a question whether to clear the cycles answered Yes):
+the new ring shows "-", no trace and a field whose refusal names 1 again. Online for 5 cycles more,
+then Data > Data Acquisition > Clear: the same. The program ends with exit status 0.
+empty_ring_german walks it under de_DE.UTF-8, the CSV written with decimal commas.
 """
 import functools
 import os
@@ -37,8 +37,9 @@ def raise_diagram(desktop, box):
 
 def holds_nothing(desktop, frame, box, when):
     """What a user sees of an acquisition that holds no cycle: no trace in the diagram's plot
-    area (its frame too, where a trace at 0 bar would run), the data list's "-" and a cycle
-    field whose refusal of a cycle beyond names 1 as the last, the data list still at "-".
+    area (its frame too, where a trace at 0 bar would run), the cycle slider's knob at its start
+    (no blue left of it), the data list's "-" and a cycle field whose refusal of a cycle beyond
+    names 1 as the last, the data list still at "-".
     Each is looked at; a failure names every one that fails."""
     faults = []
     raise_diagram(desktop, box)
@@ -48,6 +49,10 @@ def holds_nothing(desktop, frame, box, when):
     print(f"{when}: the diagram's plot area shows {pixels} coloured pixels", flush=True)
     if pixels >= TRACE_PIXELS:
         faults.append(f"the diagram draws a trace of {pixels} coloured pixels")
+    fill = steps.slider_fill(desktop)
+    print(f"{when}: the cycle slider shows {fill} px of blue", flush=True)
+    if fill != 0:
+        faults.append(f"the cycle slider shows {fill} px of blue left of its knob, not its knob at the first cycle")
     try:
         steps.read_single_cursor(desktop, box, "CYLPR1", lambda t: re.fullmatch(r"CYLPR1: ?- ?bar", t),
                                  f'the single cursor to read "CYLPR1: - bar" {when}')
