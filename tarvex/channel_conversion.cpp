@@ -146,8 +146,8 @@ class ConversionLoader {
     node.formula = EncodeUtf8(BlockText(text.get()).c_str());
     for (char& c : node.formula)
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    if (!TextFormulaParses(node.formula.c_str(), FormulaAngles::kRadians))
-      Fail(cc, "has a formula the reader cannot compute: \"" + node.formula + "\"");
+    const std::string why = WhyFormulaGivesNoValue(CheckTextFormula(node.formula.c_str(), FormulaAngles::kRadians));
+    if (!why.empty()) Fail(cc, why + ": \"" + node.formula + "\"");
   }
 
   void LoadLinks(Node& node, int depth) {

@@ -66,10 +66,10 @@ TARVEX_API const char16_t* TvxGetGroupName(TvxHandle handle, int group);
    kind inside the file or back into its own chain, records a group states and its data does
    not hold, named with what it leaves out ("damaged file: the groups after group 1 could not
    be read: ..."); the first loss, and how many more there are. A channel whose conversion is
-   lost, or that the reader can't compute (a formula it can't parse, a type it does not compute),
-   is left out of its group (never given raw values as physical ones), and so is a channel whose
-   bits or invalidation bit reach past its group's record; a name that is lost
-   is given as "Signal<n>" or "Time" and named here. The open reads no compressed data: the
+   lost, or that the reader can't compute (a formula it can't parse or that divides by zero for
+   every value, a type it does not compute), is left out of its group (never given raw values
+   as physical ones), and so is a channel whose bits or invalidation bit reach past its group's
+   record; a name that is lost is given as "Signal<n>" or "Time" and named here. The open reads no compressed data: the
    first TvxLoadGroup of a group inflates its DZ blocks once, and one that does not inflate to
    its stated length ends the group's samples before it and is named here from then on. Null
    when the file was read whole or no

@@ -161,11 +161,11 @@ std::string CCCBlock::WhyNotComputed() const {
     case kConvExponential:
     case kConvLogarithmic:
       return P(4) != 0 && P(1) != 0 ? "has parameters that give neither of its two forms (P1 and P4 not 0)" : "";
-    case kConvTextFormula:
-      return formula_is_number_ || TextFormulaParses(formula_.c_str(), FormulaAngles::kDegrees)
-                 ? ""
-                 : "has a formula the reader cannot compute: \"" +
-                       EncodeUtf8(DecodeCodePage(formula_, code_page_).c_str()) + "\"";
+    case kConvTextFormula: {
+      if (formula_is_number_) return "";
+      const std::string why = WhyFormulaGivesNoValue(CheckTextFormula(formula_.c_str(), FormulaAngles::kDegrees));
+      return why.empty() ? "" : why + ": \"" + EncodeUtf8(DecodeCodePage(formula_, code_page_).c_str()) + "\"";
+    }
     case kConvDate:
     case kConvTime: return "is a date or time conversion, which the reader does not compute";
     default:

@@ -158,8 +158,9 @@ enum class Sym : std::uint8_t { Bottom, Expr, BinaryOp, UnaryMinus, UnaryPlus, L
 
 struct Entry {
   Sym sym;
-  Tok op;        // the operator of a BinaryOp
-  double value;  // the value of an Expr, the function of a FunctionName
+  Tok op;                // the operator of a BinaryOp
+  double value;          // the value of an Expr, the function of a FunctionName
+  bool reads_x = false;  // an Expr whose value depends on X
 };
 
 // The stack lives on the call's own frame while it is small and moves to the heap beyond that.
@@ -220,6 +221,8 @@ class Parser {
   Parser(const char* text, double x, FormulaAngles angles, ZeroDivision zero_division = ZeroDivision::kStops)
       : scanner_(text), x_(x), angles_(angles), zero_division_(zero_division) {}
 
+  bool DividesByZeroForEveryX() const { return divides_by_zero_for_every_x_; }
+
   int Run(double* result) {
     stack_.Push({Sym::Bottom, Tok::End, 0});
     Token tok = scanner_.Next();
@@ -253,7 +256,7 @@ class Parser {
   bool ShiftOperand(const Token& tok) {
     switch (tok.kind) {
       case Tok::Number: return stack_.Push({Sym::Expr, Tok::End, tok.value});
-      case Tok::X: return stack_.Push({Sym::Expr, Tok::End, x_});
+      case Tok::X: return stack_.Push({Sym::Expr, Tok::End, x_, true});
       case Tok::E: return stack_.Push({Sym::Expr, Tok::End, kE});
       case Tok::Pi: return stack_.Push({Sym::Expr, Tok::End, kPi});
       case Tok::Minus: return stack_.Push({Sym::UnaryMinus, Tok::End, 0});
@@ -271,20 +274,26 @@ class Parser {
   int ReduceBefore(Tok lookahead) {
     for (;;) {
       Entry& below = stack_.FromTop(1);
-      const double v = stack_.FromTop(0).value;
+      const Entry top = stack_.FromTop(0);
+      const double v = top.value;
       if (below.sym == Sym::UnaryMinus || below.sym == Sym::UnaryPlus) {
         const double signed_v = below.sym == Sym::UnaryMinus ? -v : v;
         stack_.Pop(1);
-        stack_.FromTop(0) = {Sym::Expr, Tok::End, signed_v};
+        stack_.FromTop(0) = {Sym::Expr, Tok::End, signed_v, top.reads_x};
         continue;
       }
       if (below.sym != Sym::BinaryOp) return kFormulaOk;
       if (IsBinaryOperator(lookahead) && Precedence(below.op) < Precedence(lookahead)) return kFormulaOk;
       const Tok op = below.op;
       const double lhs = stack_.FromTop(2).value;
-      if (op == Tok::Slash && v == 0 && zero_division_ == ZeroDivision::kStops) return kFormulaDivisionByZero;
+      if (op == Tok::Slash && v == 0) {
+        if (zero_division_ == ZeroDivision::kStops) return kFormulaDivisionByZero;
+        // Every operand is evaluated for each X: this division stops every evaluation.
+        if (!top.reads_x) divides_by_zero_for_every_x_ = true;
+      }
       stack_.Pop(2);
       stack_.FromTop(0).value = Binary(op, lhs, v);
+      stack_.FromTop(0).reads_x = stack_.FromTop(0).reads_x || top.reads_x;
     }
   }
 
@@ -302,12 +311,13 @@ class Parser {
   bool CloseParenthesis() {
     if (stack_.FromTop(1).sym != Sym::LParen) return false;
     double v = stack_.FromTop(0).value;
+    const bool reads_x = stack_.FromTop(0).reads_x;
     stack_.Pop(2);
     if (stack_.FromTop(0).sym == Sym::FunctionName) {
       v = ApplyFunction(static_cast<Fn>(static_cast<int>(stack_.FromTop(0).value)), v, angles_);
       stack_.Pop(1);
     }
-    return stack_.Push({Sym::Expr, Tok::End, v});
+    return stack_.Push({Sym::Expr, Tok::End, v, reads_x});
   }
 
   // The angle forms: expr°, expr°m', expr°m's", expr', expr's", expr" (minutes and seconds are
@@ -342,6 +352,7 @@ class Parser {
   FormulaAngles angles_;
   ZeroDivision zero_division_;
   ParseStack stack_;
+  bool divides_by_zero_for_every_x_ = false;
 };
 
 }  // namespace
@@ -355,9 +366,20 @@ int EvaluateTextFormula(const char* text, double* result, double x, FormulaAngle
 }
 
 // The whole text is parsed, past any division by zero, which an evaluation stops at.
-bool TextFormulaParses(const char* text, FormulaAngles angles) {
+FormulaCheck CheckTextFormula(const char* text, FormulaAngles angles) {
   double value = 0;
-  return Parser(text, 1.0, angles, ZeroDivision::kContinues).Run(&value) == kFormulaOk;
+  Parser parser(text, 1.0, angles, ZeroDivision::kContinues);
+  if (parser.Run(&value) != kFormulaOk) return FormulaCheck::kDoesNotParse;
+  return parser.DividesByZeroForEveryX() ? FormulaCheck::kDividesByZeroForEveryX : FormulaCheck::kComputes;
+}
+
+std::string WhyFormulaGivesNoValue(FormulaCheck check) {
+  switch (check) {
+    case FormulaCheck::kComputes: return "";
+    case FormulaCheck::kDoesNotParse: return "has a formula the reader cannot compute";
+    case FormulaCheck::kDividesByZeroForEveryX: return "has a formula that divides by zero for every value";
+  }
+  return "";
 }
 
 }  // namespace tarvex

@@ -128,15 +128,17 @@ TEST(Mdf3Conversion, TextFormulas) {
   ReadConversion functions([](ByteWriter& w) { return w.CcFormula("  sin(x)*2,5"); });
   EXPECT_DOUBLE_EQ(functions.cc.Convert(90), 2.5);
 
-  // A division by zero gives no value (1e308), a formula that can't be parsed loses the block.
+  // A division by zero gives no value (1e308); a formula that can't be parsed, or that divides
+  // by zero for every value, loses the block.
   struct Case {
     const char* text;
     double expected;
     bool lost;
   };
-  for (const Case& c : {Case{"1,5", 1.5, false}, Case{"-2", -2, false}, Case{"  7", 7, false}, Case{"", 0, false},
-                        Case{"1/(X-3)", 1e308, false}, Case{"X/(X-X)", 1e308, false}, Case{"2*(X", 0, true},
-                        Case{"X1*2", 0, true}, Case{"1/0+", 0, true}, Case{"X/(X-X)*(", 0, true}}) {
+  for (const Case& c :
+       {Case{"1,5", 1.5, false}, Case{"-2", -2, false}, Case{"  7", 7, false}, Case{"", 0, false},
+        Case{"1/(X-3)", 1e308, false}, Case{"X/(X-X)", 1e308, false}, Case{"2*(X", 0, true}, Case{"X1*2", 0, true},
+        Case{"1/0+", 0, true}, Case{"X/(X-X)*(", 0, true}, Case{"X/0", 0, true}, Case{"1/(2-2)+X", 0, true}}) {
     ReadConversion r([&](ByteWriter& w) { return w.CcFormula(c.text); });
     EXPECT_EQ(r.cc.Lost(), c.lost) << c.text;
     if (!c.lost) {

@@ -109,16 +109,22 @@ TEST(Mdf3TextFormula, DivisionByZeroGivesEight) {
   }
 }
 
-// The check that a formula parses reads the whole text, past a division by zero at every X,
-// so that a syntax error behind one is seen.
-TEST(Mdf3TextFormula, AFormulaParsesOnlyWhenTheWholeTextDoes) {
-  const std::vector<std::pair<std::string, bool>> cases = {
-      {"X*2", true},   {"1/0", true},        {"X/(X-X)", true},    {"X/(X-1)/(X-2)", true}, {"2*(X", false},
-      {"1/0+", false}, {"X/(X-X)*(", false}, {"1/0*speed", false}, {"X/(X-X) 2", false},
+// The check reads the whole text, past a division by zero at every X, so that a syntax error
+// behind one is seen. A divisor that is zero and does not depend on X stops every evaluation.
+TEST(Mdf3TextFormula, TheCheckReadsTheWholeTextForEveryX) {
+  using tarvex::FormulaCheck;
+  const FormulaCheck computes = FormulaCheck::kComputes, unparsed = FormulaCheck::kDoesNotParse,
+                     no_value = FormulaCheck::kDividesByZeroForEveryX;
+  const std::vector<std::pair<std::string, FormulaCheck>> cases = {
+      {"X*2", computes},       {"X/(X-X)", computes}, {"X/(X-1)/(X-2)", computes}, {"1/X", computes},
+      {"X/SIN(PI)", computes}, {"5%0", computes},     {"1/0", no_value},           {"X/0*2", no_value},
+      {"X+1/(2-2)", no_value}, {"-X/-0", no_value},   {"X/SIN(0)", no_value},      {"X/0~", no_value},
+      {"2*(X", unparsed},      {"1/0+", unparsed},    {"X/(X-X)*(", unparsed},     {"1/0*speed", unparsed},
+      {"X/(X-X) 2", unparsed},
   };
-  for (const auto& [text, parses] : cases) {
-    EXPECT_EQ(tarvex::TextFormulaParses(text.c_str(), tarvex::FormulaAngles::kDegrees), parses) << text;
-    EXPECT_EQ(tarvex::TextFormulaParses(text.c_str(), tarvex::FormulaAngles::kRadians), parses) << text;
+  for (const auto& [text, check] : cases) {
+    EXPECT_EQ(tarvex::CheckTextFormula(text.c_str(), tarvex::FormulaAngles::kDegrees), check) << text;
+    EXPECT_EQ(tarvex::CheckTextFormula(text.c_str(), tarvex::FormulaAngles::kRadians), check) << text;
   }
 }
 

@@ -207,6 +207,8 @@ std::vector<Refused> ConversionsNotComputed() {
       {"unknown name", [](Builder& b) { return Formula(b, "speed*2"); }, "has a formula the reader cannot compute"},
       {"a syntax error behind a division by zero", [](Builder& b) { return Formula(b, "X/(X-X)*("); },
        "has a formula the reader cannot compute: \"X/(X-X)*(\""},
+      {"a division by zero for every value", [](Builder& b) { return Formula(b, "X/(2-2)"); },
+       "has a formula that divides by zero for every value: \"X/(2-2)\""},
       {"no formula text", [](Builder& b) { return Cc(b, 3, {}, {0}); }, "names no formula text"},
       {"text to value",
        [](Builder& b) {
