@@ -286,11 +286,10 @@ class Parser {
       if (IsBinaryOperator(lookahead) && Precedence(below.op) < Precedence(lookahead)) return kFormulaOk;
       const Tok op = below.op;
       const double lhs = stack_.FromTop(2).value;
-      if (op == Tok::Slash && v == 0) {
-        if (zero_division_ == ZeroDivision::kStops) return kFormulaDivisionByZero;
-        // Every operand is evaluated for each X: this division stops every evaluation.
-        if (!top.reads_x) divides_by_zero_for_every_x_ = true;
-      }
+      if (op == Tok::Slash && v == 0 && zero_division_ == ZeroDivision::kStops) return kFormulaDivisionByZero;
+      // Every operand is evaluated for each X: a zero divisor that does not depend on X leaves
+      // no value for any X (a quotient stops the evaluation, a remainder is NaN).
+      if ((op == Tok::Slash || op == Tok::Percent) && v == 0 && !top.reads_x) divides_by_zero_for_every_x_ = true;
       stack_.Pop(2);
       stack_.FromTop(0).value = Binary(op, lhs, v);
       stack_.FromTop(0).reads_x = stack_.FromTop(0).reads_x || top.reads_x;

@@ -110,17 +110,17 @@ TEST(Mdf3TextFormula, DivisionByZeroGivesEight) {
 }
 
 // The check reads the whole text, past a division by zero at every X, so that a syntax error
-// behind one is seen. A divisor that is zero and does not depend on X stops every evaluation.
+// behind one is seen. A divisor that is zero and does not depend on X leaves no value for any X.
 TEST(Mdf3TextFormula, TheCheckReadsTheWholeTextForEveryX) {
   using tarvex::FormulaCheck;
   const FormulaCheck computes = FormulaCheck::kComputes, unparsed = FormulaCheck::kDoesNotParse,
                      no_value = FormulaCheck::kDividesByZeroForEveryX;
   const std::vector<std::pair<std::string, FormulaCheck>> cases = {
       {"X*2", computes},       {"X/(X-X)", computes}, {"X/(X-1)/(X-2)", computes}, {"1/X", computes},
-      {"X/SIN(PI)", computes}, {"5%0", computes},     {"1/0", no_value},           {"X/0*2", no_value},
+      {"X/SIN(PI)", computes}, {"X%X", computes},     {"1/0", no_value},           {"X/0*2", no_value},
       {"X+1/(2-2)", no_value}, {"-X/-0", no_value},   {"X/SIN(0)", no_value},      {"X/0~", no_value},
       {"2*(X", unparsed},      {"1/0+", unparsed},    {"X/(X-X)*(", unparsed},     {"1/0*speed", unparsed},
-      {"X/(X-X) 2", unparsed},
+      {"X/(X-X) 2", unparsed}, {"5%0", no_value},     {"X%(1-1)", no_value},
   };
   for (const auto& [text, check] : cases) {
     EXPECT_EQ(tarvex::CheckTextFormula(text.c_str(), tarvex::FormulaAngles::kDegrees), check) << text;
