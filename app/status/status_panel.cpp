@@ -329,7 +329,7 @@ void StatusPanel::PlaceCycleControls(const wxSize& size) {
 
 void StatusPanel::ShowCycle(uint32_t cycle) {
   shownCycle_ = cycle;
-  // Set again to the value it holds, GTK's slider over an empty ring redraws its bar elsewhere.
+  // The knob is placed anew only when it moves: each tick of a run shows a cycle.
   if (cycleSlider && cycleSlider->GetValue() != static_cast<int>(cycle)) {
     cycleSlider->SetValue(static_cast<int>(cycle));
     kordal::platform::PlaceSliderKnob(cycleSlider->GetHandle());
