@@ -34,11 +34,13 @@ bool Is(const std::string& text, const char* word) {
   return Case_Insensitive_Match(text.c_str(), word, int(std::max(text.size(), std::strlen(word))) + 1) == 1;
 }
 
-// The number a keyword's value holds: the whole value, blanks around it allowed; `fallback`
-// when it holds none, and the keyword and value noted in the header as unreadable.
+// The number a keyword's value holds: the whole value, blanks around it and a leading plus
+// sign allowed; `fallback` when it holds none, and the keyword and value noted in the header
+// as unreadable.
 template <typename T>
 T KeywordNumber(CasHeader& h, const std::string& keyword, const std::string& value, T fallback) {
-  const std::string_view token = util::TrimmedToken(value);
+  std::string_view token = util::TrimmedToken(value);
+  if (token.size() > 1 && token[0] == '+' && token[1] != '-' && token[1] != '+') token.remove_prefix(1);
   std::optional<T> number;
   if constexpr (std::is_floating_point_v<T>)
     number = util::DecimalTokenNumber<T>(token);

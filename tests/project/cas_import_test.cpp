@@ -202,6 +202,12 @@ TEST_F(CasImportTest, HeadersThatAreRefused) {
        10,
        "its header line BLOCKSIZE=5.5 holds no number"},
       {"VERTSCALE no number", Lines("P", 10, 10, {"VERTSCALE=x"}), 10, "its header line VERTSCALE=x holds no number"},
+      {"VERTSCALE two signs", Lines("P", 10, 10, {"VERTSCALE=+-2"}), 10,
+       "its header line VERTSCALE=+-2 holds no number"},
+      {"RECLEN a sign alone",
+       {"SIGNAL=P", "RECLEN=+", float_, "BLOCKSIZE=10"},
+       10,
+       "its header line RECLEN=+ holds no number"},
       {"USEROFFSET cut", Lines("P", 10, 10, {"USEROFFSET=1.5e"}), 10,
        "its header line USEROFFSET=1.5e holds no number"},
       {"USERSCALE infinite", Lines("P", 10, 10, {"USERSCALE=inf"}), 10,
@@ -221,10 +227,13 @@ TEST_F(CasImportTest, HeadersThatAreRefused) {
     EXPECT_EQ(log_.LevelOf("CAS file " + (folder_ / name).string() + " is not converted: " + c.why), LOG_WARNING);
   }
   EXPECT_TRUE(log_.Has(LOG_WARNING, "Unsupported CAS datatype DOUBLE\n"));
-  // Blanks around a number are no part of it.
+  // Blanks around a number are no part of it, and a plus sign before it is its sign.
   Make({{"blanks.001", {"SIGNAL=P", "RECLEN= 10 ", float_, "BLOCKSIZE=  10", "VERTSCALE= 2"}, Ramp(10)}});
   ASSERT_TRUE(Load("blanks.001", "b"));
   EXPECT_FLOAT_EQ(Channel("b")->data[3], 6.0f);
+  Make({{"plus.001", {"SIGNAL=P", "RECLEN=+10", float_, "BLOCKSIZE= +10", "VERTSCALE=+2"}, Ramp(10)}});
+  ASSERT_TRUE(Load("plus.001", "c"));
+  EXPECT_FLOAT_EQ(Channel("c")->data[3], 6.0f);
 }
 
 TEST_F(CasImportTest, ShortOrUnendedHeadersFail) {
