@@ -67,8 +67,8 @@ bool CountsFitType(const M4CCBlock& cc) {
   }
 }
 
-}  // namespace
-
+// Parameters a conversion of the types the reader computes from parameters needs before it
+// gives a value (0 for the other types).
 size_t ConversionParametersNeeded(uint8_t type) {
   switch (type) {
     case kLinear: return 2;
@@ -79,6 +79,8 @@ size_t ConversionParametersNeeded(uint8_t type) {
     default: return 0;
   }
 }
+
+}  // namespace
 
 struct ChannelConversion::Node {
   std::unique_ptr<M4CCBlock> block;
@@ -102,7 +104,7 @@ std::unique_ptr<M4CCBlock> AsConversion(std::unique_ptr<m4Block> block) {
 // can't be.
 class ConversionLoader {
  public:
-  ConversionLoader(MDF4File* file, std::string& why) : file_(file), why_(why) {}
+  ConversionLoader(MDF4File& file, std::string& why) : file_(file), why_(why) {}
 
   std::unique_ptr<Node> Load(std::unique_ptr<M4CCBlock> block, int depth) {
     auto node = std::make_unique<Node>();
@@ -141,7 +143,7 @@ class ConversionLoader {
 
   void LoadFormula(Node& node) {
     const M4CCBlock& cc = *node.block;
-    auto text = file_ ? file_->LoadLinkedBlock(cc, kFirstReference, m4id::TX) : nullptr;
+    auto text = file_.LoadLinkedBlock(cc, kFirstReference, m4id::TX);
     if (!text) return Fail(cc, "names no formula text");
     node.formula = EncodeUtf8(BlockText(text.get()).c_str());
     for (char& c : node.formula)
@@ -163,13 +165,13 @@ class ConversionLoader {
     if (++links_followed_ > kMaxLinksFollowed)
       return Fail(cc, "links more texts and conversions than the reader follows"), nullptr;
     m4BlockHeader header;
-    if (!file_ || !file_->ReadBlockHeader(target, header)) return Fail(cc, "links a table entry to no block"), nullptr;
+    if (!file_.ReadBlockHeader(target, header)) return Fail(cc, "links a table entry to no block"), nullptr;
     if (header.id == m4id::TX || header.id == m4id::MD) return nullptr;
     if (header.id != m4id::CC)
       return Fail(cc, "links a table entry to a block that is neither a text nor a conversion"), nullptr;
     if (depth + 1 > kMaxLinkedDepth || std::count(path_.begin(), path_.end(), target) != 0)
       return Fail(cc, "links conversions in a loop"), nullptr;
-    auto linked = AsConversion(file_->LoadLinkedBlock(cc, kFirstReference + index, m4id::CC));
+    auto linked = AsConversion(file_.LoadLinkedBlock(cc, kFirstReference + index, m4id::CC));
     if (!linked) return Fail(cc, "links a table entry to a conversion that can't be read"), nullptr;
     return Load(std::move(linked), depth + 1);
   }
@@ -178,7 +180,7 @@ class ConversionLoader {
     if (why_.empty()) why_ = "the block at " + std::to_string(cc.GetOffset()) + " " + why;
   }
 
-  MDF4File* file_;
+  MDF4File& file_;
   std::string& why_;
   std::vector<uint64_t> path_;  // the conversions from the channel's own down to the one read
   uint32_t links_followed_ = 0;
@@ -270,12 +272,7 @@ double Evaluate(const Node& node, double x, uint8_t raw_data_type) {
 
 ChannelConversion::ChannelConversion(MDF4File& file, const M4CNBlock& channel) : raw_data_type_(channel.data_type) {
   auto block = file.LoadLinkedBlock(channel, kCNConversion, m4id::CC);
-  if (block) root_ = ConversionLoader(&file, why_).Load(AsConversion(std::move(block)), 0);
-}
-
-ChannelConversion::ChannelConversion(std::unique_ptr<M4CCBlock> conversion, uint8_t raw_data_type)
-    : raw_data_type_(raw_data_type) {
-  if (conversion) root_ = ConversionLoader(nullptr, why_).Load(std::move(conversion), 0);
+  if (block) root_ = ConversionLoader(file, why_).Load(AsConversion(std::move(block)), 0);
 }
 
 ChannelConversion::~ChannelConversion() = default;

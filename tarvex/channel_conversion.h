@@ -13,10 +13,6 @@ namespace tarvex {
 
 class MDF4File;
 
-// Parameters a conversion of the types the reader computes from parameters needs before it
-// gives a value (0 for the other types).
-size_t ConversionParametersNeeded(uint8_t type);
-
 // A conversion whose results are texts only (value to text, range to text, text to text,
 // bitfield text) gives a numeric channel its raw values: the codes the texts name. A table
 // entry of a value-to-text or range-to-text conversion that links another conversion gives
@@ -25,8 +21,6 @@ size_t ConversionParametersNeeded(uint8_t type);
 class ChannelConversion {
  public:
   ChannelConversion(MDF4File& file, const M4CNBlock& channel);
-  // Without the file: the linked conversions and formula texts can't be read.
-  ChannelConversion(std::unique_ptr<M4CCBlock> conversion, uint8_t raw_data_type);
   ~ChannelConversion();
 
   bool Present() const { return root_ != nullptr; }

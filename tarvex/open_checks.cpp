@@ -197,11 +197,6 @@ bool CTarvexImpl::CheckConversion4(const M4CNBlock& cn, int group, int position)
                found ? "names a conversion block too short for its record" : file4_.WhyUnreadable(target));
     return false;
   }
-  const uint64_t held = std::min<uint64_t>(record.value_count, (header.length - fixed - sizeof record) / 8);
-  if (held < ConversionParametersNeeded(record.type)) {
-    NoteDamage(lost(), target, 0, "holds fewer parameters than its conversion needs");
-    return false;
-  }
   const ChannelConversion conversion(file4_, cn);
   if (const std::string* why = conversion.WhyNotComputed()) {
     NoteDamage(lost() + " could not be computed: " + *why);
