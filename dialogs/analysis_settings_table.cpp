@@ -369,6 +369,8 @@ constexpr kordal::util::RangePair kPairs[] = {
     {"Reference FFT Start Angle", "Reference FFT Finish Angle"},
     {"Injector Start Angle", "Injector Finish Angle"},
     {"Pressure Rise Start Angle", "Pressure Rise Finish Angle"},
+    {"a Start", "a Finish"},
+    {"m Start", "m Finish"},
 };
 
 }  // namespace

@@ -92,9 +92,10 @@ SettingRange CrankAngleLimits(uint32_t strokes);
 // A property's minimum and maximum; {0, 0} for a row without limits.
 SettingRange RowLimits(const SettingRow& row, uint32_t strokes);
 
-// The grid's angle windows, each a start and a finish property (internal names). The analysis
-// refuses a window whose start lies after its finish on every cycle, so OK refuses it first
-// (util/gui/grid_ranges.h).
+// The grid's ranges, each a start and a finish property (internal names): the angle windows
+// and the Wiebe fit's search ranges. The analysis refuses a window whose start lies after its
+// finish on every cycle, and fits no Wiebe function over an upside-down search range, so OK
+// refuses it first (util/gui/grid_ranges.h).
 std::span<const kordal::util::RangePair> AnalysisSettingPairs();
 
 // The value the grid shows for a property: a float field widened (times the row's scale), a

@@ -594,22 +594,25 @@ TEST_F(ConfigureAnalysisDialog, AWindowWithItsStartAboveItsFinishIsRefusedNaming
   const struct {
     const char* start;
     const char* finish;
+    double finish_value;
     const char* box;
   } cases[] = {
-      {"Pressure Rise Start Angle", "Pressure Rise Finish Angle",
+      {"Pressure Rise Start Angle", "Pressure Rise Finish Angle", -10.5,
        "Pressure Rise Rate Start Angle: \"20\" is above Pressure Rise Rate Finish Angle: \"-10.5\"."},
-      {"Knock Boss Start Angle", "Knock Boss Finish Angle",
+      {"Knock Boss Start Angle", "Knock Boss Finish Angle", -10.5,
        "Knock Boss Start Angle: \"20\" is above Knock Boss Finish Angle: \"-10.5\"."},
-      {"EEOC Start Window", "EEOC Finish Window",
+      {"EEOC Start Window", "EEOC Finish Window", -10.5,
        "Estimated End Of Combustion Start Window: \"20\" is above Estimated End Of Combustion Finish Window: "
        "\"-10.5\"."},
+      {"a Start", "a Finish", 10.5, "Wiebe a Start: \"20\" is above Wiebe a Finish: \"10.5\"."},
+      {"m Start", "m Finish", 10.5, "Wiebe m Start: \"20\" is above Wiebe m Finish: \"10.5\"."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.start);
     const AnalysisSettings before = settings_;
     wxConfigureAnalysisDlg dialog(parent_, &settings_, &file_);
     wxPropertyGrid* grid = dialog.Grid();
-    grid->SetPropertyValue(c.finish, -10.5);
+    grid->SetPropertyValue(c.finish, c.finish_value);
     dialogs_test::MessageBoxAnswerer boxes;
     wxString selected;
     // Typed as the user types, into the value cell's editor, and left open when OK is pressed.
