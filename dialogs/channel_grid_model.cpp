@@ -134,6 +134,18 @@ const GridRow* ChannelGridModel::Find(const std::string& name) const {
 
 GridRow* ChannelGridModel::Row(const std::string& name) { return const_cast<GridRow*>(Find(name)); }
 
+std::vector<kordal::util::RangePair> ChannelGridModel::ShownRangePairs() const {
+  const int32_t offset_type = Has("OC Type") ? Code("OC Type") : 0;
+  const bool polytropic = offset_type == 2 || offset_type == 6;
+  std::vector<kordal::util::RangePair> pairs;
+  for (const kordal::util::RangePair& pair : {kordal::util::RangePair{"OC Window Start", "OC Window Finish"},
+                                              {"SOC Window Start", "SOC Window Finish"},
+                                              {"Filter Lower Frequency", "Filter Upper Frequency"}})
+    if (Visible(pair.first) && Visible(pair.second) && !(polytropic && pair.first == std::string("OC Window Start")))
+      pairs.push_back(pair);
+  return pairs;
+}
+
 bool ChannelGridModel::Visible(const std::string& name) const {
   const GridRow* row = Find(name);
   if (!row || row->hidden) return false;
@@ -353,8 +365,10 @@ void ChannelGridModel::AppendDigitalConversion() {
   Append(Category(c));
   Append(WithChoices(Property(c, "Type", "Digitise Type", GridRowKind::kChoice, digital.type),
                      {{"None", 0}, {"Automatic", 1}, {"Threshold", 2}}));
-  Append(WithUnits(FloatRow(Property(c, "Latch High", "Digitise Latch High", GridRowKind::kFloat, digital.set_high)), units));
-  Append(WithUnits(FloatRow(Property(c, "Latch Low", "Digitise Latch Low", GridRowKind::kFloat, digital.clear_low)), units));
+  Append(WithUnits(FloatRow(Property(c, "Latch High", "Digitise Latch High", GridRowKind::kFloat, digital.set_high)),
+                   units));
+  Append(WithUnits(FloatRow(Property(c, "Latch Low", "Digitise Latch Low", GridRowKind::kFloat, digital.clear_low)),
+                   units));
   Append(
       WithUnits(Limited(Property(c, "Filter", "Digitise Filter", GridRowKind::kFloat, digital.filter), 0, 100), "deg"));
   Append(Property(c, "Invert Value", "Digitise Invert", GridRowKind::kBool, digital.invert != 0));
@@ -372,8 +386,9 @@ void ChannelGridModel::AppendCamshaft() {
                                                                                             {"4-1", 5},
                                                                                             {"Strata Inlet", 6},
                                                                                             {"Strata Exhaust", 7}}));
-  Append(WithUnits(FloatRow(Property(c, "Reference Angle", "Camshaft Reference Angle", GridRowKind::kFloat, cam.reference_angle)),
-                   "deg"));
+  Append(WithUnits(
+      FloatRow(Property(c, "Reference Angle", "Camshaft Reference Angle", GridRowKind::kFloat, cam.reference_angle)),
+      "deg"));
   Append(WithUnits(FloatRow(Property(c, "Offset", "Camshaft Offset", GridRowKind::kFloat, cam.offset)), "deg"));
   Append(WithChoices(Property(c, "Edge", "Camshaft Edge", GridRowKind::kChoice, cam.edge),
                      {{"Falling", CAM_EDGE_FALLING}, {"Rising", CAM_EDGE_RISING}, {"Both", CAM_EDGE_BOTH}}));

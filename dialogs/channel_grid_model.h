@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "util/number_fields.h"
+
 struct ChannelData;
 struct FileData;
 struct OffsetConfig;
@@ -89,6 +91,10 @@ class ChannelGridModel {
   bool HasSelection(const std::string& name) const;
   // The label of the first choice holding the row's code; empty without a selection.
   std::string SelectedLabel(const std::string& name) const;
+  // The ranges of two rows, both shown, that OK refuses upside down: the offset and start of
+  // combustion windows and the filter's band. The polytropic offset window is not among them:
+  // OK puts it in order itself, with a notice.
+  std::vector<kordal::util::RangePair> ShownRangePairs() const;
   uint32_t Strokes() const { return strokes_; }
   const ChannelGridFlags& Flags() const { return flags_; }
 

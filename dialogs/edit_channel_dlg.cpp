@@ -20,6 +20,7 @@
 #include "plot/axis_ranges.h"
 #include "plot/default_plot.h"
 #include "plot/plot_window.h"
+#include "util/gui/grid_ranges.h"
 #include "util/gui/messages.h"
 #include "util/gui/name_prompt.h"
 #include "util/gui/program_icon.h"
@@ -274,6 +275,9 @@ void EditChannelDlg::OnOK(wxCommandEvent&) {
     kordal::gui::RefuseEmptyNameRow(grid, "Channel Name", this);
     return;
   }
+  if (kordal::gui::RefuseInvertedGridRange(grid, model_.ShownRangePairs(), this,
+                                           kordal::gui::GridRowNaming::kCategoryAndLabel))
+    return;
   GridMessages messages;
   model_.Ok(channel, &changed, &messages);
   ShowMessages(messages);

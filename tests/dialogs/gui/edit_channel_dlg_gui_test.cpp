@@ -175,6 +175,46 @@ TEST_F(EditChannelDialog, AnEmptiedNameIsRefusedAndTheChannelKeepsItsName) {
   EXPECT_STREQ(Channel(0).name, "CYLPR1");
 }
 
+// A window or band typed upside down is refused at OK naming both rows, the grid on its first
+// row and the channel as it was. The polytropic window is put in order by OK itself.
+TEST_F(EditChannelDialog, AnUpsideDownWindowOrBandIsRefusedNamingBothRows) {
+  const struct {
+    const char* first;
+    const char* second;
+    double low, high;
+    const char* box;
+  } cases[] = {
+      {"OC Window Start", "OC Window Finish", 20, 10,
+       "Offset Correction Window Start: \"20\" is above Offset Correction Window Finish: \"10\"."},
+      {"SOC Window Start", "SOC Window Finish", 20, 10,
+       "Start of Combustion Window Start: \"20\" is above Start of Combustion Window Finish: \"10\"."},
+      {"Filter Lower Frequency", "Filter Upper Frequency", 2000, 1000,
+       "Filtering Lower Frequency: \"2000\" is above Filtering Upper Frequency: \"1000\"."},
+  };
+  Channel(0).offset_config.type = 4;
+  Channel(0).soc_config.type = 2;
+  Channel(0).filter.type = 7;
+  const ChannelData before = Channel(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    EditChannelDlg dialog(parent_, file_.get(), &Channel(0), false, false, false);
+    MessageBoxAnswerer boxes;
+    wxString selected;
+    const int result = RunModal(&dialog, [&] {
+      dialog.Grid()->ChangePropertyValue(c.second, c.high);
+      dialog.Grid()->ChangePropertyValue(c.first, c.low);
+      Press(dialog, wxID_OK);
+      RunLoopFor(60);
+      if (dialog.Grid()->GetSelection()) selected = dialog.Grid()->GetSelection()->GetName();
+      if (dialog.IsModal()) dialog.EndModal(wxID_CANCEL);
+    });
+    EXPECT_EQ(boxes.texts(), std::vector<std::string>{c.box});
+    EXPECT_EQ(result, wxID_CANCEL) << "it stayed open until cancelled";
+    EXPECT_EQ(selected, c.first);
+    EXPECT_EQ(std::memcmp(&before, &Channel(0), sizeof before), 0) << "nothing stored";
+  }
+}
+
 TEST_F(EditChannelDialog, WithoutDataTheGridAloneFillsHalfTheDisplay) {
   Channel(0).offset_config.type = 2;
   EditChannelDlg dialog(parent_, file_.get(), &Channel(0), false, false, false);
