@@ -46,10 +46,10 @@ wxBEGIN_EVENT_TABLE(BatchTemplateManager, wxDialog)
   EVT_CLOSE(BatchTemplateManager::OnClose)
   EVT_CHAR_HOOK(BatchTemplateManager::OnCharHook)
 wxEND_EVENT_TABLE()
-    // clang-format on
+// clang-format on
 
-    BatchTemplateManager::BatchTemplateManager(wxWindow* parent, BatchTemplateSet* settings, DAQStructure* daq,
-                                               DataSource* sources)
+BatchTemplateManager::BatchTemplateManager(wxWindow* parent, BatchTemplateSet* settings, DAQStructure* daq,
+                                           DataSource* sources)
     : wxDialog(parent, wxID_ANY, _("Batch Template Manager"), wxDefaultPosition, wxDefaultSize,
                wxCAPTION | wxRESIZE_BORDER),
       settings_(settings),

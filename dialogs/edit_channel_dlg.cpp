@@ -26,6 +26,7 @@
 #include "util/gui/program_icon.h"
 #include "util/gui/program_property_grid.h"
 #include "util/gui/window_helpers.h"
+#include "util/shown_text.h"
 
 using namespace kordal::dialogs;
 using kordal::plot::wxCAPlot;
@@ -271,7 +272,7 @@ void EditChannelDlg::OnOK(wxCommandEvent&) {
   // An edit still open in the grid counts as made.
   grid->CommitChangesFromEditor();
   // An emptied name would leave the channel without one in every list and diagram.
-  if (model_.Modified("Channel Name") && kordal::gui::IsEmptyName(wxString::FromUTF8(model_.Text("Channel Name")))) {
+  if (model_.Modified("Channel Name") && kordal::util::IsEmptyName(model_.Text("Channel Name"))) {
     kordal::gui::RefuseEmptyNameRow(grid, "Channel Name", this);
     return;
   }

@@ -196,6 +196,13 @@ std::string StepText(double value, const NumberField& field) {
   return NumberFieldText(value, field);
 }
 
+// The refusal of a number typed between the steps `below` and `above` of `field`.
+std::string BetweenStepsRefusal(const NumberField& field, const std::string& text, double below, double above,
+                                const TranslateText& translate) {
+  return Filled(Translated(translate, "%s: \"%s\" lies between the steps %s and %s."),
+                {field.label, text, StepText(below, field), StepText(above, field)});
+}
+
 // A number off the field's steps: the two steps around it named.
 std::optional<std::string> StepRefusal(const NumberField& field, const std::string& text, double value,
                                        const TranslateText& translate) {
@@ -339,12 +346,6 @@ std::string NumberFieldText(double value, NumberForm form, NumberStorage storage
 std::string NumberFieldText(double value, const NumberField& field) {
   if (field.form == NumberForm::kDecimal && field.shown_decimals >= 0) return FixedDecimalsText(value, field);
   return NumberFieldText(value, field.form, field.storage);
-}
-
-std::string BetweenStepsRefusal(const NumberField& field, const std::string& text, double below, double above,
-                                const TranslateText& translate) {
-  return Filled(Translated(translate, "%s: \"%s\" lies between the steps %s and %s."),
-                {field.label, text, StepText(below, field), StepText(above, field)});
 }
 
 }  // namespace kordal::util

@@ -91,13 +91,6 @@ struct NumberReading {
 // decimal that reads back as that float (DecimalOfFloat): "0.0200000001" gives 0.02.
 NumberReading ReadNumberField(const NumberField& field, const std::string& text, const TranslateText& translate);
 
-// The refusal of a number typed between the steps `below` and `above` of `field`, as
-// ReadNumberField words it ("To: \"358.5\" lies between the steps 358 and 359."): for a field
-// whose steps a reader knows better than a grid from an origin (a range's ends, which the
-// blocks move off the cycle's first and last steps).
-std::string BetweenStepsRefusal(const NumberField& field, const std::string& text, double below, double above,
-                                const TranslateText& translate);
-
 // A count within a count, "n in m": each read as its field holds it (the first refusal is
 // returned), then n above m refused naming both fields and texts: "If triggered: \"5\" is above
 // in: \"1\"." `second_refused` says that the refusal is of m's text, so the dialog goes back to
