@@ -232,14 +232,8 @@ LiveParameterOrigin LiveEngineParameterOrigin(uint32_t number) {
 }
 
 bool LiveEngineParameterIsGroupResult(uint32_t number) {
-  // The rows GetLiveEngineParameter reads from the group's statistics (PressureGroupStatistic).
-  switch (number) {
-    case 10:
-    case 11:
-    case 12:
-    case 20: return true;
-    default: return false;
-  }
+  // Row 18 is the statistics' window count, not one of their results.
+  return LiveEngineParameterOrigin(number) == LiveParameterOrigin::kGroupStatistics && number != 18;
 }
 
 const void* GetFileEngineParameter(uint32_t number, const FileData* file, const AnalysisConfig* config,
