@@ -281,24 +281,28 @@ uint32_t ChannelTypeOf(OpenDataKind kind, const ChannelElement& c) {
   return CHANNEL_RESULTS;
 }
 
-bool Valid(OpenDataKind kind, const ChannelElement& c) {
-  const bool values = c.track.values > 0, cycles = c.track.cycles > 0;
+// The SignalDataType a channel of `kind` has; none for AnyData, which the import never reads.
+const char* SignalDataTypeOf(OpenDataKind kind) {
   switch (kind) {
-    case OpenDataKind::kAngle: return values && cycles && c.signal_data_type == "ContinousVector";
-    case OpenDataKind::kIndicationResult: return values && cycles && c.signal_data_type == "Scalar";
-    case OpenDataKind::kTime: return values && c.sample_interval > 0 && c.signal_data_type == "ContinousVector";
-    case OpenDataKind::kAngleTimeMixed: return values && cycles && c.signal_data_type == "Coordinate";
-    case OpenDataKind::kAny: return false;
+    case OpenDataKind::kAngle:
+    case OpenDataKind::kTime: return "ContinousVector";
+    case OpenDataKind::kIndicationResult: return "Scalar";
+    case OpenDataKind::kAngleTimeMixed: return "Coordinate";
+    case OpenDataKind::kAny: return nullptr;
   }
-  return false;
+  return nullptr;
 }
 
-// What a channel's description lacks of the validity test, for the warning that names it.
+// What a channel's description lacks of the validity test of its kind, for the warning that
+// names it; empty for a channel the import reads.
 std::string Lacking(OpenDataKind kind, const ChannelElement& c) {
   if (c.track.values == 0) return "no NumberOfValues above 0";
-  if (kind == OpenDataKind::kTime)
-    return c.sample_interval > 0 ? "no SignalDataType of its kind" : "no SampleInterval above 0";
-  return c.track.cycles == 0 ? "no NumberOfCycles above 0" : "no SignalDataType of its kind";
+  const bool time = kind == OpenDataKind::kTime;
+  if (time && !(c.sample_interval > 0)) return "no SampleInterval above 0";
+  if (!time && c.track.cycles == 0) return "no NumberOfCycles above 0";
+  const char* data_type = SignalDataTypeOf(kind);
+  if (!data_type || c.signal_data_type != data_type) return "no SignalDataType of its kind";
+  return "";
 }
 
 // Units and factor by UnitDataType; the factors from the single-precision values of the
@@ -385,12 +389,12 @@ std::string Joined(const std::vector<std::string>& parts) {
 
 void AddChannel(Import& in, wxXmlNode* element, OpenDataKind kind) {
   ChannelElement e = ReadChannelElement(in, element, kind);
-  if (!Valid(kind, e)) {
+  if (const std::string lacking = Lacking(kind, e); !lacking.empty()) {
     logmessage(LOG_NOTICE, "Failed to load a channel\n");
     // AnyData is a kind the import never reads; any other channel the description gives is lost.
     if (kind != OpenDataKind::kAny)
-      in.skipped.push_back(e.signal_name + "_" + std::to_string(e.cylinder) + " (its description gives " +
-                           Lacking(kind, e) + ")");
+      in.skipped.push_back(e.signal_name + "_" + std::to_string(e.cylinder) + " (its description gives " + lacking +
+                           ")");
     return;
   }
   const auto [units, factor] = UnitsOf(e.unit_type);
