@@ -262,7 +262,8 @@ void CTarvexImpl::CheckSampleReductions4(const M4CGBlock& cg, const std::string&
     ++reductions;
     m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
     m4ChainDamage inflation;
-    stream.InflatedLength(stream.CheckedLength(), inflation);
+    reduced_data_length_[sr->GetOffset()] =
+        stream.IsOk() ? stream.InflatedLength(stream.CheckedLength(), inflation) : 0;
     if (const m4ChainDamage& damage = stream.Damage() ? stream.Damage() : inflation)
       NoteDamage("the records of sample reduction " + std::to_string(reductions) + " of " + group,
                  damage.from ? damage.from : sr->GetOffset(), damage.target, damage.why);

@@ -108,14 +108,13 @@ double CTarvexImpl::GetSRdt(int block) {
 }
 
 // The cycles the block states, at most the reduced records its data holds up to a DZ block
-// that does not inflate.
+// that does not inflate (as the open found it).
 int CTarvexImpl::GetSRCycleCount(int block) {
   const auto sr = LoadSRBlock(block);
   if (!sr || !data_group4_) return -1;
   const uint64_t size = ReducedRecordSize(*data_group4_, *channel_group4_, sr->flags);
-  m4DataStream stream(&file4_, sr->GetLink(kSRData), 0);
-  m4ChainDamage inflation;  // named by the open
-  const uint64_t length = stream.IsOk() ? stream.InflatedLength(stream.CheckedLength(), inflation) : 0;
+  const auto found = reduced_data_length_.find(sr->GetOffset());
+  const uint64_t length = found != reduced_data_length_.end() ? found->second : 0;
   const uint64_t present = size != 0 ? length / size : 0;
   return static_cast<int>(static_cast<uint32_t>(std::min(sr->cycle_count, present)));
 }

@@ -120,6 +120,7 @@ void CTarvexImpl::DropFile() {
   mdf3_.CloseFile();
   group_names_.clear();
   groups4_.clear();
+  reduced_data_length_.clear();
   damage_.clear();
   damage_count_ = 0;
   group_count_ = 0;

@@ -362,7 +362,10 @@ class CTarvexImpl {
   int signal_count_ = 0;
   std::vector<std::u16string> group_names_;
   std::vector<Group4> groups4_;  // each counted group, in order
-  std::string damage_;           // the first loss the open found, and how many it found
+  // By sample reduction block: the bytes its data inflates to, up to any damage (the open
+  // inflates each once).
+  std::map<uint64_t, uint64_t> reduced_data_length_;
+  std::string damage_;  // the first loss the open found, and how many it found
   int damage_count_ = 0;
   int64_t start_time_ = 0;
   double start_fraction_ = 0;
