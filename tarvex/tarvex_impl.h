@@ -21,6 +21,7 @@ namespace tarvex {
 
 class CTarvexImpl;
 class ValueDecoder;
+class ChannelConversion;
 
 // Record access of the loaded MDF 4 group; the value functions create the stream on demand.
 // The value functions read records through RecordsAt, which keeps what it read in pieces:
@@ -343,8 +344,8 @@ class CTarvexImpl {
   double Timestamp4(bool last);
   double Timestamp3(bool last);
   int64_t TimeToIndex3(double time, int64_t start);
-  bool VirtualAxisLinear(const M4CNBlock& cn);
-  int64_t VirtualTimeToIndex(const M4CNBlock& cn, double time, int64_t start);
+  static bool VirtualAxisLinear(const ChannelConversion& conversion);
+  int64_t VirtualTimeToIndex(const ChannelConversion& conversion, double time, int64_t start);
 
   void DropGroup();
   void DropTimeSignal();

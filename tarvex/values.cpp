@@ -219,10 +219,11 @@ double CTarvexImpl::Timestamp4(bool last) {
   const M4CNBlock* cn = time_signal4_.get();
   if (!cn || !channel_group4_) return kNoValue;
   const int64_t records = static_cast<int64_t>(std::min<uint64_t>(samples4_, INT64_MAX));
+  const ChannelConversion conversion(file4_, *cn);
   double v = kNoValue;
   if (cn->flags & kValueRangeValid) {
     v = last ? cn->value_range_max : cn->value_range_min;
-  } else if (cn->channel_type == kVirtualMasterChannel && VirtualAxisLinear(*cn)) {
+  } else if (cn->channel_type == kVirtualMasterChannel && VirtualAxisLinear(conversion)) {
     VirtualTimeAxis axis;
     GetVirtualTimeAxis(*cn, axis);
     // The time of the last sample itself, not of the raster step after it.
@@ -239,7 +240,7 @@ double CTarvexImpl::Timestamp4(bool last) {
     if (k < 0 || !record_reader_->ReadRecords(*channel_group4_, record.data(), k, k)) return kNoValue;
     record_reader_->DecodeValue(*channel_group4_, *cn, record.data(), v);
   }
-  if (cn->GetLink(kCNConversion) != 0) v = ChannelConversion(file4_, *cn).Apply(v);
+  if (cn->GetLink(kCNConversion) != 0) v = conversion.Apply(v);
   return v;
 }
 
@@ -254,15 +255,13 @@ double CTarvexImpl::Timestamp3(bool last) {
 
 // A virtual master whose conversion is not linear has no factor to its raster: its times are
 // the record indices through the conversion.
-bool CTarvexImpl::VirtualAxisLinear(const M4CNBlock& cn) {
+bool CTarvexImpl::VirtualAxisLinear(const ChannelConversion& conversion) {
   double factor = 1, offset = 0;
-  const ChannelConversion conversion(file4_, cn);
   return conversion.Identity() || conversion.Linear(factor, offset);
 }
 
 // The first index from start whose time is at or after time, as for a recorded master.
-int64_t CTarvexImpl::VirtualTimeToIndex(const M4CNBlock& cn, double time, int64_t start) {
-  const ChannelConversion conversion(file4_, cn);
+int64_t CTarvexImpl::VirtualTimeToIndex(const ChannelConversion& conversion, double time, int64_t start) {
   const int64_t records = static_cast<int64_t>(std::min<uint64_t>(samples4_, INT64_MAX));
   for (int64_t k = std::max<int64_t>(start, 0); k < records; ++k)
     if (time <= conversion.Apply(static_cast<double>(k))) return k;
@@ -274,7 +273,9 @@ int64_t CTarvexImpl::TimeToIndex(double time, int start_index) {
   if (!IsMdf4()) return TimeToIndex3(time, start);
   const M4CNBlock* cn = time_signal4_.get();
   if (!channel_group4_ || !cn || !record_reader_) return -1;
-  if (cn->channel_type == kVirtualMasterChannel && !VirtualAxisLinear(*cn)) return VirtualTimeToIndex(*cn, time, start);
+  const ChannelConversion conversion(file4_, *cn);
+  if (cn->channel_type == kVirtualMasterChannel && !VirtualAxisLinear(conversion))
+    return VirtualTimeToIndex(conversion, time, start);
   if (cn->channel_type == kVirtualMasterChannel) {
     VirtualTimeAxis axis;
     GetVirtualTimeAxis(*cn, axis);
@@ -288,7 +289,6 @@ int64_t CTarvexImpl::TimeToIndex(double time, int start_index) {
   const M4CGBlock& cg = *channel_group4_;
   bool made = false;
   if (!reader.EnsureStream(made)) return -1;
-  const ChannelConversion conversion(file4_, *cn);
   const uint64_t size = reader.RecordSize(cg);
   // The buffer is sized by the records the stream holds, not by the chunk limit alone.
   const uint64_t stored = reader.StoredRecords(cg);
