@@ -177,7 +177,11 @@ void RunController::ToggleRecording() {
 }
 
 void RunController::ClearAcquisitionData() {
-  if (!kordal::app::ClearAcquisitionData(daq)) return;
+  // The XCP slave sends the shown cycle of the ring offline: it waits until the ring is cleared.
+  const bool paused = daq && daq->xcp_state.load() != 0 && PauseXCPThread();
+  const bool cleared = kordal::app::ClearAcquisitionData(daq);
+  if (paused) daq->xcp_resume_request.store(1);
+  if (!cleared) return;
   host_.ClearAllDiagrams();
   host_.UpdateMaxCycles();
   host_.RefreshDiagrams(false);

@@ -66,6 +66,36 @@ TEST_F(RunControls, ToolBarFollowsTheRunState) {
   }
 }
 
+// Clear empties the ring whose shown cycle the XCP slave sends offline: a stand-in slave, which
+// pauses when asked, finds the shown cycle still there at its pause and cleared at its resume.
+TEST_F(RunControls, TheXCPSlavePausesWhileTheAcquisitionIsCleared) {
+  MainFrame* frame = Build(std::nullopt);
+  DAQStructure* daq = frame->GetDAQ();
+  ASSERT_NE(daq, nullptr);
+  daq->daq_status.store(DAQ_OFFLINE);
+  daq->display_cycle.store(5);
+  daq->xcp_state.store(2);
+  std::atomic<uint32_t> shown_at_pause{0}, shown_at_resume{99};
+  std::thread slave([&] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (daq->xcp_pause_request.load() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shown_at_pause = daq->display_cycle.load();
+    daq->xcp_pause_request.store(0);
+    daq->xcp_state.store(XCP_STATE_PAUSED);
+    while (daq->xcp_resume_request.load() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shown_at_resume = daq->display_cycle.load();
+    daq->xcp_resume_request.store(0);
+    daq->xcp_state.store(2);
+  });
+  frame->Runs().ClearAcquisitionData();
+  slave.join();
+  EXPECT_EQ(shown_at_pause.load(), 5u) << "paused before the ring was cleared";
+  EXPECT_EQ(shown_at_resume.load(), 0u) << "resumed once it was";
+  daq->xcp_state.store(0);
+}
+
 TEST_F(RunControls, RecordingSwitchesTheRecordPicture) {
   MainFrame* frame = Build(std::nullopt);
   wxToolBar* bar = frame->GetToolBar();
