@@ -31,8 +31,9 @@ inline constexpr uint32_t kXCPUnheldCycle = 0xFFFFFFFEu;
 // sample at (XCPEvents::SampleCrankAngleEvent), on every other event at `cycle_slot`, a trace at
 // that cycle's first sample; a single value whatever the slot, but for a statistic of the
 // cycles without a held cycle; a channel's crank angles, the same in every cycle, whatever the
-// slot, but on the crank-angle event, whose samples only a cycle places. Which slot holds a cycle the caller knows (comms/xcp_events.h): the sender reads no
-// state of the run. A slot or trace sample outside the ring the entry was prepared for sends the
-// no-value pattern, never 0. An ODT whose buffer was not prepared for its entries is skipped. 0
-// for a null record or one without lists.
+// slot, but on the crank-angle event, whose samples only a cycle places. Which slot holds a
+// cycle the caller knows (comms/xcp_events.h): the sender reads no state of the run. A slot or
+// trace sample outside the ring the entry was prepared for sends the no-value pattern, never 0.
+// An ODT whose buffer was not prepared for its entries is skipped. 0 for a null record or one
+// without lists.
 uint16_t xcp_send_daq(XCPConnection* connection, uint16_t event, uint32_t time_stamp, uint32_t cycle_slot);
