@@ -127,7 +127,6 @@ class BudgetSlave {
     events.StartClock();
     events.SetUp(daq_);
     daq_.daq_status = DAQ_RUNNING;
-    daq_.xcp.acquisitionSubState = 8;
     const uint32_t ring = daq_.cycles + daq_.buffer_cycles;
     const double start = ThreadSeconds();
     for (uint32_t k = 1; k <= cycles; ++k) {
@@ -155,7 +154,6 @@ class BudgetSlave {
   // `firings` firings of event `event` as the events send them: the packets built and queued
   // under the record's mutex, then handed to the socket; the thread CPU seconds they took.
   double Fire(uint16_t event, uint32_t firings) {
-    daq_.xcp.acquisitionSubState = 8;
     const double start = ThreadSeconds();
     for (uint32_t k = 0; k < firings; ++k) {
       {

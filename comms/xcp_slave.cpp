@@ -332,12 +332,7 @@ void XCPSlave::Answer(const XCPPacket& command) {
   }
 }
 
-uint32_t XCPSlave::ReadStatus() {
-  const uint32_t status = daq_->daq_status.load();
-  std::lock_guard<std::mutex> lock(daq_->xcp.mutex);
-  daq_->xcp.acquisitionSubState = daq_->daq_sub_state.load();
-  return status;
-}
+uint32_t XCPSlave::ReadStatus() { return daq_->daq_status.load(); }
 
 // The run's rings hold its cycles while it acquires and while it stops, until the stop's end
 // turns them into the data file with the slave paused.

@@ -117,7 +117,6 @@ struct XCPConnection {
 
   // ---- Protocol state (under `mutex`) ---------------------------------------------------
   uint16_t protocolVersion = kXCPVersion10;
-  uint32_t acquisitionSubState = 0;  // the DAQSubState as the slave last copied it; 8 acquiring
   std::vector<XCPDAQList> daqLists;  // the lists ALLOC_DAQ made
   uint16_t maxDaq = 0;
   uint16_t maxEventChannel = 0;  // event numbers 0 .. maxEventChannel - 1 are valid

@@ -61,14 +61,10 @@ class Slave {
     if (!xcp_daq_within_budget(daq_.xcp)) Finding("the lists left the work budget");
   }
 
-  // Low bits: the pass; high bits: the acquisition's sub-state and how far it has got.
+  // Low bits: the pass; high bits: how far the acquisition has got.
   void Pass(uint8_t choice) {
     const uint32_t ring = daq_.cycles + daq_.buffer_cycles;
     g_now += 1000u + 997u * (choice >> 3);
-    {
-      std::lock_guard<std::mutex> lock(daq_.xcp.mutex);
-      daq_.xcp.acquisitionSubState = choice & 0x80 ? 8 : 3;
-    }
     switch (choice & 7) {
       case 0:
       case 1: {

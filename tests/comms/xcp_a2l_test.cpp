@@ -433,7 +433,6 @@ TEST_F(A2LMeasurementsTest, AMasterMeasuresTheValuesTheFileNames) {
   using namespace xcp_bytes;
   UdpMaster master;
   ASSERT_TRUE(master.Attach(daq_.xcp));
-  daq_.xcp.acquisitionSubState = 8;
   acquisition_.pmax(0)[1] = 61.5f;
   acquisition_.config(0).cycle_statistics[AnalysisType::MAX_PRESSURE].mean = 58.25f;
   const char* const names[] = {"PMAX1", "PMAX1AVG", "NRCYL"};

@@ -24,7 +24,6 @@ class XCPDaqSenderTest : public XCPSlaveTest {
   void SetUp() override {
     XCPSlaveTest::SetUp();
     ASSERT_TRUE(master_.Attach(daq_.xcp));
-    daq_.xcp.acquisitionSubState = 8;
     speed_bits_ = 0xA1B2C3D4u;
     std::memcpy(source_.file()->channels[1].data, &speed_bits_, 4);
   }
@@ -155,7 +154,6 @@ TEST_F(XCPDaqSenderTest, AValueOfTheCyclesIsItsCyclesOrTheNoValuePatternNever0) 
   std::vector<Entry> entries;
   for (const Value& value : values) entries.push_back({4, value.address});
   StartList({entries});
-  daq_.xcp.acquisitionSubState = 0;
   const uint32_t slots[] = {2, kXCPUnheldCycle, kXCPNoCycle, kXCPCycles};
   for (const uint32_t slot : slots) EXPECT_EQ(xcp_send_daq(&daq_.xcp, 0, kStamp, slot), std::size(values));
   const std::vector<Bytes> packets = Packets();

@@ -140,7 +140,6 @@ TEST_F(XCPEventsTest, BeforeEverySlotHasACycleTheTenMillisecondEventSendsEveryCy
 TEST_F(XCPEventsTest, CylinderEventsSendTheCyclesTheirChannelsAnalysedInOrderAcrossTheRingsEnd) {
   XCPEvents events(Now);
   ListOf(2, {CycleTimeAddress()}, events);
-  daq_.xcp.acquisitionSubState = 8;
   daq_.xcp.crankAnglePeriod = 0;
   const struct {
     uint64_t analysed;
@@ -206,7 +205,6 @@ TEST_F(XCPEventsTest, AnEventSendsACycleOnlyOnceEveryValueItsListsCarryIsAnalyse
     std::vector<uint32_t> addresses{CycleTimeAddress()};
     if (c.address) addresses.push_back(c.address);
     ListOf(c.event, addresses, events);
-    daq_.xcp.acquisitionSubState = 8;
     daq_.xcp.crankAnglePeriod = 1000;  // twenty samples of a 20 ms cycle
     Analysed(c.analysed.cylinder1, c.analysed.cylinder2, c.analysed.standard);
     daq_.stats_done_total = c.analysed.statistics;
@@ -245,7 +243,6 @@ TEST_F(XCPEventsTest, TheCrankAngleEventSamplesACycleAtItsPeriod) {
   XCPEvents events = CrankAngleSampling();
   Stamp(0, 0, 2000000);
   Stamp(0, 1, 2020000);  // 6000 rpm on a four-stroke engine: 20 ms
-  daq_.xcp.acquisitionSubState = 8;
   EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 20u) << "200 samples, one packet per 10";
   const XCPSampling& sampling = daq_.xcp.daqLists[kCrankAngleEvent].odts[0].entrySampling[0];
   // The last packet held samples 190 to 199: 684 to 700 degrees after the cycle's start at -360,
@@ -280,7 +277,6 @@ TEST_F(XCPEventsTest, EveryKindOfValueIsReadByWhatItIsOnEveryEvent) {
       {"MFB, kept crank-angle result", MfbAddress(), 101000.0f, 101347.0f},
   };
   constexpr uint32_t kValues = std::size(values) + 1;  // and NRCYL, a u32
-  daq_.xcp.acquisitionSubState = 8;
   Stamp(0, 0, 2000000);
   Stamp(0, 1, 2020000);
   ASSERT_EQ(Send(Connect()).size(), 8u);
@@ -325,7 +321,6 @@ TEST_F(XCPEventsTest, TheCrankAngleEventSamplesNoMoreThanOneCycleAfterAStaleStam
   XCPEvents events = CrankAngleSampling();
   Stamp(0, 0, 2000000);
   Stamp(0, 1, 102000000);
-  daq_.xcp.acquisitionSubState = 8;
   EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 61u) << "610 samples, one packet per 10";
   Stamp(0, 0, 0);
   source_.file()->channels[0].cycle_duration[1] = 5000.0f;  // 5 s: no cycle is that long
@@ -346,7 +341,6 @@ TEST_F(XCPEventsTest, ASlowCyclesCrankAngleSamplesLeaveInChunks) {
   events.StartClock();
   events.SetUp(daq_);
   daq_.xcp.crankAnglePeriod = 100;
-  daq_.xcp.acquisitionSubState = 8;
   Stamp(0, 0, 2000000);
   Stamp(0, 1, 3000000);  // 120 rpm on a four-stroke engine: 1 s, 10000 samples
   EXPECT_EQ(events.SampleCrankAngleEvent(daq_, 1), 10000u * kEntries);
@@ -467,7 +461,6 @@ TEST_F(XCPEventsTest, TheTimedEventsSendTheShownCycleOfflineAndTheNoValuePattern
       SCOPED_TRACE(std::string(c.what) + ", event " + std::to_string(event));
       XCPEvents events(Now);
       ListOf(event, addresses, events);
-      daq_.xcp.acquisitionSubState = 0;
       daq_.daq_status = c.status;
       source_.file()->number_of_cycles = c.held;
       daq_.cycle_number = c.cycle_number;

@@ -72,7 +72,6 @@ class TemplateA2L : public ::testing::TestWithParam<int32_t> {
     ASSERT_EQ(daq.xcp_state.load(), uint32_t(kordal::comms::kXCPStateRunning));
     ASSERT_TRUE(kordal::comms::WriteA2LFile(&daq, &daq.xcp, a2l_.string()));
     daq.xcp.transport = 0;
-    daq.xcp.acquisitionSubState = 8;
   }
   Bytes Send(const Bytes& command) { return xcp_process(live_.daq.get(), uint16_t(command.size()), command.data()); }
   // The most entries one ODT of a list on `event` may have within the work budget.
